@@ -1,0 +1,241 @@
+#include "tag/get_ident.h"
+#include "tag/io_error.h"
+
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using talvino::EInOutError;
+using talvino::GetIdent;
+using talvino::TIdentDaten;
+
+namespace {
+
+QByteArrayList fieldsOf(const TIdentDaten &d)
+{
+    const auto b = [](std::string_view v) { return QByteArray(v.data(), qsizetype(v.size())); };
+    return {b(d.Titel.view()), b(d.Interpret.view()), b(d.Album.view()), b(d.Jahr.view()), b(d.Kommentar.view())};
+}
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+// What the file looks like from outside: its bytes and modification time.
+struct Snapshot {
+    QByteArray bytes;
+    timespec mtime{};
+    static Snapshot of(const QString &path)
+    {
+        Snapshot s;
+        s.bytes = fixtures::readFile(path);
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            s.mtime = st.st_mtim;
+        return s;
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return bytes == o.bytes && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+const fixtures::Tag previousTag{"Vorher", "Alt", "Album", "1999", "frueher", ' '};
+
+} // namespace
+
+class TestGetIdent : public QObject {
+    Q_OBJECT
+private slots:
+    void read_data();
+    void read();
+    void unreadableFileIsAccessDenied();
+    void messages_data();
+    void messages();
+    void cutFieldsUsesTheNamedWidths();
+};
+
+void TestGetIdent::read_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArrayList>("fields");
+
+    const fixtures::Tag nulPadded{"Titel", "Interpret", "Album", "2001", "Kommentar", '\0'};
+    const fixtures::Tag spacePadded{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
+    const fixtures::Tag full{QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "1234", QByteArray(30, 'K')};
+    const QByteArray v11Comment = fixtures::field("Nummer", 28, '\0') + QByteArray("\0\x07", 2);
+    const fixtures::Tag v11{"Track", "Band", "CD", "2020", v11Comment, '\0'};
+    const QByteArray noTag = fixtures::audio(300);
+    const QByteArray tail = noTag.right(128);
+
+    QTest::newRow("exactly 128 bytes") << "file" << full.block() << 0
+                                       << QByteArrayList{full.titel, full.interpret, full.album, full.jahr, full.kommentar};
+    QTest::newRow("NUL padding kept") << "file" << fixtures::audio(1000) + nulPadded.block() << 0
+                                      << QByteArrayList{fixtures::field("Titel", 30, '\0'), fixtures::field("Interpret", 30, '\0'),
+                                                        fixtures::field("Album", 30, '\0'), "2001", fixtures::field("Kommentar", 30, '\0')};
+    QTest::newRow("space padding kept") << "file" << fixtures::audio(129) + spacePadded.block() << 0
+                                        << QByteArrayList{fixtures::field("Lied", 30, ' '), fixtures::field("Gruppe", 30, ' '),
+                                                          fixtures::field("Platte", 30, ' '), "1987", fixtures::field("gut", 30, ' ')};
+    QTest::newRow("ID3v1.1 comment is 30 bytes") << "file" << fixtures::audio(10) + v11.block() << 0
+                                                 << QByteArrayList{fixtures::field("Track", 30, '\0'), fixtures::field("Band", 30, '\0'),
+                                                                   fixtures::field("CD", 30, '\0'), "2020", v11Comment};
+    QTest::newRow("no tag: the tail is cut all the same") << "file" << noTag << 0
+                                                          << QByteArrayList{tail.mid(3, 30), tail.mid(33, 30), tail.mid(63, 30),
+                                                                            tail.mid(93, 4), tail.mid(97, 30)};
+
+    QTest::newRow("missing file: 2") << "missing" << QByteArray() << 2 << QByteArrayList();
+    QTest::newRow("missing folder: 3") << "missingFolder" << QByteArray() << 3 << QByteArrayList();
+    QTest::newRow("file used as folder: 3") << "fileAsFolder" << QByteArray() << 3 << QByteArrayList();
+    QTest::newRow("folder: 5") << "folder" << QByteArray() << 5 << QByteArrayList();
+    QTest::newRow("FIFO: 5, no hang") << "fifo" << QByteArray() << 5 << QByteArrayList();
+    QTest::newRow("empty path: 6") << "emptyPath" << QByteArray() << 6 << QByteArrayList();
+    QTest::newRow("empty file: 131") << "file" << QByteArray() << 131 << QByteArrayList();
+    QTest::newRow("1 byte: 131") << "file" << QByteArray("x") << 131 << QByteArrayList();
+    QTest::newRow("127 bytes: 131") << "file" << fixtures::audio(127) << 131 << QByteArrayList();
+}
+
+void TestGetIdent::read()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QFETCH(QByteArrayList, fields);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString previousFile = dir.filePath("vorher.mp3");
+    QVERIFY(fixtures::writeMp3(previousFile, previousTag));
+
+    QString path;
+    if (kind == "file") {
+        path = dir.filePath("lied.mp3");
+        QVERIFY(fixtures::writeFile(path, content));
+    } else if (kind == "missing") {
+        path = dir.filePath("fehlt.mp3");
+    } else if (kind == "missingFolder") {
+        path = dir.filePath("fehlt/lied.mp3");
+    } else if (kind == "fileAsFolder") {
+        path = previousFile + "/lied.mp3";
+    } else if (kind == "folder") {
+        path = dir.filePath("ordner.mp3");
+        QVERIFY(QDir(dir.path()).mkdir("ordner.mp3"));
+    } else if (kind == "fifo") {
+        path = dir.filePath("pipe.mp3");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    }
+
+    TIdentDaten record;
+    GetIdent(QFile::encodeName(previousFile).toStdString(), record);
+    const TIdentDaten before = record;
+    const Snapshot fileBefore = kind == "file" ? Snapshot::of(path) : Snapshot();
+    const int descriptorsBefore = openDescriptors();
+
+    int thrown = 0;
+    try {
+        GetIdent(QFile::encodeName(path).toStdString(), record);
+    } catch (const EInOutError &e) {
+        thrown = e.code();
+    }
+
+    QCOMPARE(thrown, code);
+    QVERIFY2(openDescriptors() == descriptorsBefore, "the file must be closed on every path");
+    if (kind == "file")
+        QVERIFY2(Snapshot::of(path) == fileBefore, "the MP3 file must not change, not even its time");
+    if (code == 0) {
+        QCOMPARE(fieldsOf(record), fields);
+    } else {
+        QVERIFY2(record == before, "a failed read must leave the record as it was");
+    }
+}
+
+void TestGetIdent::unreadableFileIsAccessDenied()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString path = dir.filePath("geheim.mp3");
+    QVERIFY(fixtures::writeMp3(path, previousTag));
+    QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    const std::string bytes = QFile::encodeName(path).toStdString();
+
+    const auto codeOf = [&bytes]() {
+        TIdentDaten record;
+        try {
+            GetIdent(bytes, record);
+        } catch (const EInOutError &e) {
+            return e.code();
+        }
+        return 0;
+    };
+
+    if (::geteuid() != 0) {
+        QCOMPARE(codeOf(), 5);
+        return;
+    }
+    // Root reads everything: drop to nobody in a child process to see the failure.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+        ::_exit(codeOf());
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 5);
+}
+
+void TestGetIdent::messages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2") << 2 << "Datei nicht gefunden";
+    QTest::newRow("3") << 3 << "Ungültiger Dateiname";
+    QTest::newRow("4") << 4 << "Zu viele Dateien geöffnet";
+    QTest::newRow("5") << 5 << "Dateizugriff verweigert";
+    QTest::newRow("6") << 6 << "I/O-Fehler 6";
+    QTest::newRow("32") << 32 << "I/O-Fehler 32";
+    QTest::newRow("100") << 100 << "Lesen nach Dateiende (EOF)";
+    QTest::newRow("101") << 101 << "Kapazität der Diskette/Festplatte erschöpft";
+    QTest::newRow("106") << 106 << "Ungültige numerische Eingabe";
+    QTest::newRow("131") << 131 << "I/O-Fehler 131";
+    QTest::newRow("1117") << 1117 << "I/O-Fehler 1117";
+}
+
+void TestGetIdent::messages()
+{
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QCOMPARE(QString::fromStdString(EInOutError(code).what()), message);
+}
+
+void TestGetIdent::cutFieldsUsesTheNamedWidths()
+{
+    talvino::TTagBlock block;
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<unsigned char>(i);
+    const TIdentDaten d = talvino::CutFields(block);
+    QCOMPARE(int(d.Titel.view().front()), 3);
+    QCOMPARE(int(d.Titel.size()), 30);
+    QCOMPARE(int(d.Interpret.view().front()), 33);
+    QCOMPARE(int(d.Album.view().front()), 63);
+    QCOMPARE(int(d.Jahr.view().front()), 93);
+    QCOMPARE(int(d.Jahr.size()), 4);
+    QCOMPARE(int(d.Kommentar.view().front()), 97);
+    QCOMPARE(int(d.Kommentar.view().back()), 126);
+}
+
+QTEST_APPLESS_MAIN(TestGetIdent)
+#include "tst_get_ident.moc"
