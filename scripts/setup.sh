@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config libicu-dev
   qt6-base-dev
   fonts-dejavu-core
   xvfb xauth xdotool

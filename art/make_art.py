@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Draws TALVINO's button pictures and program icon as PNG files.
+
+Run it from anywhere; it writes next to itself. Plain Python, no libraries:
+simple shapes on an RGBA canvas, written with zlib.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Canvas:
+    def __init__(self, size):
+        self.size = size
+        self.px = [[(0, 0, 0, 0)] * size for _ in range(size)]
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = colour
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put(x, y, colour)
+
+    def frame(self, x0, y0, x1, y1, colour):
+        for x in range(x0, x1 + 1):
+            self.put(x, y0, colour)
+            self.put(x, y1, colour)
+        for y in range(y0, y1 + 1):
+            self.put(x0, y, colour)
+            self.put(x1, y, colour)
+
+    def disc(self, cx, cy, r, colour, edge=None):
+        for y in range(self.size):
+            for x in range(self.size):
+                d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+                if d <= r:
+                    self.put(x, y, edge if edge and d > r - 1.2 else colour)
+
+    def glyph(self, rows, x0, y0, colour, scale=1):
+        for j, row in enumerate(rows):
+            for i, ch in enumerate(row):
+                if ch == '#':
+                    self.rect(x0 + i * scale, y0 + j * scale, x0 + i * scale + scale - 1, y0 + j * scale + scale - 1, colour)
+
+    def save(self, name):
+        raw = b''.join(b'\0' + bytes(c for p in row for c in p) for row in self.px)
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+        png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', self.size, self.size, 8, 6, 0, 0, 0))
+        png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+        with open(os.path.join(HERE, name), 'wb') as f:
+            f.write(png)
+
+
+INK = (32, 32, 48, 255)
+PAPER = (255, 255, 250, 255)
+BLUE = (40, 90, 200, 255)
+DARKBLUE = (20, 50, 130, 255)
+GREEN = (40, 150, 70, 255)
+WHITE = (255, 255, 255, 255)
+YELLOW = (250, 200, 40, 255)
+BROWN = (150, 100, 20, 255)
+
+NOTE = ['..####',
+        '..#..#',
+        '..#..#',
+        '..#..#',
+        '###.##',
+        '##.###',
+        '#.....']
+
+QUESTION = ['.###.',
+            '#...#',
+            '....#',
+            '...#.',
+            '..#..',
+            '.....',
+            '..#..']
+
+INFO = ['.#.',
+        '...',
+        '##.',
+        '.#.',
+        '.#.',
+        '.#.',
+        '###']
+
+
+def liste():
+    c = Canvas(21)
+    c.rect(3, 1, 15, 19, PAPER)
+    c.frame(3, 1, 15, 19, INK)
+    for y in (5, 8, 11, 14):
+        c.rect(5, y, 13, y, BLUE)
+    c.glyph(NOTE, 12, 11, GREEN)
+    c.save('liste.png')
+
+
+def hilfe():
+    c = Canvas(21)
+    c.disc(10, 10, 9.5, YELLOW, BROWN)
+    c.glyph(QUESTION, 6, 3, INK, scale=2)
+    c.save('hilfe.png')
+
+
+def info():
+    c = Canvas(21)
+    c.disc(10, 10, 9.5, BLUE, DARKBLUE)
+    c.glyph(INFO, 7, 3, WHITE, scale=2)
+    c.save('info.png')
+
+
+def program_icon():
+    c = Canvas(48)
+    c.rect(8, 3, 37, 44, PAPER)
+    c.frame(8, 3, 37, 44, INK)
+    c.frame(9, 4, 36, 43, INK)
+    for y in (10, 16, 22, 28, 34):
+        c.rect(13, y, 32, y + 1, BLUE)
+    c.disc(35, 35, 11, GREEN, INK)
+    c.glyph(NOTE, 29, 28, WHITE, scale=2)
+    c.save('talvino.png')
+
+
+if __name__ == '__main__':
+    liste()
+    hilfe()
+    info()
+    program_icon()

@@ -1,0 +1,40 @@
+#include "browse/folder_path.h"
+
+#include "tag/io_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace talvino {
+
+std::string JoinPath(std::string_view folder, std::string_view name)
+{
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string CurrentDirectory()
+{
+    // glibc sizes the buffer itself when given none.
+    std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
+    if (!cwd)
+        throw EInOutError(IoCodeFromErrno(errno, "."));
+    return cwd.get();
+}
+
+void ChangeDirectory(const std::string &folder)
+{
+    if (folder.empty())
+        throw EInOutError(iocode::PathNotFound);
+    if (::chdir(folder.c_str()) != 0)
+        throw EInOutError(IoCodeFromErrno(errno, folder));
+}
+
+} // namespace talvino

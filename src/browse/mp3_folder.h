@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talvino {
+
+// True when a file name is listed: it ends in ".mp3" in any letter case and
+// is not hidden (does not start with ".").
+bool IsListedMp3Name(std::string_view name);
+
+// The names of the regular files (symlinks followed) in folder that
+// IsListedMp3Name accepts, exactly as stored, in no particular order.
+// A folder that cannot be read gives no names.
+std::vector<std::string> ListMp3Files(const std::string &folder);
+
+// The names of the subfolders (symlinks followed) of folder, hidden ones
+// left out, in no particular order.
+std::vector<std::string> ListSubfolders(const std::string &folder);
+
+} // namespace talvino

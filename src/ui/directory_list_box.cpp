@@ -1,0 +1,96 @@
+#include "ui/directory_list_box.h"
+
+#include "browse/folder_path.h"
+#include "browse/mp3_folder.h"
+#include "browse/name_order.h"
+#include "ui/list_row_delegate.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace talvino {
+
+TDirectoryListBox::TDirectoryListBox(const TNameOrder &order, int rowHeight, QWidget *parent)
+    : QListWidget(parent)
+    , order_(order)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new TListRowDelegate(rowHeight, rowHeight / 2, this));
+    setIconSize(QSize(rowHeight - 3, rowHeight - 3));
+}
+
+bool TDirectoryListBox::OpenFolder(const std::string &folder)
+{
+    if (folder == directory_)
+        return false;
+    ChangeDirectory(folder);
+    const std::string reported = CurrentDirectory();
+    if (reported == directory_)
+        return false;
+    directory_ = reported;
+    Rebuild();
+    return true;
+}
+
+void TDirectoryListBox::ShowWorkingDirectory()
+{
+    directory_ = CurrentDirectory();
+    Rebuild();
+}
+
+void TDirectoryListBox::Rebuild()
+{
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    int level = 0;
+    const auto addRow = [&](const QString &text, const std::string &path, const QIcon &icon, int rowLevel) {
+        auto *item = new QListWidgetItem(icon, text, this);
+        item->setData(PathRole, QByteArray::fromStdString(path));
+        item->setData(TListRowDelegate::LevelRole, rowLevel);
+    };
+
+    // The chain: "/", then each folder on the way down.
+    addRow(QStringLiteral("/"), "/", open, level++);
+    std::size_t start = 1;
+    while (start < directory_.size()) {
+        std::size_t end = directory_.find('/', start);
+        if (end == std::string::npos)
+            end = directory_.size();
+        const std::string name = directory_.substr(start, end - start);
+        addRow(QString::fromUtf8(name), directory_.substr(0, end), open, level++);
+        start = end + 1;
+    }
+    setCurrentRow(count() - 1);
+
+    std::vector<std::string> subfolders = ListSubfolders(directory_);
+    order_.Sort(subfolders);
+    for (const std::string &name : subfolders)
+        addRow(QString::fromUtf8(name), JoinPath(directory_, name), closed, level);
+}
+
+void TDirectoryListBox::RequestCurrentRow()
+{
+    if (const QListWidgetItem *item = currentItem())
+        emit FolderRequested(item->data(PathRole).toByteArray());
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        RequestCurrentRow();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+        RequestCurrentRow();
+}
+
+} // namespace talvino

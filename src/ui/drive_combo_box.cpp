@@ -1,0 +1,43 @@
+#include "ui/drive_combo_box.h"
+
+namespace talvino {
+
+TDriveComboBox::TDriveComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , volumes_(MountedVolumes())
+    , lastFolder_(volumes_.size())
+{
+    setEditable(false);
+    for (const TVolume &volume : volumes_)
+        addItem(volume.text);
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::ChooseRow);
+}
+
+void TDriveComboBox::ShowFolder(const std::string &folder)
+{
+    const int index = VolumeIndexOf(volumes_, folder);
+    if (index < 0)
+        return;
+    lastFolder_[std::size_t(index)] = folder;
+    chosen_ = index;
+    setCurrentIndex(index);
+}
+
+std::string TDriveComboBox::TargetFolder(int index) const
+{
+    if (index < 0 || std::size_t(index) >= volumes_.size())
+        return {};
+    const std::string &last = lastFolder_[std::size_t(index)];
+    return last.empty() ? volumes_[std::size_t(index)].rootPath : last;
+}
+
+void TDriveComboBox::ChooseRow(int index)
+{
+    // Choosing the drive already chosen does nothing, even one that failed.
+    if (index == chosen_)
+        return;
+    chosen_ = index;
+    emit DriveRequested(index);
+}
+
+} // namespace talvino

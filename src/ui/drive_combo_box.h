@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/volumes.h"
+
+#include <QComboBox>
+
+#include <string>
+#include <vector>
+
+namespace talvino {
+
+// The drive box: the mounted volumes, showing the one that holds the
+// current folder. It remembers the folder last opened on each volume.
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDriveComboBox(QWidget *parent = nullptr);
+
+    // Shows the volume that holds folder and remembers folder for it.
+    void ShowFolder(const std::string &folder);
+
+    // The folder to open when volume index is chosen: the one last opened on
+    // it in this run, or else its mount path.
+    std::string TargetFolder(int index) const;
+
+signals:
+    // The user chose a volume other than the current one.
+    void DriveRequested(int index);
+
+private:
+    void ChooseRow(int index);
+
+    std::vector<TVolume> volumes_;
+    std::vector<std::string> lastFolder_;
+    int chosen_ = -1;
+};
+
+} // namespace talvino

@@ -1,0 +1,65 @@
+#include "ui/file_list_box.h"
+
+#include "browse/folder_path.h"
+#include "browse/mp3_folder.h"
+#include "browse/name_order.h"
+#include "common/exception.h"
+#include "ui/file_list_model.h"
+#include "ui/list_row_delegate.h"
+
+#include <QMouseEvent>
+
+#include <new>
+
+namespace talvino {
+
+TFileListBox::TFileListBox(const TNameOrder &order, int rowHeight, QWidget *parent)
+    : QListView(parent)
+    , order_(order)
+    , model_(new TFileListModel(this))
+{
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row has the same height: the view never measures 100,000 rows.
+    setUniformItemSizes(true);
+    setItemDelegate(new TListRowDelegate(rowHeight, 0, this));
+}
+
+void TFileListBox::SetFolder(const std::string &folder)
+{
+    folder_ = folder;
+    std::vector<std::string> names;
+    try {
+        names = ListMp3Files(folder);
+        order_.Sort(names);
+    } catch (const std::bad_alloc &) {
+        model_->SetNames({});
+        throw Exception("Zeile kann nicht eingefügt werden");
+    }
+    model_->SetNames(std::move(names));
+    clearSelection();
+    scrollToTop();
+}
+
+const std::vector<std::string> &TFileListBox::Names() const
+{
+    return model_->Names();
+}
+
+std::string TFileListBox::SelectedPath() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return {};
+    return JoinPath(folder_, model_->Names()[std::size_t(selected.first().row())]);
+}
+
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit DoubleClicked();
+}
+
+} // namespace talvino

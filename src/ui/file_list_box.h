@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QListView>
+
+#include <string>
+#include <vector>
+
+namespace talvino {
+
+class TFileListModel;
+class TNameOrder;
+
+// The file list: the MP3 files of one folder in the program's order, at
+// most one row selected.
+class TFileListBox : public QListView {
+    Q_OBJECT
+public:
+    TFileListBox(const TNameOrder &order, int rowHeight, QWidget *parent = nullptr);
+
+    // Lists folder's MP3 files, none selected. A folder that cannot be read
+    // gives an empty list.
+    void SetFolder(const std::string &folder);
+
+    const std::string &Folder() const { return folder_; }
+    const std::vector<std::string> &Names() const;
+
+    // The selected file as a full path; empty when no row is selected.
+    std::string SelectedPath() const;
+
+signals:
+    // A double-click anywhere on the list, as the user sees it.
+    void DoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    const TNameOrder &order_;
+    TFileListModel *model_;
+    std::string folder_;
+};
+
+} // namespace talvino

@@ -1,0 +1,26 @@
+#include "ui/file_list_model.h"
+
+namespace talvino {
+
+void TFileListModel::SetNames(std::vector<std::string> names)
+{
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+}
+
+int TFileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(names_.size());
+}
+
+QVariant TFileListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= names_.size())
+        return {};
+    // Decoded only for the rows on screen, so a large folder costs no text.
+    const std::string &name = names_[std::size_t(index.row())];
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+} // namespace talvino

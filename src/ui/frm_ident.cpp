@@ -1,0 +1,186 @@
+#include "ui/frm_ident.h"
+
+#include "browse/folder_path.h"
+#include "common/exception.h"
+#include "tag/get_ident.h"
+#include "tag/info_text.h"
+#include "ui/directory_list_box.h"
+#include "ui/drive_combo_box.h"
+#include "ui/file_list_box.h"
+#include "ui/handler.h"
+#include "ui/message_boxes.h"
+#include "ui/program_texts.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+// The pictures live in the window's static library: register them by hand.
+static void InitArtwork()
+{
+    Q_INIT_RESOURCE(artwork);
+}
+
+namespace talvino {
+
+namespace {
+TIdentDaten currentIdent;
+} // namespace
+
+const TIdentDaten &IdentDaten()
+{
+    return currentIdent;
+}
+
+TFrmIdent::TFrmIdent(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    InitArtwork();
+    setObjectName(QStringLiteral("FrmIdent"));
+    setWindowTitle(QStringLiteral("TALVINO"));
+    setWindowIcon(QIcon(QStringLiteral(":/art/talvino.png")));
+
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    setFont(font);
+    // On a screen whose text is not 13 pixels high, everything scales with it.
+    scale_ = double(QFontMetrics(font).height()) / StoredTextHeight;
+
+    createControls();
+    createConnections();
+    setTabOrder();
+    move(136, 91);
+    setFixedSize(Scaled(0, 0, 169, 401).size());
+    showStartFolder();
+}
+
+TFrmIdent::~TFrmIdent() = default;
+
+QRect TFrmIdent::Scaled(int left, int top, int width, int height) const
+{
+    const auto s = [this](int v) { return int(std::lround(v * scale_)); };
+    return {s(left), s(top), s(width), s(height)};
+}
+
+void TFrmIdent::createControls()
+{
+    const int buttonIcon = int(std::lround(21 * scale_));
+    const auto bitmapButton = [&](const char *name, const QString &caption, const char *picture, QRect geometry) {
+        auto *button = new QPushButton(QIcon(QString::fromLatin1(picture)), caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIconSize(QSize(buttonIcon, buttonIcon));
+        button->setAutoDefault(false);
+        button->setGeometry(geometry);
+        return button;
+    };
+
+    LstLaufwerk = new TDriveComboBox(this);
+    LstLaufwerk->setObjectName(QStringLiteral("LstLaufwerk"));
+    LstLaufwerk->setGeometry(Scaled(8, 8, 153, 19));
+
+    LstPfad = new TDirectoryListBox(order_, int(std::lround(16 * scale_)), this);
+    LstPfad->setObjectName(QStringLiteral("LstPfad"));
+    LstPfad->setGeometry(Scaled(8, 32, 153, 113));
+
+    LstDatei = new TFileListBox(order_, int(std::lround(13 * scale_)), this);
+    LstDatei->setObjectName(QStringLiteral("LstDatei"));
+    LstDatei->setGeometry(Scaled(8, 152, 153, 121));
+
+    ScrDatei = new QProgressBar(this);
+    ScrDatei->setObjectName(QStringLiteral("ScrDatei"));
+    ScrDatei->setGeometry(Scaled(8, 280, 153, 17));
+    ScrDatei->setRange(0, 100);
+    ScrDatei->setValue(0);
+    ScrDatei->setTextVisible(false);
+    ScrDatei->setFocusPolicy(Qt::NoFocus);
+
+    BtnErzeugen = bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", Scaled(8, 304, 153, 41));
+    BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", Scaled(8, 352, 73, 41));
+    BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", Scaled(88, 352, 73, 41));
+}
+
+void TFrmIdent::createConnections()
+{
+    connect(LstLaufwerk, &TDriveComboBox::DriveRequested, this, Handler(this, &TFrmIdent::LstLaufwerkChange));
+    connect(LstPfad, &TDirectoryListBox::FolderRequested, this, Handler(this, &TFrmIdent::LstPfadOpen));
+    connect(LstDatei, &TFileListBox::DoubleClicked, this, Handler(this, &TFrmIdent::LstDateiDblClick));
+    connect(BtnErzeugen, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnErzeugenClick));
+    connect(BtnHilfe, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnHilfeClick));
+    connect(BtnInfo, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnInfoClick));
+}
+
+void TFrmIdent::setTabOrder()
+{
+    // Stored order: drive box, folder list, file list, the list button, help,
+    // the progress bar (which takes no focus), info.
+    QWidget::setTabOrder(LstLaufwerk, LstPfad);
+    QWidget::setTabOrder(LstPfad, LstDatei);
+    QWidget::setTabOrder(LstDatei, BtnErzeugen);
+    QWidget::setTabOrder(BtnErzeugen, BtnHilfe);
+    QWidget::setTabOrder(BtnHilfe, ScrDatei);
+    QWidget::setTabOrder(ScrDatei, BtnInfo);
+}
+
+void TFrmIdent::showStartFolder()
+{
+    try {
+        LstPfad->ShowWorkingDirectory();
+    } catch (const Exception &) {
+        // The working directory is gone: start at the root instead.
+        ChangeDirectory("/");
+        LstPfad->ShowWorkingDirectory();
+    }
+    LstLaufwerk->ShowFolder(LstPfad->Directory());
+    LstDatei->SetFolder(LstPfad->Directory());
+    LstPfad->setFocus();
+}
+
+void TFrmIdent::OpenFolder(const std::string &folder)
+{
+    if (!LstPfad->OpenFolder(folder))
+        return;
+    LstLaufwerk->ShowFolder(LstPfad->Directory());
+    LstDatei->SetFolder(LstPfad->Directory());
+}
+
+void TFrmIdent::GetIdent(const std::string &path)
+{
+    talvino::GetIdent(path, currentIdent);
+}
+
+void TFrmIdent::LstDateiDblClick()
+{
+    GetIdent(LstDatei->SelectedPath());
+    ShowInformation(this, BoxTextFromBytes(ComposeInfoText(currentIdent)));
+}
+
+void TFrmIdent::BtnErzeugenClick()
+{
+}
+
+void TFrmIdent::BtnHilfeClick()
+{
+    ShowInformation(this, HilfeText());
+}
+
+void TFrmIdent::BtnInfoClick()
+{
+    ShowInformation(this, InfoText());
+}
+
+void TFrmIdent::LstLaufwerkChange(int index)
+{
+    OpenFolder(LstLaufwerk->TargetFolder(index));
+}
+
+void TFrmIdent::LstPfadOpen(const QByteArray &path)
+{
+    OpenFolder(path.toStdString());
+}
+
+} // namespace talvino

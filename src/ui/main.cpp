@@ -1,0 +1,17 @@
+#include "talvino_config.h"
+#include "ui/frm_ident.h"
+#include "ui/talvino_application.h"
+
+int main(int argc, char **argv)
+{
+    talvino::TApplication application(argc, argv);
+    application.SetTitle(QStringLiteral("TALVINO"));
+    application.setApplicationName(QStringLiteral("talvino"));
+    application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
+    application.setDesktopFileName(QStringLiteral("talvino"));
+
+    talvino::TFrmIdent FrmIdent;
+    application.SetMainForm(&FrmIdent);
+    FrmIdent.show();
+    return application.exec();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+class QWidget;
+
+namespace talvino {
+
+// Turns a box text of Windows-1252 bytes into what the screen shows: each CR
+// starts a new line and NUL bytes show as nothing.
+QString BoxTextFromBytes(std::string_view bytes);
+
+// The information box: caption "Information", information icon, one OK
+// that both Enter and Esc press. The text is shown as plain text, lines
+// separated by CR. Waits until the box is closed.
+void ShowInformation(QWidget *parent, const QString &text);
+
+} // namespace talvino

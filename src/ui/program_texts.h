@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace talvino {
+
+// The help and about texts, lines separated by a single CR.
+QString HilfeText();
+QString InfoText();
+
+} // namespace talvino

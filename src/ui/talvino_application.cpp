@@ -1,0 +1,59 @@
+#include "ui/talvino_application.h"
+
+#include "common/error_text.h"
+#include "common/exception.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace talvino {
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+TApplication *TApplication::instance()
+{
+    return static_cast<TApplication *>(QCoreApplication::instance());
+}
+
+void TApplication::HandleException(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAbort &) {
+        return;
+    } catch (const std::bad_alloc &) {
+        ShowException("Zu wenig Arbeitsspeicher");
+    } catch (const std::exception &e) {
+        ShowException(e.what());
+    } catch (...) {
+        ShowException("Unbekannter Fehler");
+    }
+}
+
+void TApplication::ShowException(std::string_view message)
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    const std::string text = ErrorBoxText(message);
+    QMessageBox box(QMessageBox::Critical, title_, QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok,
+                    mainForm_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace talvino

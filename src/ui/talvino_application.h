@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <string_view>
+
+namespace talvino {
+
+// The application object: holds the application title and shows every
+// failure that leaves an event handler in the error box.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+
+    static TApplication *instance();
+
+    // The application title: caption of the error box and of the main window.
+    QString Title() const { return title_; }
+    void SetTitle(const QString &title) { title_ = title; }
+
+    // The window that owns the error box.
+    void SetMainForm(QWidget *form) { mainForm_ = form; }
+    QWidget *MainForm() const { return mainForm_; }
+
+    // Releases any mouse grab and shows the failure in the error box;
+    // an EAbort is dropped silently.
+    void HandleException(std::exception_ptr failure);
+
+    // The error box itself: critical icon, the title as caption, one OK.
+    void ShowException(std::string_view message);
+
+    // Last net only: every handler is bound through a wrapper that catches.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    QString title_;
+    QPointer<QWidget> mainForm_;
+};
+
+} // namespace talvino

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QStorageInfo;
+
+namespace talvino {
+
+// A mounted volume as the drive box shows it.
+struct TVolume {
+    std::string rootPath;  // mount path, as bytes
+    QString text;          // the row of the drive box
+};
+
+// The row for one volume: the mount path, then for a network file system
+// its share, for removable media nothing, else its label in brackets.
+QString VolumeRowText(const QStorageInfo &volume);
+
+// The volumes that are valid, ready and larger than 0 bytes: "/" first,
+// then the rest by path.
+std::vector<TVolume> MountedVolumes();
+
+// The index of the volume holding folder: the longest mount path that is a
+// path prefix of it; -1 when none is.
+int VolumeIndexOf(const std::vector<TVolume> &volumes, std::string_view folder);
+
+} // namespace talvino
