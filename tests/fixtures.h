@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <unistd.h>
+
 namespace fixtures {
 
 // One field of exactly width bytes: value, then pad bytes.
@@ -43,10 +49,19 @@ inline QByteArray audio(int size)
     return bytes;
 }
 
+// Takes the path as bytes, so that names which are not UTF-8 stay exact.
+inline bool writeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return writeFile(QFile::encodeName(path), bytes);
 }
 
 inline QByteArray readFile(const QString &path)
@@ -55,9 +70,22 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline bool writeMp3(const QString &path, const Tag &tag, int audioSize = 500)
+template <class Path>
+inline bool writeMp3(const Path &path, const Tag &tag, int audioSize = 500)
 {
     return writeFile(path, audio(audioSize) + tag.block());
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+
+// Removes a folder and everything in it, names taken as bytes.
+inline void removeTree(const QByteArray &path)
+{
+    ::nftw(
+        path.constData(), [](const char *entry, const struct stat *, int, struct FTW *) { return ::remove(entry); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace fixtures

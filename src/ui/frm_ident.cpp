@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -112,6 +113,10 @@ void TFrmIdent::createConnections()
     connect(BtnErzeugen, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnErzeugenClick));
     connect(BtnHilfe, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnHilfeClick));
     connect(BtnInfo, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnInfoClick));
+    // Alt+F4 closes the window as the system menu would, also where no
+    // window manager provides it.
+    auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TFrmIdent::setTabOrder()

@@ -6,7 +6,7 @@ int main(int argc, char **argv)
 {
     talvino::TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("TALVINO"));
-    application.setApplicationName(QStringLiteral("talvino"));
+    application.setApplicationName(QStringLiteral("talvino-mp3"));
     application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     application.setDesktopFileName(QStringLiteral("talvino"));
 

@@ -2,8 +2,16 @@
 
 #include <QMessageBox>
 #include <QStringDecoder>
+#include <QWidget>
 
 namespace talvino {
+
+void ReactivateAfterBox(QWidget *window)
+{
+    // The window that was active before the box is active again.
+    if (window && window->isVisible())
+        window->activateWindow();
+}
 
 QString BoxTextFromBytes(std::string_view bytes)
 {
@@ -22,6 +30,7 @@ void ShowInformation(QWidget *parent, const QString &text)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    ReactivateAfterBox(parent);
 }
 
 } // namespace talvino

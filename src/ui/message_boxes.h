@@ -17,4 +17,7 @@ QString BoxTextFromBytes(std::string_view bytes);
 // separated by CR. Waits until the box is closed.
 void ShowInformation(QWidget *parent, const QString &text);
 
+// Activates window again once a modal box over it has closed.
+void ReactivateAfterBox(QWidget *window);
+
 } // namespace talvino

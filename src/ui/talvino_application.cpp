@@ -2,6 +2,7 @@
 
 #include "common/error_text.h"
 #include "common/exception.h"
+#include "ui/message_boxes.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -44,6 +45,7 @@ void TApplication::ShowException(std::string_view message)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    ReactivateAfterBox(mainForm_);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

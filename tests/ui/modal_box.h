@@ -1,0 +1,46 @@
+#pragma once
+
+// Catches the modal message box an action opens: records what it shows and
+// closes it with Return, as a user would.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+struct SeenBox {
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget *parent = nullptr;
+    int buttons = 0;
+};
+
+template <class Action>
+SeenBox closeBoxOpenedBy(Action action)
+{
+    SeenBox box;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        box.seen = true;
+        box.title = shown->windowTitle();
+        box.text = shown->text();
+        box.icon = shown->icon();
+        box.parent = shown->parentWidget();
+        box.buttons = int(shown->buttons().size());
+        QTest::keyClick(shown, Qt::Key_Return);
+    });
+    poll.start();
+    action();
+    // The action may hand over to the event loop before the box opens.
+    for (int i = 0; i < 100 && !box.seen && poll.isActive(); ++i)
+        QTest::qWait(10);
+    poll.stop();
+    return box;
+}

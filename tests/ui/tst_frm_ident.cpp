@@ -1,0 +1,395 @@
+#include "ui/directory_list_box.h"
+#include "ui/file_list_box.h"
+#include "ui/frm_ident.h"
+#include "ui/talvino_application.h"
+
+#include "fixtures.h"
+#include "modal_box.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStringDecoder>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <unistd.h>
+
+using talvino::TFrmIdent;
+
+namespace {
+
+// The tag box shows each line of the 171-byte text; NUL bytes show as nothing.
+QString shownTag(const fixtures::Tag &tag)
+{
+    QByteArray text = "Titel: " + fixtures::field(tag.titel, 30, tag.pad) + "\nInterpret: " + fixtures::field(tag.interpret, 30, tag.pad)
+        + "\nAlbum: " + fixtures::field(tag.album, 30, tag.pad) + "\nJahr: " + fixtures::field(tag.jahr, 4, tag.pad)
+        + "\nKommentar: " + fixtures::field(tag.kommentar, 30, tag.pad) + "\n";
+    text.replace('\0', QByteArray());
+    QStringDecoder windows1252("windows-1252");
+    return windows1252(text);
+}
+
+QStringList rowsOf(const QAbstractItemView *view)
+{
+    QStringList rows;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        rows << view->model()->index(i, 0).data().toString();
+    return rows;
+}
+
+void doubleClickRow(QAbstractItemView *view, int row)
+{
+    const QPoint centre = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+}
+
+const fixtures::Tag lied{"Lied & Text", "Gruppe", "Platte", "1987", "gut", ' '};
+const fixtures::Tag euro{"Preis \x80 5", "\xC4rzte", "<b>fett</b>", "2003", "ID3v1", '\0'};
+
+} // namespace
+
+class TestFrmIdent : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void windowLayout_data();
+    void windowLayout();
+    void windowFrame();
+    void captionsAndPictures();
+    void tabOrder();
+    void startsInTheWorkingDirectory();
+    void entersFolders();
+    void folderThatCannotBeEnteredChangesNothing();
+    void doubleClickShowsTag_data();
+    void doubleClickShowsTag();
+    void doubleClickOnEmptyListShowsError();
+    void shortFileShowsError();
+    void helpAndAbout_data();
+    void helpAndAbout();
+
+private:
+    TFrmIdent *openForm();
+    template <class T>
+    T *child(const char *name)
+    {
+        T *widget = form_->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TFrmIdent> form_;
+    QByteArray startDir_;
+};
+
+void TestFrmIdent::init()
+{
+    startDir_ = QDir::currentPath().toLocal8Bit();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    const QByteArray root = QFile::encodeName(dir_->path()) + '/';
+    QVERIFY(fixtures::writeMp3(root + "b lied.mp3", lied));
+    QVERIFY(fixtures::writeMp3(root + "A\xE9t\xE9.MP3", euro));
+    QVERIFY(fixtures::writeMp3(root + "Track 10.mp3", lied));
+    QVERIFY(fixtures::writeMp3(root + "track 9.mp3", lied));
+    QVERIFY(fixtures::writeMp3(root + ".versteckt.mp3", lied));
+    QVERIFY(fixtures::writeFile(root + "kurz.mp3", "zu kurz"));
+    QVERIFY(fixtures::writeFile(root + "notiz.txt", "x"));
+    QDir d(dir_->path());
+    QVERIFY(d.mkdir("Unterordner") && d.mkdir("leer") && d.mkdir(".versteckt"));
+    QVERIFY(fixtures::writeMp3(root + "Unterordner/innen.mp3", lied));
+    QVERIFY(QDir::setCurrent(dir_->path()));
+}
+
+void TestFrmIdent::cleanup()
+{
+    form_.reset();
+    QDir::setCurrent(QString::fromLocal8Bit(startDir_));
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    fixtures::removeTree(QFile::encodeName(dir_->path()));
+    dir_.reset();
+}
+
+TFrmIdent *TestFrmIdent::openForm()
+{
+    form_ = std::make_unique<TFrmIdent>();
+    talvino::TApplication::instance()->SetMainForm(form_.get());
+    form_->show();
+    form_->activateWindow();
+    if (!QTest::qWaitForWindowActive(form_.get()))
+        qWarning("window not active");
+    return form_.get();
+}
+
+void TestFrmIdent::windowLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("stored");
+    QTest::newRow("LstLaufwerk") << "LstLaufwerk" << QRect(8, 8, 153, 19);
+    QTest::newRow("LstPfad") << "LstPfad" << QRect(8, 32, 153, 113);
+    QTest::newRow("LstDatei") << "LstDatei" << QRect(8, 152, 153, 121);
+    QTest::newRow("ScrDatei") << "ScrDatei" << QRect(8, 280, 153, 17);
+    QTest::newRow("BtnErzeugen") << "BtnErzeugen" << QRect(8, 304, 153, 41);
+    QTest::newRow("BtnHilfe") << "BtnHilfe" << QRect(8, 352, 73, 41);
+    QTest::newRow("BtnInfo") << "BtnInfo" << QRect(88, 352, 73, 41);
+}
+
+void TestFrmIdent::windowLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, stored);
+    openForm();
+    const double scale = QFontMetrics(form_->font()).height() / 13.0;
+    const auto s = [scale](int v) { return int(std::lround(v * scale)); };
+    QWidget *control = form_->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
+}
+
+void TestFrmIdent::windowFrame()
+{
+    openForm();
+    QCOMPARE(form_->windowTitle(), QStringLiteral("TALVINO"));
+    QCOMPARE(form_->font().pointSize(), 8);
+    const double scale = QFontMetrics(form_->font()).height() / 13.0;
+    const QSize client(int(std::lround(169 * scale)), int(std::lround(401 * scale)));
+    QCOMPARE(form_->size(), client);
+    QCOMPARE(form_->minimumSize(), client);
+    QCOMPARE(form_->maximumSize(), client);
+    QCOMPARE(form_->pos(), QPoint(136, 91));
+    QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!form_->windowIcon().isNull());
+    QVERIFY(!child<QComboBox>("LstLaufwerk")->isEditable());
+    auto *bar = child<QProgressBar>("ScrDatei");
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!bar->isTextVisible());
+}
+
+void TestFrmIdent::captionsAndPictures()
+{
+    openForm();
+    const QStringList names{"BtnErzeugen", "BtnHilfe", "BtnInfo"};
+    const QStringList captions{"&Liste erzeugen", "&Hilfe", "&Info"};
+    QList<QImage> pictures;
+    for (int i = 0; i < names.size(); ++i) {
+        auto *button = form_->findChild<QPushButton *>(names[i]);
+        QVERIFY(button);
+        QCOMPARE(button->text(), captions[i]);
+        QVERIFY(!button->icon().isNull());
+        const QSize stored(21, 21);
+        QVERIFY(button->icon().availableSizes().contains(stored));
+        pictures << button->icon().pixmap(stored).toImage();
+    }
+    QVERIFY2(pictures[0] != pictures[1] && pictures[1] != pictures[2] && pictures[0] != pictures[2], "the three pictures differ");
+}
+
+void TestFrmIdent::tabOrder()
+{
+    openForm();
+    QStringList order;
+    QWidget *widget = child<QWidget>("LstLaufwerk");
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != child<QWidget>("LstLaufwerk"));
+    QCOMPARE(order, QStringList({"LstLaufwerk", "LstPfad", "LstDatei", "BtnErzeugen", "BtnHilfe", "BtnInfo"}));
+}
+
+void TestFrmIdent::startsInTheWorkingDirectory()
+{
+    openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    QCOMPARE(rowsOf(files), QStringList({QString::fromUtf8("A\uFFFDt\uFFFD.MP3"), "b lied.mp3", "kurz.mp3", "track 9.mp3", "Track 10.mp3"}));
+    QVERIFY2(files->selectionModel()->selectedIndexes().isEmpty(), "no row is selected after a fill");
+
+    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    const QString here = QDir(dir_->path()).canonicalPath();
+    QCOMPARE(QString::fromStdString(folders->Directory()), here);
+    QStringList expected{"/"};
+    expected += here.split('/', Qt::SkipEmptyParts);
+    expected << "leer" << "Unterordner";
+    QCOMPARE(rowsOf(folders), expected);
+    QCOMPARE(folders->currentRow(), expected.size() - 3);
+    QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith('/'));
+}
+
+void TestFrmIdent::entersFolders()
+{
+    openForm();
+    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    const QString here = QDir(dir_->path()).canonicalPath();
+
+    // A single click only moves the highlight.
+    const int sub = folders->count() - 1;
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualItemRect(folders->item(sub)).center());
+    QCOMPARE(QDir::currentPath(), here);
+
+    doubleClickRow(folders, sub);
+    QCOMPARE(QDir::currentPath(), here + "/Unterordner");
+    QCOMPARE(QString::fromStdString(folders->Directory()), here + "/Unterordner");
+    QCOMPARE(rowsOf(files), QStringList({"innen.mp3"}));
+    QCOMPARE(folders->item(folders->count() - 1)->text(), QStringLiteral("Unterordner"));
+
+    // Enter on the parent row goes back up.
+    folders->setFocus();
+    folders->setCurrentRow(folders->count() - 2);
+    QTest::keyClick(folders, Qt::Key_Return);
+    QCOMPARE(QDir::currentPath(), here);
+    QCOMPARE(rowsOf(files).size(), 5);
+
+    // Opening the current folder again does nothing: the selection survives.
+    files->setCurrentIndex(files->model()->index(1, 0));
+    folders->setCurrentRow(folders->count() - 3);
+    QTest::keyClick(folders, Qt::Key_Return);
+    QCOMPARE(files->selectionModel()->selectedIndexes().size(), 1);
+
+    // The root: no "//" anywhere.
+    folders->setCurrentRow(0);
+    QTest::keyClick(folders, Qt::Key_Return);
+    QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
+    QCOMPARE(QByteArray::fromStdString(folders->Directory()), QByteArray("/"));
+    QCOMPARE(folders->item(0)->text(), QStringLiteral("/"));
+    QVERIFY(QByteArray::fromStdString(folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray().toStdString()).startsWith("/"));
+    QVERIFY(!folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray().startsWith("//"));
+}
+
+void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
+{
+    openForm();
+    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    const QStringList folderRows = rowsOf(folders);
+    const QStringList fileRows = rowsOf(files);
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir(dir_->path()).rmdir("leer"));
+
+    const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(folders, folders->count() - 2); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("TALVINO"));
+    QCOMPARE(box.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(QDir::currentPath(), here);
+    QCOMPARE(rowsOf(folders), folderRows);
+    QCOMPARE(rowsOf(files), fileRows);
+}
+
+void TestFrmIdent::doubleClickShowsTag_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("name not UTF-8, Windows-1252 tag, NUL padding") << 0 << shownTag(euro);
+    QTest::newRow("space padding and ampersand") << 1 << shownTag(lied);
+}
+
+void TestFrmIdent::doubleClickShowsTag()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    for (int twice = 0; twice < 2; ++twice) {
+        const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row); });
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QStringLiteral("Information"));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, 1);
+        QCOMPARE(box.parent, form_.get());
+        QCOMPARE(box.text, text);
+    }
+}
+
+void TestFrmIdent::doubleClickOnEmptyListShowsError()
+{
+    QVERIFY(QDir::setCurrent(dir_->filePath("leer")));
+    openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    QCOMPARE(files->model()->rowCount(), 0);
+
+    const SeenBox error = closeBoxOpenedBy([&]() { QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); });
+    QVERIFY(error.seen);
+    QCOMPARE(error.title, QStringLiteral("TALVINO"));
+    QCOMPARE(error.text, QStringLiteral("I/O-Fehler 6."));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.buttons, 1);
+    QCOMPARE(error.parent, form_.get());
+
+    // The window works on as before.
+    QTRY_VERIFY(form_->isActiveWindow());
+    const SeenBox about = closeBoxOpenedBy([&]() { QTest::keyClick(form_.get(), Qt::Key_I, Qt::AltModifier); });
+    QVERIFY(about.seen);
+    QCOMPARE(about.title, QStringLiteral("Information"));
+}
+
+void TestFrmIdent::shortFileShowsError()
+{
+    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("0 vorher.mp3")), lied));
+    openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    QCOMPARE(rowsOf(files).at(0), QStringLiteral("0 vorher.mp3"));
+    QCOMPARE(closeBoxOpenedBy([&]() { doubleClickRow(files, 0); }).text, shownTag(lied));
+
+    const int shortRow = int(rowsOf(files).indexOf("kurz.mp3"));
+    QVERIFY(shortRow > 0);
+    const SeenBox error = closeBoxOpenedBy([&]() { doubleClickRow(files, shortRow); });
+    QCOMPARE(error.title, QStringLiteral("TALVINO"));
+    QCOMPARE(error.text, QStringLiteral("I/O-Fehler 131."));
+    QVERIFY2(talvino::IdentDaten().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
+}
+
+void TestFrmIdent::helpAndAbout_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Alt+H") << int(Qt::Key_H)
+                           << QString::fromUtf8("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses.\n"
+                                                "Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
+                                                "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt.\n"
+                                                "Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
+                                                "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.");
+    QTest::newRow("Alt+I") << int(Qt::Key_I) << QString();
+}
+
+void TestFrmIdent::helpAndAbout()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    openForm();
+    const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(form_.get(), Qt::Key(key), Qt::AltModifier); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Information"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    if (!text.isEmpty()) {
+        QCOMPARE(box.text, text);
+        return;
+    }
+    const QStringList lines = box.text.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("TALVINO"));
+    QVERIFY2(lines[1].startsWith("Version ") && lines[1].size() > 8, qPrintable(lines[1]));
+    QVERIFY2(lines[2].endsWith(" die TALVINO-Autoren"), qPrintable(lines[2]));
+    QVERIFY2(lines[3].contains('@'), qPrintable(lines[3]));
+}
+
+int main(int argc, char **argv)
+{
+    talvino::TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("TALVINO"));
+    TestFrmIdent test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frm_ident.moc"
