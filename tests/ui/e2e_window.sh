@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The real program in a real X server, driven by xdotool as a person would:
+# double-click a file to see its tag, double-click a short file to see the
+# error box, close the window with Alt+F4.
+set -euo pipefail
+program="$(realpath "$1")"
+
+if [ -z "${TALVINO_E2E_IN_X:-}" ]; then
+  exec env TALVINO_E2E_IN_X=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+XDG_RUNTIME_DIR="$(mktemp -d)"
+export XDG_RUNTIME_DIR
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work" "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# An MP3 with a space-padded ID3v1 tag, and one too short to hold a tag.
+mkdir "$work/musik"
+{
+  head -c 400 /dev/zero
+  printf 'TAG%-30s%-30s%-30s%-4s%-30s\x0c' "Erstes Lied" "Gruppe" "Platte" "1987" "gut"
+} > "$work/musik/a.mp3"
+printf 'kurz' > "$work/musik/b.mp3"
+
+cd "$work/musik"
+"$program" &
+pid=$!
+
+find_window() {  # find_window TITLE: the visible windows with exactly that title
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
+wait_for() {  # wait_for TITLE COUNT
+  for _ in $(seq 100); do
+    [ "$(find_window "$1" | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {  # wait_gone TITLE COUNT: until fewer than COUNT are left
+  for _ in $(seq 100); do
+    [ "$(find_window "$1" | wc -l)" -lt "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# The stored layout is 169 pixels wide; rows are 13 pixels high at that scale.
+scale_num=$WIDTH; scale_den=169
+row_x=$(( X + 40 * scale_num / scale_den ))
+row_y() { echo $(( Y + (152 + 2 + 6 + 13 * $1) * scale_num / scale_den )); }
+
+double_click_row() {
+  xdotool mousemove --sync "$row_x" "$(row_y "$1")"
+  xdotool click --repeat 2 --delay 80 1
+}
+
+# A double-click on the first file shows its tag; Return closes the box.
+double_click_row 0
+wait_for Information 1 || fail "no information box after a double-click on a.mp3"
+info="$(find_window Information | head -n 1)"
+xdotool windowfocus --sync "$info"
+xdotool key Return
+wait_gone Information 1 || fail "Return did not close the information box"
+
+# A file shorter than 128 bytes: the error box, captioned with the title.
+xdotool windowfocus --sync "$main"
+double_click_row 1
+wait_for TALVINO 2 || fail "no error box after a double-click on the short file"
+box="$(find_window TALVINO | grep -v "^$main\$" | head -n 1)"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait_gone TALVINO 2 || fail "Return did not close the error box"
+
+# Closing the main window ends the program with status 0.
+xdotool windowfocus --sync "$main"
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+F4"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS: e2e_window"
