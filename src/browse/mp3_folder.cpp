@@ -18,10 +18,15 @@ bool IsListedMp3Name(std::string_view name)
 
 namespace {
 
-// Calls take(name) for every entry whose name passes accept and whose type,
-// with symlinks followed, is wanted (S_IFREG or S_IFDIR).
+bool IsVisible(std::string_view name)
+{
+    return name.front() != '.';  // hidden names, "." and ".." among them
+}
+
+// Calls take(name, type) for every entry whose name passes accept, where
+// type is S_IFREG or S_IFDIR with symlinks followed, or 0 for anything else.
 template <class Accept, class Take>
-void ForEachEntry(const std::string &folder, mode_t wanted, Accept accept, Take take)
+void ForEachEntry(const std::string &folder, Accept accept, Take take)
 {
     DIR *dir = ::opendir(folder.c_str());
     if (!dir)
@@ -45,8 +50,8 @@ void ForEachEntry(const std::string &folder, mode_t wanted, Accept accept, Take 
         }
         default: break;
         }
-        if (type == wanted)
-            take(name);
+        if (type == S_IFREG || type == S_IFDIR)
+            take(name, type);
     }
     ::closedir(dir);
 }
@@ -56,18 +61,33 @@ void ForEachEntry(const std::string &folder, mode_t wanted, Accept accept, Take 
 std::vector<std::string> ListMp3Files(const std::string &folder)
 {
     std::vector<std::string> names;
-    ForEachEntry(folder, S_IFREG, IsListedMp3Name, [&names](std::string_view name) { names.emplace_back(name); });
+    ForEachEntry(folder, IsListedMp3Name, [&names](std::string_view name, mode_t type) {
+        if (type == S_IFREG)
+            names.emplace_back(name);
+    });
     return names;
 }
 
 std::vector<std::string> ListSubfolders(const std::string &folder)
 {
     std::vector<std::string> names;
-    // Hidden folders, "." and ".." included, start with ".".
-    ForEachEntry(
-        folder, S_IFDIR, [](std::string_view name) { return name.front() != '.'; },
-        [&names](std::string_view name) { names.emplace_back(name); });
+    ForEachEntry(folder, IsVisible, [&names](std::string_view name, mode_t type) {
+        if (type == S_IFDIR)
+            names.emplace_back(name);
+    });
     return names;
+}
+
+TFolderEntries ReadFolder(const std::string &folder)
+{
+    TFolderEntries entries;
+    ForEachEntry(folder, IsVisible, [&entries](std::string_view name, mode_t type) {
+        if (type == S_IFDIR)
+            entries.subfolders.emplace_back(name);
+        else if (IsListedMp3Name(name))
+            entries.mp3Files.emplace_back(name);
+    });
+    return entries;
 }
 
 } // namespace talvino

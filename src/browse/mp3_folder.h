@@ -18,4 +18,11 @@ std::vector<std::string> ListMp3Files(const std::string &folder);
 // left out, in no particular order.
 std::vector<std::string> ListSubfolders(const std::string &folder);
 
+// Both lists from a single pass over the folder.
+struct TFolderEntries {
+    std::vector<std::string> subfolders;
+    std::vector<std::string> mp3Files;
+};
+TFolderEntries ReadFolder(const std::string &folder);
+
 } // namespace talvino

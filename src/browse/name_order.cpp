@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -90,6 +91,19 @@ void BuildKeys(const UCollator *shared, const std::vector<std::string> &names, s
     }
 }
 
+// The first eight bytes of a NUL-terminated key as a big-endian number, so
+// that numbers compare as the bytes do; shorter keys are padded with 0.
+std::uint64_t KeyPrefix(const char *key)
+{
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (int i = 0; i < 8; ++i) {
+        ended = ended || key[i] == '\0';
+        prefix = (prefix << 8) | (ended ? 0u : static_cast<unsigned char>(key[i]));
+    }
+    return prefix;
+}
+
 } // namespace
 
 TNameOrder::TNameOrder()
@@ -126,17 +140,26 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
                 keys[i] = blocks[t].bytes.data() + blocks[t].offsets[i - bounds[t]];
     }
 
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = std::strcmp(keys[a], keys[b]);
-        return byKey != 0 ? byKey < 0 : names[a] < names[b];
+    // The first eight key bytes, kept beside the index, settle most
+    // comparisons without touching the keys themselves.
+    struct Entry {
+        std::uint64_t prefix;
+        std::size_t index;
+    };
+    std::vector<Entry> order(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        order[i] = {KeyPrefix(keys[i]), i};
+    std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int byKey = std::strcmp(keys[a.index], keys[b.index]);
+        return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
     });
 
     std::vector<std::string> sorted;
     sorted.reserve(names.size());
-    for (std::size_t index : order)
-        sorted.push_back(std::move(names[index]));
+    for (const Entry &entry : order)
+        sorted.push_back(std::move(names[entry.index]));
     names = std::move(sorted);
 }
 

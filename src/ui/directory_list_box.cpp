@@ -1,7 +1,6 @@
 #include "ui/directory_list_box.h"
 
 #include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "ui/list_row_delegate.h"
 
@@ -21,7 +20,7 @@ TDirectoryListBox::TDirectoryListBox(const TNameOrder &order, int rowHeight, QWi
     setIconSize(QSize(rowHeight - 3, rowHeight - 3));
 }
 
-bool TDirectoryListBox::OpenFolder(const std::string &folder)
+bool TDirectoryListBox::ChangeTo(const std::string &folder)
 {
     if (folder == directory_)
         return false;
@@ -30,17 +29,15 @@ bool TDirectoryListBox::OpenFolder(const std::string &folder)
     if (reported == directory_)
         return false;
     directory_ = reported;
-    Rebuild();
     return true;
 }
 
-void TDirectoryListBox::ShowWorkingDirectory()
+void TDirectoryListBox::TakeWorkingDirectory()
 {
     directory_ = CurrentDirectory();
-    Rebuild();
 }
 
-void TDirectoryListBox::Rebuild()
+void TDirectoryListBox::ShowFolder(std::vector<std::string> subfolders)
 {
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -65,7 +62,6 @@ void TDirectoryListBox::Rebuild()
     }
     setCurrentRow(count() - 1);
 
-    std::vector<std::string> subfolders = ListSubfolders(directory_);
     order_.Sort(subfolders);
     for (const std::string &name : subfolders)
         addRow(QString::fromUtf8(name), JoinPath(directory_, name), closed, level);

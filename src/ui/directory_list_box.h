@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include <string>
+#include <vector>
 
 namespace talvino {
 
@@ -21,13 +22,18 @@ public:
     // The current folder as the system reported it.
     const std::string &Directory() const { return directory_; }
 
-    // Makes folder the working directory and shows it. Returns false when it
-    // already is the current folder; throws EInOutError when it cannot be
-    // entered, and then nothing changes.
-    bool OpenFolder(const std::string &folder);
+    // Makes folder the working directory and takes the system's report of it
+    // as the current folder. Returns false when it already is the current
+    // folder; throws EInOutError when it cannot be entered, and then nothing
+    // changes.
+    bool ChangeTo(const std::string &folder);
 
-    // Shows the working directory as it is now.
-    void ShowWorkingDirectory();
+    // Takes the working directory as it is now as the current folder.
+    void TakeWorkingDirectory();
+
+    // Rebuilds the rows: the chain down to the current folder, then its
+    // subfolders in the program's order.
+    void ShowFolder(std::vector<std::string> subfolders);
 
 signals:
     void FolderRequested(const QByteArray &path);
@@ -37,7 +43,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void Rebuild();
     void RequestCurrentRow();
 
     const TNameOrder &order_;

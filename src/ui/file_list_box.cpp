@@ -1,7 +1,6 @@
 #include "ui/file_list_box.h"
 
 #include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "common/exception.h"
 #include "ui/file_list_model.h"
@@ -26,12 +25,10 @@ TFileListBox::TFileListBox(const TNameOrder &order, int rowHeight, QWidget *pare
     setItemDelegate(new TListRowDelegate(rowHeight, 0, this));
 }
 
-void TFileListBox::SetFolder(const std::string &folder)
+void TFileListBox::ShowFiles(const std::string &folder, std::vector<std::string> names)
 {
     folder_ = folder;
-    std::vector<std::string> names;
     try {
-        names = ListMp3Files(folder);
         order_.Sort(names);
     } catch (const std::bad_alloc &) {
         model_->SetNames({});

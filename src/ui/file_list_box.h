@@ -17,9 +17,9 @@ class TFileListBox : public QListView {
 public:
     TFileListBox(const TNameOrder &order, int rowHeight, QWidget *parent = nullptr);
 
-    // Lists folder's MP3 files, none selected. A folder that cannot be read
-    // gives an empty list.
-    void SetFolder(const std::string &folder);
+    // Shows the MP3 files names of folder in the program's order, none
+    // selected.
+    void ShowFiles(const std::string &folder, std::vector<std::string> names);
 
     const std::string &Folder() const { return folder_; }
     const std::vector<std::string> &Names() const;

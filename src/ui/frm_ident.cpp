@@ -1,6 +1,7 @@
 #include "ui/frm_ident.h"
 
 #include "browse/folder_path.h"
+#include "browse/mp3_folder.h"
 #include "common/exception.h"
 #include "tag/get_ident.h"
 #include "tag/info_text.h"
@@ -134,23 +135,31 @@ void TFrmIdent::setTabOrder()
 void TFrmIdent::showStartFolder()
 {
     try {
-        LstPfad->ShowWorkingDirectory();
+        LstPfad->TakeWorkingDirectory();
     } catch (const Exception &) {
         // The working directory is gone: start at the root instead.
         ChangeDirectory("/");
-        LstPfad->ShowWorkingDirectory();
+        LstPfad->TakeWorkingDirectory();
     }
-    LstLaufwerk->ShowFolder(LstPfad->Directory());
-    LstDatei->SetFolder(LstPfad->Directory());
+    ShowCurrentFolder();
     LstPfad->setFocus();
 }
 
 void TFrmIdent::OpenFolder(const std::string &folder)
 {
-    if (!LstPfad->OpenFolder(folder))
-        return;
-    LstLaufwerk->ShowFolder(LstPfad->Directory());
-    LstDatei->SetFolder(LstPfad->Directory());
+    if (LstPfad->ChangeTo(folder))
+        ShowCurrentFolder();
+}
+
+void TFrmIdent::ShowCurrentFolder()
+{
+    // One pass over the folder feeds both lists. A folder that cannot be
+    // read shows no subfolders and no files, without a message.
+    const std::string &folder = LstPfad->Directory();
+    TFolderEntries entries = ReadFolder(folder);
+    LstPfad->ShowFolder(std::move(entries.subfolders));
+    LstLaufwerk->ShowFolder(folder);
+    LstDatei->ShowFiles(folder, std::move(entries.mp3Files));
 }
 
 void TFrmIdent::GetIdent(const std::string &path)

@@ -48,6 +48,7 @@ private:
     void setTabOrder();
     void showStartFolder();
     void OpenFolder(const std::string &folder);
+    void ShowCurrentFolder();
     QRect Scaled(int left, int top, int width, int height) const;
 
     TNameOrder order_;
