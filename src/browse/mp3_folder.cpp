@@ -1,5 +1,6 @@
 #include "browse/mp3_folder.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,12 +26,13 @@ bool IsVisible(std::string_view name)
 
 // Calls take(name, type) for every entry whose name passes accept, where
 // type is S_IFREG or S_IFDIR with symlinks followed, or 0 for anything else.
+// Returns 0, or the errno when the folder cannot be opened.
 template <class Accept, class Take>
-void ForEachEntry(const std::string &folder, Accept accept, Take take)
+int ForEachEntry(const std::string &folder, Accept accept, Take take)
 {
     DIR *dir = ::opendir(folder.c_str());
     if (!dir)
-        return;
+        return errno;
     const int fd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
@@ -54,17 +56,20 @@ void ForEachEntry(const std::string &folder, Accept accept, Take take)
             take(name, type);
     }
     ::closedir(dir);
+    return 0;
 }
 
 } // namespace
 
-std::vector<std::string> ListMp3Files(const std::string &folder)
+std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
 {
     std::vector<std::string> names;
-    ForEachEntry(folder, IsListedMp3Name, [&names](std::string_view name, mode_t type) {
+    const int failure = ForEachEntry(folder, IsListedMp3Name, [&names](std::string_view name, mode_t type) {
         if (type == S_IFREG)
             names.emplace_back(name);
     });
+    if (error)
+        *error = failure;
     return names;
 }
 

@@ -11,8 +11,9 @@ bool IsListedMp3Name(std::string_view name);
 
 // The names of the regular files (symlinks followed) in folder that
 // IsListedMp3Name accepts, exactly as stored, in no particular order.
-// A folder that cannot be read gives no names.
-std::vector<std::string> ListMp3Files(const std::string &folder);
+// A folder that cannot be read gives no names, and its errno in *error
+// when error is given.
+std::vector<std::string> ListMp3Files(const std::string &folder, int *error = nullptr);
 
 // The names of the subfolders (symlinks followed) of folder, hidden ones
 // left out, in no particular order.

@@ -5,16 +5,20 @@
 #include "common/exception.h"
 #include "tag/get_ident.h"
 #include "tag/info_text.h"
+#include "listfile/list_writer.h"
+#include "listfile/tag_list.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
+#include "ui/export_guard.h"
 #include "ui/file_list_box.h"
 #include "ui/handler.h"
 #include "ui/message_boxes.h"
 #include "ui/program_texts.h"
+#include "ui/progress_bar.h"
+#include "ui/save_dialog.h"
 
 #include <QFontMetrics>
 #include <QIcon>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -93,7 +97,7 @@ void TFrmIdent::createControls()
     LstDatei->setObjectName(QStringLiteral("LstDatei"));
     LstDatei->setGeometry(Scaled(8, 152, 153, 121));
 
-    ScrDatei = new QProgressBar(this);
+    ScrDatei = new TProgressBar(this);
     ScrDatei->setObjectName(QStringLiteral("ScrDatei"));
     ScrDatei->setGeometry(Scaled(8, 280, 153, 17));
     ScrDatei->setRange(0, 100);
@@ -104,6 +108,8 @@ void TFrmIdent::createControls()
     BtnErzeugen = bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", Scaled(8, 304, 153, 41));
     BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", Scaled(8, 352, 73, 41));
     BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", Scaled(88, 352, 73, 41));
+
+    DlgSpeichern = new TSaveDialog(this);
 }
 
 void TFrmIdent::createConnections()
@@ -175,6 +181,23 @@ void TFrmIdent::LstDateiDblClick()
 
 void TFrmIdent::BtnErzeugenClick()
 {
+    // Cancel changes nothing: no file, no cursor, no progress.
+    const QString target = DlgSpeichern->Run();
+    if (target.isEmpty())
+        return;
+    ErzeugeListe(target);
+}
+
+void TFrmIdent::ErzeugeListe(const QString &target)
+{
+    const std::vector<std::string> &names = LstDatei->Names();
+    ScrDatei->setMaximum(int(names.size()));
+    const TExportGuard guard(ScrDatei);
+    // Every file is read before the target is touched; the first one that
+    // cannot be read ends the export and no list file is written.
+    const TListText list = ReadTagList(LstPfad->Directory(), names, currentIdent,
+                                       [this](std::size_t i) { ScrDatei->setValue(int(i)); });
+    WriteListFile(target, list.Bytes());
 }
 
 void TFrmIdent::BtnHilfeClick()

@@ -7,8 +7,6 @@
 
 #include <string>
 
-class QFileDialog;
-class QProgressBar;
 class QPushButton;
 
 namespace talvino {
@@ -16,6 +14,8 @@ namespace talvino {
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
+class TProgressBar;
+class TSaveDialog;
 
 // The current tag: the fields of the most recent successful GetIdent.
 const TIdentDaten &IdentDaten();
@@ -34,6 +34,8 @@ public:
     // Event handlers; bound through Handler(), they catch nothing.
     void LstDateiDblClick();
     void BtnErzeugenClick();
+    // The export as it runs once a target is chosen, for measuring it.
+    void ExportTo(const QString &target) { ErzeugeListe(target); }
     void BtnHilfeClick();
     void BtnInfoClick();
     void LstLaufwerkChange(int index);
@@ -51,16 +53,19 @@ private:
     void ShowCurrentFolder();
     QRect Scaled(int left, int top, int width, int height) const;
 
+    // Steps after the save dialog: read every listed file, write the list.
+    void ErzeugeListe(const QString &target);
+
     TNameOrder order_;
     double scale_ = 1.0;
 
     TDriveComboBox *LstLaufwerk = nullptr;
     TDirectoryListBox *LstPfad = nullptr;
     TFileListBox *LstDatei = nullptr;
-    QProgressBar *ScrDatei = nullptr;
+    TProgressBar *ScrDatei = nullptr;
     QPushButton *BtnErzeugen = nullptr;
     QPushButton *BtnHilfe = nullptr;
-    QFileDialog *DlgSpeichern = nullptr;
+    TSaveDialog *DlgSpeichern = nullptr;
     QPushButton *BtnInfo = nullptr;
 };
 

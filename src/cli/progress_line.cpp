@@ -1,0 +1,38 @@
+#include "progress_line.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace talvino {
+
+TProgressLine::TProgressLine(std::size_t total)
+    : total_(total)
+    , active_(total >= MinimumFiles && ::isatty(STDERR_FILENO) == 1)
+{
+}
+
+TProgressLine::~TProgressLine()
+{
+    if (drawn_)
+        std::fputs("\n", stderr);
+}
+
+void TProgressLine::Show(std::size_t done)
+{
+    if (!active_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_ && done != total_)
+        return;
+    next_ = now + std::chrono::milliseconds(100);
+    Draw(done);
+}
+
+void TProgressLine::Draw(std::size_t done)
+{
+    std::fprintf(stderr, "\r%zu/%zu Dateien", done, total_);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+} // namespace talvino

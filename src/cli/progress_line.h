@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace talvino {
+
+// "1234/100000 Dateien" on standard error, redrawn in place at most ten
+// times a second; only when standard error is a terminal and the folder is
+// large enough for it to matter.
+class TProgressLine {
+public:
+    static constexpr std::size_t MinimumFiles = 1000;
+
+    explicit TProgressLine(std::size_t total);
+    ~TProgressLine();
+
+    void Show(std::size_t done);
+
+private:
+    void Draw(std::size_t done);
+
+    std::size_t total_;
+    bool active_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point next_{};
+};
+
+} // namespace talvino

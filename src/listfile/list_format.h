@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tag/ident_daten.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace talvino {
+
+// The list file: a header line, then one 128-byte line per file, the five
+// fields at full width joined by ";", unquoted and untrimmed. Every line,
+// the last included, ends with CR LF. No byte-order mark.
+namespace listformat {
+inline constexpr std::string_view Header = "Titel;Interpret;Album;Jahr;Kommentar";
+inline constexpr std::string_view LineEnd = "\r\n";
+inline constexpr std::size_t LineSize = 128;
+} // namespace listformat
+
+// The list text as it grows: the header first, then one line per tag.
+class TListText {
+public:
+    // expectedLines only sizes the buffer once.
+    explicit TListText(std::size_t expectedLines = 0);
+
+    void AddLine(const TIdentDaten &fields);
+
+    const std::string &Bytes() const { return bytes_; }
+
+    // The size of a list of lines file lines.
+    static std::size_t SizeFor(std::size_t lines);
+
+private:
+    std::string bytes_;
+};
+
+} // namespace talvino

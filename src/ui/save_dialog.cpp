@@ -1,0 +1,69 @@
+#include "ui/save_dialog.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace talvino {
+
+TSaveDialog::TSaveDialog(QWidget *owner)
+    : QFileDialog(owner)
+{
+    setObjectName(QStringLiteral("DlgSpeichern"));
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setNameFilter(QStringLiteral("Comma Separated Values (*.csv)"));
+    setDefaultSuffix(QStringLiteral("csv"));
+    setWindowModality(Qt::ApplicationModal);
+    if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setMaxLength(MaxFileNameLength);
+}
+
+QString TSaveDialog::Run()
+{
+    if (!lastFile_.isEmpty()) {
+        selectFile(lastFile_);
+        if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(lastFile_);
+    }
+    if (exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = selectedFiles();
+    if (files.isEmpty())
+        return {};
+    lastFile_ = files.first();
+    return lastFile_;
+}
+
+void TSaveDialog::accept()
+{
+    // The folder of the file must exist; Qt's dialog would accept any path.
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+        const QFileInfo file(files.first());
+        if (!file.isDir() && !QFileInfo(file.absolutePath()).isDir()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
+                                     .arg(file.absolutePath()));
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
+
+void TSaveDialog::showEvent(QShowEvent *event)
+{
+    QFileDialog::showEvent(event);
+    // Centred across, its top at a third of the free height, size kept.
+    const QWidget *owner = parentWidget();
+    const QScreen *on = owner ? owner->screen() : screen();
+    if (!on)
+        return;
+    const QRect area = on->geometry();
+    const QSize size = frameGeometry().size();
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+}
+
+} // namespace talvino
