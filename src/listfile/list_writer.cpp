@@ -2,7 +2,6 @@
 
 #include "listfile/list_errors.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <unistd.h>
@@ -11,13 +10,9 @@ namespace talvino {
 
 void WriteListFile(const QString &path, std::string_view bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
     const std::string shown = path.toStdString();
-    // A file its owner made read-only is not replaced, as it could not be
-    // opened for writing either.
-    if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
-        throw EFCreateError(shown);
-
+    // QSaveFile refuses a target that is a folder or that may not be
+    // written, so a read-only file is never replaced.
     QSaveFile file(path);
     // Never fall back to writing into the target itself.
     file.setDirectWriteFallback(false);

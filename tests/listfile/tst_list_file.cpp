@@ -1,0 +1,248 @@
+#include "browse/mp3_folder.h"
+#include "browse/name_order.h"
+#include "listfile/list_errors.h"
+#include "listfile/list_writer.h"
+#include "listfile/tag_list.h"
+
+#include "fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using fixtures::Tag;
+
+namespace {
+
+// The list text of a folder, as the program makes it: listing, order, tags.
+QByteArray listOf(const QString &folder)
+{
+    const std::string path = QFile::encodeName(folder).toStdString();
+    std::vector<std::string> names = talvino::ListMp3Files(path);
+    talvino::TNameOrder().Sort(names);
+    talvino::TIdentDaten record;
+    return QByteArray::fromStdString(talvino::ReadTagList(path, names, record).Bytes());
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Runs check in a child process; its exit code is the result. 77 means the
+// child could not set up what it needed.
+int inChild(const std::function<int()> &check)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+template <class Failure>
+QString failureOf(const QString &target, const QByteArray &bytes)
+{
+    try {
+        talvino::WriteListFile(target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const Failure &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("no failure");
+}
+
+const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
+
+} // namespace
+
+class TestListFile : public QObject {
+    Q_OBJECT
+private slots:
+    void listBytes_data();
+    void listBytes();
+    void rootFolderPaths();
+    void unreadableFileEndsTheList();
+    void writesWholeFileAndReplaces();
+    void createFailuresKeepOldFile_data();
+    void createFailuresKeepOldFile();
+    void unwritableFolderKeepsOldFile();
+    void fullDiskKeepsOldFile();
+};
+
+void TestListFile::listBytes_data()
+{
+    QTest::addColumn<QList<Tag>>("tags");
+    QTest::newRow("empty folder: 38 bytes") << QList<Tag>{};
+    QTest::newRow("padding, ';', CR LF and Windows-1252 in fields")
+        << QList<Tag>{{"A;B", "Gruppe", "Platte", "1987", "gut", ' '},
+                      {"\xC4rger \x80", "x\r\ny", "", "", QByteArray(30, 'K'), '\0'},
+                      {QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "2001", QByteArray("Nr\0\x05", 4), '\0'}};
+    QTest::newRow("identical tags give identical lines")
+        << QList<Tag>{{"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}, {"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}};
+}
+
+void TestListFile::listBytes()
+{
+    QFETCH(QList<Tag>, tags);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray expected = header;
+    for (int i = 0; i < tags.size(); ++i) {
+        QVERIFY(fixtures::writeMp3(dir.filePath(QStringLiteral("%1.mp3").arg(i)), tags[i], 100 + i));
+        expected += tags[i].line() + "\r\n";
+    }
+    QVERIFY(fixtures::writeFile(dir.filePath("notiz.txt"), "x"));
+
+    const QByteArray list = listOf(dir.path());
+    QCOMPARE(list.size(), 38 + 130 * tags.size());
+    QCOMPARE(list, expected);
+    QCOMPARE(listOf(dir.path()), list);
+}
+
+void TestListFile::rootFolderPaths()
+{
+    // The folder "/" joins without a second "/": /tmp is read as "/" + "tmp".
+    talvino::TIdentDaten record;
+    try {
+        talvino::ReadTagList("/", {"nicht-da.mp3"}, record);
+        QFAIL("a missing file must fail");
+    } catch (const talvino::EListReadError &e) {
+        QCOMPARE(QByteArray::fromStdString(e.path()), QByteArray("/nicht-da.mp3"));
+        QCOMPARE(e.code(), 2);
+    }
+}
+
+void TestListFile::unreadableFileEndsTheList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Tag tag{"Lied", "Band", "CD", "2000", "", ' '};
+    QVERIFY(fixtures::writeMp3(dir.filePath("a.mp3"), tag));
+    QVERIFY(fixtures::writeFile(dir.filePath("b.mp3"), QByteArray(127, 'x')));
+    QVERIFY(fixtures::writeMp3(dir.filePath("c.mp3"), tag));
+    talvino::TIdentDaten record;
+    std::vector<std::size_t> progress;
+    try {
+        talvino::ReadTagList(QFile::encodeName(dir.path()).toStdString(), {"a.mp3", "b.mp3", "c.mp3"}, record,
+                             [&progress](std::size_t i) { progress.push_back(i); });
+        QFAIL("the short file must end the list");
+    } catch (const talvino::EListReadError &e) {
+        QCOMPARE(e.code(), 131);
+        QCOMPARE(QString::fromStdString(e.path()), dir.filePath("b.mp3"));
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("I/O-Fehler 131"));
+    }
+    QCOMPARE(progress, std::vector<std::size_t>{0});
+}
+
+void TestListFile::writesWholeFileAndReplaces()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath("liste.csv");
+    QVERIFY(fixtures::writeFile(target, QByteArray(5000, 'o')));
+    talvino::WriteListFile(target, std::string_view(header.constData(), std::size_t(header.size())));
+    QCOMPARE(fixtures::readFile(target), header);
+    QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
+}
+
+void TestListFile::createFailuresKeepOldFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "fehlt/liste.csv";
+    QTest::newRow("target is a folder") << "ordner";
+    QTest::newRow("read-only target") << "schreibgeschuetzt.csv";
+}
+
+void TestListFile::createFailuresKeepOldFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("ordner"));
+    const QByteArray old(3000, 'a');
+    QVERIFY(fixtures::writeFile(dir.filePath("schreibgeschuetzt.csv"), old));
+    QVERIFY(QFile::setPermissions(dir.filePath("schreibgeschuetzt.csv"), QFile::ReadOwner));
+    const QStringList before = entriesOf(dir.path());
+
+    const QString target = dir.filePath(name);
+    if (::geteuid() == 0 && name == "schreibgeschuetzt.csv") {
+        // Root may write anything: try as nobody, in a folder nobody may
+        // write to, so that only the file's own protection stops it.
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        const int result = inChild([&]() {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 77;
+            return failureOf<talvino::EFCreateError>(target, header) == "Datei " + target + " kann nicht erstellt werden" ? 0 : 1;
+        });
+        QCOMPARE(result, 0);
+    } else {
+        QCOMPARE(failureOf<talvino::EFCreateError>(target, header), "Datei " + target + " kann nicht erstellt werden");
+    }
+    QCOMPARE(fixtures::readFile(dir.filePath("schreibgeschuetzt.csv")), old);
+    QCOMPARE(entriesOf(dir.path()), before);
+}
+
+void TestListFile::unwritableFolderKeepsOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath("liste.csv");
+    const QByteArray old(2000, 'o');
+    QVERIFY(fixtures::writeFile(target, old));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther));
+
+    // Root may write anywhere: drop to nobody, for whom the folder is read-only.
+    const auto check = [&]() {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 77;
+        return failureOf<talvino::EFCreateError>(target, header) == "Datei " + target + " kann nicht erstellt werden" ? 0 : 1;
+    };
+    QCOMPARE(inChild(check), 0);
+    QCOMPARE(fixtures::readFile(target), old);
+    QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
+}
+
+void TestListFile::fullDiskKeepsOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString disk = dir.path();
+    const QString target = dir.filePath("liste.csv");
+    const QByteArray old = header + QByteArray(4000, 'o');
+
+    // A small tmpfs of its own in a private mount namespace, filled up.
+    const int result = inChild([&]() {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
+            return 77;
+        if (!fixtures::writeFile(target, old))
+            return 2;
+        const int fill = ::open(QFile::encodeName(dir.filePath("fuellung")).constData(), O_WRONLY | O_CREAT, 0644);
+        const QByteArray block(4096, 'f');
+        while (::write(fill, block.constData(), size_t(block.size())) > 0) {
+        }
+        ::close(fill);
+        const QString failure = failureOf<talvino::EWriteError>(target, header + QByteArray(100000, 'n'));
+        if (failure != QStringLiteral("Stream-Write-Fehler"))
+            return 3;
+        if (fixtures::readFile(target) != old)
+            return 4;
+        if (entriesOf(disk) != QStringList({"fuellung", "liste.csv"}))
+            return 5;
+        return 0;
+    });
+    if (result == 77)
+        QSKIP("no tmpfs can be mounted here");
+    QVERIFY2(result == 0, qPrintable(QStringLiteral("step %1 failed: 3 wrong error, 4 old file changed, 5 files left").arg(result)));
+}
+
+QTEST_APPLESS_MAIN(TestListFile)
+#include "tst_list_file.moc"
