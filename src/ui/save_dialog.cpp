@@ -1,5 +1,7 @@
 #include "ui/save_dialog.h"
 
+#include "ui/message_boxes.h"
+
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,7 +30,9 @@ QString TSaveDialog::Run()
         if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             name->setText(lastFile_);
     }
-    if (exec() != QDialog::Accepted)
+    const int result = exec();
+    ReactivateAfterBox(parentWidget());
+    if (result != QDialog::Accepted)
         return {};
     const QStringList files = selectedFiles();
     if (files.isEmpty())

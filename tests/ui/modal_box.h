@@ -4,6 +4,7 @@
 // closes it with Return, as a user would.
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -44,3 +45,30 @@ SeenBox closeBoxOpenedBy(Action action)
     poll.stop();
     return box;
 }
+
+// Answers every message box that opens while it lives: a question is
+// answered Yes, any other box is closed with Return.
+class BoxWatcher {
+public:
+    BoxWatcher()
+    {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this]() {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!shown || !shown->isVisible())
+                return;
+            boxes.append({true, shown->windowTitle(), shown->text(), shown->icon(), shown->parentWidget(),
+                          int(shown->buttons().size())});
+            if (QAbstractButton *yes = shown->button(QMessageBox::Yes))
+                yes->click();
+            else
+                QTest::keyClick(shown, Qt::Key_Return);
+        });
+        poll_.start();
+    }
+
+    QList<SeenBox> boxes;
+
+private:
+    QTimer poll_;
+};

@@ -1,0 +1,284 @@
+#include "ui/file_list_box.h"
+#include "ui/frm_ident.h"
+#include "ui/progress_bar.h"
+#include "ui/save_dialog.h"
+#include "ui/talvino_application.h"
+
+#include "fixtures.h"
+#include "modal_box.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using talvino::TFrmIdent;
+using talvino::TSaveDialog;
+
+namespace {
+
+// Answers the save dialog when it opens: records what it offers, then lets
+// answer fill it in and close it.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<void(TSaveDialog *)> answer) : answer_(std::move(answer))
+    {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this]() {
+            auto *dialog = qobject_cast<TSaveDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll_.stop();
+            seen = true;
+            offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            position = dialog->frameGeometry().topLeft();
+            size = dialog->frameGeometry().size();
+            modality = dialog->windowModality();
+            answer_(dialog);
+        });
+        poll_.start();
+    }
+
+    bool seen = false;
+    QString offered;
+    QPoint position;
+    QSize size;
+    Qt::WindowModality modality = Qt::NonModal;
+
+private:
+    std::function<void(TSaveDialog *)> answer_;
+    QTimer poll_;
+};
+
+std::function<void(TSaveDialog *)> typeName(const QString &name)
+{
+    return [name](TSaveDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+QByteArray listeOutput(const QString &folder)
+{
+    QProcess process;
+    process.start(QStringLiteral(TALVINO_LISTE), {folder});
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
+}
+
+const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
+const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
+
+} // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void altLWritesWhatTheCommandWrites();
+    void secondExportProposesTheLastFile();
+    void cancelChangesNothing();
+    void shortFileStopsTheExport();
+    void emptyListWritesHeaderAndBarLooksIdle();
+    void missingFolderIsRefusedByTheDialog();
+
+private:
+    void openForm();
+    template <class T>
+    T *child(const char *name) { return form_->findChild<T *>(QString::fromLatin1(name)); }
+    void pressAltL() { QTest::keyClick(form_.get(), Qt::Key_L, Qt::AltModifier); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TFrmIdent> form_;
+    QString music_;
+    QString startDir_;
+};
+
+void TestExport::init()
+{
+    startDir_ = QDir::currentPath();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QDir(dir_->path()).mkdir("musik");
+    music_ = QDir(dir_->filePath("musik")).canonicalPath();
+    const QByteArray root = QFile::encodeName(music_) + '/';
+    QVERIFY(fixtures::writeMp3(root + "b.mp3", lied));
+    QVERIFY(fixtures::writeMp3(root + "A\xE9.MP3", nul));
+    QVERIFY(fixtures::writeMp3(root + "Track 10.mp3", nul));
+    QVERIFY(fixtures::writeMp3(root + "track 9.mp3", lied));
+    QVERIFY(fixtures::writeMp3(root + ".versteckt.mp3", lied));
+    QVERIFY(QDir::setCurrent(music_));
+}
+
+void TestExport::cleanup()
+{
+    form_.reset();
+    QDir::setCurrent(startDir_);
+    fixtures::removeTree(QFile::encodeName(dir_->path()));
+    dir_.reset();
+}
+
+void TestExport::openForm()
+{
+    form_ = std::make_unique<TFrmIdent>();
+    talvino::TApplication::instance()->SetMainForm(form_.get());
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void TestExport::altLWritesWhatTheCommandWrites()
+{
+    openForm();
+    auto *bar = child<QProgressBar>("ScrDatei");
+    QList<int> positions;
+    connect(bar, &QProgressBar::valueChanged, this, [&positions](int value) { positions << value; });
+    const QString target = dir_->filePath("liste.csv");
+
+    const DialogAnswer dialog(typeName(target));
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QVERIFY(dialog.seen);
+
+    const QByteArray expected = listeOutput(music_);
+    QCOMPARE(expected.size(), 38 + 4 * 130);
+    QCOMPARE(fixtures::readFile(target), expected);
+    QCOMPARE(positions, QList<int>({1, 2, 3, 0}));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 4);
+    QVERIFY2(!QGuiApplication::overrideCursor(), "the wait cursor must be gone");
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+
+    // The dialog: empty the first time, modal, placed by the stored rule.
+    QVERIFY(dialog.offered.isEmpty());
+    QCOMPARE(dialog.modality, Qt::ApplicationModal);
+    const QRect screen = form_->screen()->geometry();
+    QCOMPARE(dialog.position, QPoint(screen.x() + (screen.width() - dialog.size.width()) / 2,
+                                     screen.y() + (screen.height() - dialog.size.height()) / 3));
+    auto *saveDialog = child<TSaveDialog>("DlgSpeichern");
+    QCOMPARE(saveDialog->nameFilters(), QStringList{"Comma Separated Values (*.csv)"});
+    QCOMPARE(saveDialog->defaultSuffix(), QStringLiteral("csv"));
+    QCOMPARE(saveDialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(saveDialog->fileMode(), QFileDialog::AnyFile);
+    QVERIFY(saveDialog->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!saveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+void TestExport::secondExportProposesTheLastFile()
+{
+    openForm();
+    const DialogAnswer first(typeName(dir_->filePath("liste")));
+    pressAltL();
+    QTRY_VERIFY(first.seen);
+    const QString target = dir_->filePath("liste.csv");
+    QTRY_VERIFY2(QFile::exists(target), "the default suffix csv is added");
+    const QByteArray once = fixtures::readFile(target);
+    QFile::remove(target);
+
+    const DialogAnswer second([](TSaveDialog *dialog) {
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QCOMPARE(second.offered, target);
+    QCOMPARE(fixtures::readFile(target), once);
+}
+
+void TestExport::cancelChangesNothing()
+{
+    openForm();
+    auto *bar = child<QProgressBar>("ScrDatei");
+    const DialogAnswer dialog([](TSaveDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestExport::shortFileStopsTheExport()
+{
+    QVERIFY(fixtures::writeFile(music_ + "/c kurz.mp3", QByteArray(50, 'k')));
+    const QString target = dir_->filePath("liste.csv");
+    const QByteArray old = "alte Liste\r\n";
+    QVERIFY(fixtures::writeFile(target, old));
+    openForm();
+
+    const DialogAnswer dialog(typeName(target));
+    const BoxWatcher boxes;
+    pressAltL();
+    QTRY_COMPARE(boxes.boxes.size(), 2);
+    QVERIFY2(boxes.boxes[0].text.contains("already exists"), "the dialog asks before replacing the file");
+    QCOMPARE(boxes.boxes[1].title, QStringLiteral("TALVINO"));
+    QCOMPARE(boxes.boxes[1].text, QStringLiteral("I/O-Fehler 131."));
+    QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
+    QCOMPARE(fixtures::readFile(target), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+    QCOMPARE(child<QProgressBar>("ScrDatei")->value(), 0);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestExport::emptyListWritesHeaderAndBarLooksIdle()
+{
+    QVERIFY(QDir(dir_->path()).mkdir("leer"));
+    QVERIFY(QDir::setCurrent(dir_->filePath("leer")));
+    openForm();
+    const QString target = dir_->filePath("liste.csv");
+    const DialogAnswer dialog(typeName(target));
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QCOMPARE(fixtures::readFile(target), QByteArray("Titel;Interpret;Album;Jahr;Kommentar\r\n"));
+
+    auto *bar = child<QProgressBar>("ScrDatei");
+    QCOMPARE(bar->maximum(), 0);
+    talvino::TProgressBar idle;
+    idle.setTextVisible(false);
+    idle.setRange(0, 1);
+    idle.setValue(0);
+    idle.resize(bar->size());
+    idle.setFont(bar->font());
+    const auto look = [](QWidget *widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QCOMPARE(look(bar), look(&idle));
+    // Qt's own bar would show "busy" here.
+    QProgressBar busy;
+    busy.setTextVisible(false);
+    busy.setRange(0, 0);
+    busy.resize(bar->size());
+    QVERIFY(look(&busy) != look(&idle));
+}
+
+void TestExport::missingFolderIsRefusedByTheDialog()
+{
+    openForm();
+    SeenBox warning;
+    const DialogAnswer dialog([&warning, this](TSaveDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setText(dir_->filePath("fehlt/liste.csv"));
+        warning = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(warning.seen);
+    QVERIFY2(warning.text.contains("Der Pfad existiert nicht."), qPrintable(warning.text));
+    QVERIFY(!QFileInfo::exists(dir_->filePath("fehlt")));
+}
+
+int main(int argc, char **argv)
+{
+    talvino::TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("TALVINO"));
+    TestExport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_export.moc"
