@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real program in a real X server, driven by xdotool as a person would:
 # double-click a file to see its tag, double-click a short file to see the
-# error box, close the window with Alt+F4.
+# error box, make a list with Alt+L and compare it with talvino-liste's,
+# close the window with Alt+F4.
+# Usage: e2e_window.sh TALVINO TALVINO-LISTE
 set -euo pipefail
 program="$(realpath "$1")"
+liste="$(realpath "$2")"
 
 if [ -z "${TALVINO_E2E_IN_X:-}" ]; then
   exec env TALVINO_E2E_IN_X=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
@@ -21,17 +24,39 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# An MP3 with a space-padded ID3v1 tag, and one too short to hold a tag.
-mkdir "$work/musik"
-{
-  head -c 400 /dev/zero
-  printf 'TAG%-30s%-30s%-30s%-4s%-30s\x0c' "Erstes Lied" "Gruppe" "Platte" "1987" "gut"
-} > "$work/musik/a.mp3"
+mp3() {  # mp3 FILE TITLE: an MP3 with a space-padded ID3v1 tag
+  {
+    head -c 400 /dev/zero
+    printf 'TAG%-30s%-30s%-30s%-4s%-30s\x0c' "$2" "Gruppe" "Platte" "1987" "gut"
+  } > "$1"
+}
+# One good file and one too short to hold a tag; a folder of good files.
+mkdir "$work/musik" "$work/export"
+mp3 "$work/musik/a.mp3" "Erstes Lied"
 printf 'kurz' > "$work/musik/b.mp3"
+mp3 "$work/export/Lied 10.mp3" "Zehn"
+mp3 "$work/export/lied 9.mp3" "Neun"
+mp3 "$work/export/Über.MP3" "Ueber"
 
-cd "$work/musik"
-"$program" &
-pid=$!
+start() {  # start FOLDER: the program, started in FOLDER
+  (cd "$1" && exec "$program") &
+  pid=$!
+}
+stop() {  # closing the main window ends the program with status 0
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+F4
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+F4"
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+start "$work/musik"
 
 find_window() {  # find_window TITLE: the visible windows with exactly that title
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
@@ -81,16 +106,31 @@ xdotool windowfocus --sync "$box"
 xdotool key Return
 wait_gone TALVINO 2 || fail "Return did not close the error box"
 
-# Closing the main window ends the program with status 0.
+stop
+
+# Alt+L, a path typed into the save dialog, Return: the list file holds
+# what talvino-liste writes for the same folder.
+start "$work/export"
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
 xdotool windowfocus --sync "$main"
-xdotool key alt+F4
+xdotool key alt+l
+dialog=""
 for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
+  dialog="$(xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$main\$" | head -n 1 || true)"
+  [ -n "$dialog" ] && break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+F4"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+[ -n "$dialog" ] || fail "Alt+L opened no save dialog"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 10 "$work/liste.csv"
+xdotool key Return
+for _ in $(seq 100); do
+  [ -s "$work/liste.csv" ] && break
+  sleep 0.1
+done
+"$liste" "$work/export" > "$work/erwartet.csv"
+cmp "$work/liste.csv" "$work/erwartet.csv" || fail "the window's list differs from talvino-liste's"
+[ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 3 * 130)) ] || fail "the list has the wrong size"
+stop
 echo "PASS: e2e_window"
