@@ -196,7 +196,7 @@ void TFrmIdent::ErzeugeListe(const QString &target)
     // Every file is read before the target is touched; the first one that
     // cannot be read ends the export and no list file is written.
     const TListText list = ReadTagList(LstPfad->Directory(), names, currentIdent,
-                                       [this](std::size_t i) { ScrDatei->setValue(int(i)); });
+                                       [this](std::size_t i) { ScrDatei->SetPosition(int(i)); });
     WriteListFile(target, list.Bytes());
 }
 

@@ -5,6 +5,22 @@
 
 namespace talvino {
 
+int TProgressBar::DrawnLength(int position) const
+{
+    const qint64 span = qint64(maximum()) - minimum();
+    if (span <= 0)
+        return 0;
+    return int((qint64(position) - minimum()) * contentsRect().width() / span);
+}
+
+void TProgressBar::SetPosition(int position)
+{
+    // QProgressBar would repaint on every step, and a list of 100,000 files
+    // would spend its time painting.
+    if (DrawnLength(position) != DrawnLength(value()))
+        setValue(position);
+}
+
 void TProgressBar::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);

@@ -4,14 +4,22 @@
 
 namespace talvino {
 
-// A progress bar that looks idle, not busy, when its maximum is 0.
+// A progress bar that looks idle, not busy, when its maximum is 0, and
+// that paints a new position only when the drawn bar changes.
 class TProgressBar : public QProgressBar {
     Q_OBJECT
 public:
     using QProgressBar::QProgressBar;
 
+    // Moves the bar to position and paints it at once, but only when the
+    // drawn bar changes; steps too small to see are not taken one by one.
+    void SetPosition(int position);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    int DrawnLength(int position) const;
 };
 
 } // namespace talvino

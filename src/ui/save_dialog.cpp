@@ -9,10 +9,9 @@
 
 namespace talvino {
 
-TSaveDialog::TSaveDialog(QWidget *owner)
+TCsvFileDialog::TCsvFileDialog(QWidget *owner)
     : QFileDialog(owner)
 {
-    setObjectName(QStringLiteral("DlgSpeichern"));
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
@@ -23,25 +22,7 @@ TSaveDialog::TSaveDialog(QWidget *owner)
         name->setMaxLength(MaxFileNameLength);
 }
 
-QString TSaveDialog::Run()
-{
-    if (!lastFile_.isEmpty()) {
-        selectFile(lastFile_);
-        if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(lastFile_);
-    }
-    const int result = exec();
-    ReactivateAfterBox(parentWidget());
-    if (result != QDialog::Accepted)
-        return {};
-    const QStringList files = selectedFiles();
-    if (files.isEmpty())
-        return {};
-    lastFile_ = files.first();
-    return lastFile_;
-}
-
-void TSaveDialog::accept()
+void TCsvFileDialog::accept()
 {
     // The folder of the file must exist; Qt's dialog would accept any path.
     const QStringList files = selectedFiles();
@@ -57,7 +38,7 @@ void TSaveDialog::accept()
     QFileDialog::accept();
 }
 
-void TSaveDialog::showEvent(QShowEvent *event)
+void TCsvFileDialog::showEvent(QShowEvent *event)
 {
     QFileDialog::showEvent(event);
     // Centred across, its top at a third of the free height, size kept.
@@ -68,6 +49,32 @@ void TSaveDialog::showEvent(QShowEvent *event)
     const QRect area = on->geometry();
     const QSize size = frameGeometry().size();
     move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+}
+
+TSaveDialog::TSaveDialog(QWidget *owner)
+    : QObject(owner)
+    , owner_(owner)
+{
+    setObjectName(QStringLiteral("DlgSpeichern"));
+}
+
+QString TSaveDialog::Run()
+{
+    TCsvFileDialog dialog(owner_);
+    if (!lastFile_.isEmpty()) {
+        dialog.selectFile(lastFile_);
+        if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(lastFile_);
+    }
+    const int result = dialog.exec();
+    ReactivateAfterBox(owner_);
+    if (result != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return {};
+    lastFile_ = files.first();
+    return lastFile_;
 }
 
 } // namespace talvino

@@ -4,19 +4,13 @@
 
 namespace talvino {
 
-// The save dialog for the list file: Qt's own dialog, one filter for CSV
-// files, default suffix "csv", a question before overwriting, and a folder
-// that must exist. It proposes the file chosen last time.
-class TSaveDialog : public QFileDialog {
+// Qt's own file dialog set up for the list file: one filter for CSV files,
+// default suffix "csv", a question before overwriting, a folder that must
+// exist, placed centred across the screen at a third of its free height.
+class TCsvFileDialog : public QFileDialog {
     Q_OBJECT
 public:
-    explicit TSaveDialog(QWidget *owner);
-
-    // Runs the dialog; the chosen full path, or empty when cancelled.
-    QString Run();
-
-    // What the dialog proposes next time: the file chosen last.
-    QString LastFile() const { return lastFile_; }
+    explicit TCsvFileDialog(QWidget *owner);
 
     static constexpr int MaxFileNameLength = 259;  // 260 with the terminator
 
@@ -25,8 +19,23 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+};
+
+// The save dialog of the window. Its state is the file chosen last, which it
+// proposes next time. The file dialog itself lives only while it is shown,
+// so that nothing watches the folder while a list is made.
+class TSaveDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit TSaveDialog(QWidget *owner);
+
+    // Runs the dialog; the chosen full path, or empty when cancelled.
+    QString Run();
+
+    QString LastFile() const { return lastFile_; }
 
 private:
+    QWidget *owner_;
     QString lastFile_;
 };
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 using talvino::TFrmIdent;
-using talvino::TSaveDialog;
+using talvino::TCsvFileDialog;
 
 namespace {
 
@@ -25,11 +25,11 @@ namespace {
 // answer fill it in and close it.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(std::function<void(TSaveDialog *)> answer) : answer_(std::move(answer))
+    explicit DialogAnswer(std::function<void(TCsvFileDialog *)> answer) : answer_(std::move(answer))
     {
         poll_.setInterval(10);
         QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            auto *dialog = qobject_cast<TSaveDialog *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<TCsvFileDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
             poll_.stop();
@@ -38,6 +38,12 @@ public:
             position = dialog->frameGeometry().topLeft();
             size = dialog->frameGeometry().size();
             modality = dialog->windowModality();
+            filters = dialog->nameFilters();
+            suffix = dialog->defaultSuffix();
+            acceptMode = dialog->acceptMode();
+            fileMode = dialog->fileMode();
+            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
             answer_(dialog);
         });
         poll_.start();
@@ -48,15 +54,21 @@ public:
     QPoint position;
     QSize size;
     Qt::WindowModality modality = Qt::NonModal;
+    QStringList filters;
+    QString suffix;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
+    bool ownDialog = false;
+    bool confirmsOverwrite = false;
 
 private:
-    std::function<void(TSaveDialog *)> answer_;
+    std::function<void(TCsvFileDialog *)> answer_;
     QTimer poll_;
 };
 
-std::function<void(TSaveDialog *)> typeName(const QString &name)
+std::function<void(TCsvFileDialog *)> typeName(const QString &name)
 {
-    return [name](TSaveDialog *dialog) {
+    return [name](TCsvFileDialog *dialog) {
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -161,13 +173,12 @@ void TestExport::altLWritesWhatTheCommandWrites()
     const QRect screen = form_->screen()->geometry();
     QCOMPARE(dialog.position, QPoint(screen.x() + (screen.width() - dialog.size.width()) / 2,
                                      screen.y() + (screen.height() - dialog.size.height()) / 3));
-    auto *saveDialog = child<TSaveDialog>("DlgSpeichern");
-    QCOMPARE(saveDialog->nameFilters(), QStringList{"Comma Separated Values (*.csv)"});
-    QCOMPARE(saveDialog->defaultSuffix(), QStringLiteral("csv"));
-    QCOMPARE(saveDialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(saveDialog->fileMode(), QFileDialog::AnyFile);
-    QVERIFY(saveDialog->testOption(QFileDialog::DontUseNativeDialog));
-    QVERIFY(!saveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(dialog.filters, QStringList{"Comma Separated Values (*.csv)"});
+    QCOMPARE(dialog.suffix, QStringLiteral("csv"));
+    QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(dialog.fileMode, QFileDialog::AnyFile);
+    QVERIFY(dialog.ownDialog);
+    QVERIFY(dialog.confirmsOverwrite);
 }
 
 void TestExport::secondExportProposesTheLastFile()
@@ -181,7 +192,7 @@ void TestExport::secondExportProposesTheLastFile()
     const QByteArray once = fixtures::readFile(target);
     QFile::remove(target);
 
-    const DialogAnswer second([](TSaveDialog *dialog) {
+    const DialogAnswer second([](TCsvFileDialog *dialog) {
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
     });
     pressAltL();
@@ -194,7 +205,7 @@ void TestExport::cancelChangesNothing()
 {
     openForm();
     auto *bar = child<QProgressBar>("ScrDatei");
-    const DialogAnswer dialog([](TSaveDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    const DialogAnswer dialog([](TCsvFileDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
     pressAltL();
     QTRY_VERIFY(dialog.seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -259,7 +270,7 @@ void TestExport::missingFolderIsRefusedByTheDialog()
 {
     openForm();
     SeenBox warning;
-    const DialogAnswer dialog([&warning, this](TSaveDialog *d) {
+    const DialogAnswer dialog([&warning, this](TCsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setText(dir_->filePath("fehlt/liste.csv"));
         warning = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
