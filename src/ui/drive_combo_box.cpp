@@ -4,13 +4,20 @@ namespace talvino {
 
 TDriveComboBox::TDriveComboBox(QWidget *parent)
     : QComboBox(parent)
-    , volumes_(MountedVolumes())
-    , lastFolder_(volumes_.size())
 {
     setEditable(false);
+    SetVolumes(MountedVolumes());
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::ChooseRow);
+}
+
+void TDriveComboBox::SetVolumes(std::vector<TVolume> volumes)
+{
+    volumes_ = std::move(volumes);
+    lastFolder_.assign(volumes_.size(), std::string());
+    chosen_ = -1;
+    clear();
     for (const TVolume &volume : volumes_)
         addItem(volume.text);
-    connect(this, &QComboBox::activated, this, &TDriveComboBox::ChooseRow);
 }
 
 void TDriveComboBox::ShowFolder(const std::string &folder)

@@ -14,7 +14,11 @@ namespace talvino {
 class TDriveComboBox : public QComboBox {
     Q_OBJECT
 public:
+    // Lists the mounted volumes.
     explicit TDriveComboBox(QWidget *parent = nullptr);
+
+    // Shows these volumes instead; what was remembered is forgotten.
+    void SetVolumes(std::vector<TVolume> volumes);
 
     // Shows the volume that holds folder and remembers folder for it.
     void ShowFolder(const std::string &folder);

@@ -1,4 +1,5 @@
 #include "ui/directory_list_box.h"
+#include "ui/drive_combo_box.h"
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
@@ -68,6 +69,8 @@ private slots:
     void startsInTheWorkingDirectory();
     void entersFolders();
     void folderThatCannotBeEnteredChangesNothing();
+    void driveBoxOpensTheLastFolderOfAVolume();
+    void driveThatCannotBeEnteredKeepsShowing();
     void doubleClickShowsTag_data();
     void doubleClickShowsTag();
     void doubleClickOnEmptyListShowsError();
@@ -285,6 +288,56 @@ void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
     QCOMPARE(QDir::currentPath(), here);
     QCOMPARE(rowsOf(folders), folderRows);
     QCOMPARE(rowsOf(files), fileRows);
+}
+
+void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
+{
+    openForm();
+    auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
+    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    const std::string here = folders->Directory();
+    const std::string volume = here + "/Unterordner";
+    drives->SetVolumes({{"/", "/ []"}, {volume, QString::fromStdString(volume)}});
+    drives->ShowFolder(here);
+    QCOMPARE(drives->currentIndex(), 0);
+
+    // Another volume opens at its mount path, and the box follows the folder.
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Down);
+    QCOMPARE(folders->Directory(), volume);
+    QCOMPARE(QDir::currentPath().toStdString(), volume);
+    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
+    // Back on "/", the folder last opened there comes back.
+    QTest::keyClick(drives, Qt::Key_Up);
+    QCOMPARE(folders->Directory(), here);
+    QCOMPARE(drives->currentIndex(), 0);
+}
+
+void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
+{
+    openForm();
+    auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
+    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    const std::string here = folders->Directory();
+    drives->SetVolumes({{"/", "/ []"}, {here + "/ausgeworfen", "ausgeworfen"}});
+    drives->ShowFolder(here);
+    const QStringList folderRows = rowsOf(folders);
+
+    drives->setFocus();
+    const SeenBox error = closeBoxOpenedBy([&]() { QTest::keyClick(drives, Qt::Key_Down); });
+    QVERIFY(error.seen);
+    QCOMPARE(error.title, QStringLiteral("TALVINO"));
+    QCOMPARE(error.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(drives->currentIndex(), 1);
+    QCOMPARE(folders->Directory(), here);
+    QCOMPARE(QDir::currentPath().toStdString(), here);
+    QCOMPARE(rowsOf(folders), folderRows);
+
+    // The same drive again does nothing until another one was chosen.
+    QVERIFY(!closeBoxOpenedBy([&]() { emit drives->activated(1); }).seen);
+    QTest::keyClick(drives, Qt::Key_Up);
+    QCOMPARE(drives->currentIndex(), 0);
+    QCOMPARE(folders->Directory(), here);
 }
 
 void TestFrmIdent::doubleClickShowsTag_data()
