@@ -266,8 +266,8 @@ void TestFrmIdent::entersFolders()
     QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
     QCOMPARE(QByteArray::fromStdString(folders->Directory()), QByteArray("/"));
     QCOMPARE(folders->item(0)->text(), QStringLiteral("/"));
-    QVERIFY(QByteArray::fromStdString(folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray().toStdString()).startsWith("/"));
-    QVERIFY(!folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray().startsWith("//"));
+    const QByteArray subfolder = folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray();
+    QVERIFY2(subfolder.startsWith('/') && !subfolder.startsWith("//"), subfolder.constData());
 }
 
 void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
