@@ -13,5 +13,7 @@ int main(int argc, char **argv)
     talvino::TFrmIdent FrmIdent;
     application.SetMainForm(&FrmIdent);
     FrmIdent.show();
+    // Take the keyboard at once, also where no window manager hands it over.
+    FrmIdent.activateWindow();
     return application.exec();
 }
