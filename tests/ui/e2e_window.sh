@@ -13,6 +13,11 @@ if [ -z "${TALVINO_E2E_IN_X:-}" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
+# The X server may still be coming up.
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 XDG_RUNTIME_DIR="$(mktemp -d)"
 export XDG_RUNTIME_DIR
 work="$(mktemp -d)"
