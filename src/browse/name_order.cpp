@@ -45,6 +45,8 @@ UCollator *OpenCollator(const std::string &locale)
     }
     if (U_FAILURE(status))
         return nullptr;
+    // Canonically equivalent names (composed or decomposed umlauts) are equal.
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     // Secondary strength ignores case but keeps accents apart.
     ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
     ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
