@@ -46,6 +46,7 @@ void TDirectoryListBox::ShowFolder(std::vector<std::string> subfolders)
     const auto addRow = [&](const QString &text, const std::string &path, const QIcon &icon, int rowLevel) {
         auto *item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(path));
+        item->setToolTip(QString::fromUtf8(path));
         item->setData(TListRowDelegate::LevelRole, rowLevel);
     };
 

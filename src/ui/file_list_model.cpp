@@ -16,7 +16,8 @@ int TFileListModel::rowCount(const QModelIndex &parent) const
 
 QVariant TFileListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= names_.size())
+    // The tooltip shows a name the narrow list has to cut short.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || std::size_t(index.row()) >= names_.size())
         return {};
     // Decoded only for the rows on screen, so a large folder costs no text.
     const std::string &name = names_[std::size_t(index.row())];
