@@ -73,16 +73,6 @@ std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
     return names;
 }
 
-std::vector<std::string> ListSubfolders(const std::string &folder)
-{
-    std::vector<std::string> names;
-    ForEachEntry(folder, IsVisible, [&names](std::string_view name, mode_t type) {
-        if (type == S_IFDIR)
-            names.emplace_back(name);
-    });
-    return names;
-}
-
 TFolderEntries ReadFolder(const std::string &folder)
 {
     TFolderEntries entries;

@@ -15,11 +15,9 @@ bool IsListedMp3Name(std::string_view name);
 // when error is given.
 std::vector<std::string> ListMp3Files(const std::string &folder, int *error = nullptr);
 
-// The names of the subfolders (symlinks followed) of folder, hidden ones
-// left out, in no particular order.
-std::vector<std::string> ListSubfolders(const std::string &folder);
-
-// Both lists from a single pass over the folder.
+// The subfolders (symlinks followed, hidden ones left out) and the MP3
+// files as ListMp3Files has them, from a single pass over the folder, in no
+// particular order. A folder that cannot be read gives neither.
 struct TFolderEntries {
     std::vector<std::string> subfolders;
     std::vector<std::string> mp3Files;

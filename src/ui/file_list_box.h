@@ -21,7 +21,6 @@ public:
     // selected.
     void ShowFiles(const std::string &folder, std::vector<std::string> names);
 
-    const std::string &Folder() const { return folder_; }
     const std::vector<std::string> &Names() const;
 
     // The selected file as a full path; empty when no row is selected.

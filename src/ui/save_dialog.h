@@ -32,8 +32,6 @@ public:
     // Runs the dialog; the chosen full path, or empty when cancelled.
     QString Run();
 
-    QString LastFile() const { return lastFile_; }
-
 private:
     QWidget *owner_;
     QString lastFile_;

@@ -100,13 +100,16 @@ void TestBrowse::listsSubfolders()
     QVERIFY(fixtures::writeFile(d.filePath("datei"), "x"));
     QCOMPARE(::symlink("Musik", QFile::encodeName(d.filePath("verweis")).constData()), 0);
 
-    QCOMPARE(sorted(toList(talvino::ListSubfolders(dir.path().toStdString()))), sorted({"Musik", "b", "verweis"}));
+    QVERIFY(fixtures::writeFile(d.filePath("lied.mp3"), "x"));
+    const talvino::TFolderEntries entries = talvino::ReadFolder(dir.path().toStdString());
+    QCOMPARE(sorted(toList(entries.subfolders)), sorted({"Musik", "b", "verweis"}));
+    QCOMPARE(toList(entries.mp3Files), QByteArrayList{"lied.mp3"});
 }
 
 void TestBrowse::unreadableFolderGivesNoNames()
 {
     QVERIFY(talvino::ListMp3Files("/no/such/folder").empty());
-    QVERIFY(talvino::ListSubfolders("").empty());
+    QVERIFY(talvino::ReadFolder("").subfolders.empty());
 }
 
 void TestBrowse::order_data()
