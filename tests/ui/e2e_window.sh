@@ -8,26 +8,35 @@ set -euo pipefail
 program="$(realpath "$1")"
 liste="$(realpath "$2")"
 
-if [ -z "${TALVINO_E2E_IN_X:-}" ]; then
-  exec env TALVINO_E2E_IN_X=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
-
 export QT_QPA_PLATFORM=xcb
-# The X server may still be coming up.
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
 XDG_RUNTIME_DIR="$(mktemp -d)"
 export XDG_RUNTIME_DIR
 work="$(mktemp -d)"
 pid=""
+xvfb=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
   rm -rf "$work" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A real X server of its own: Xvfb picks a free display and names it on
+# descriptor 3 once it accepts clients. -noreset: the server must not reset
+# while a program starts just after the last client left.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 mp3() {  # mp3 FILE TITLE: an MP3 with a space-padded ID3v1 tag
   {
