@@ -1,6 +1,5 @@
 #include "ui/message_boxes.h"
 
-#include <QMessageBox>
 #include <QStringDecoder>
 #include <QWidget>
 
@@ -21,16 +20,21 @@ QString BoxTextFromBytes(std::string_view bytes)
     return text;
 }
 
-void ShowInformation(QWidget *parent, const QString &text)
+void ShowMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
-    QString shown = text;
-    shown.replace(QChar(u'\r'), QChar(u'\n'));
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), shown, QMessageBox::Ok, parent);
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
     ReactivateAfterBox(parent);
+}
+
+void ShowInformation(QWidget *parent, const QString &text)
+{
+    QString shown = text;
+    shown.replace(QChar(u'\r'), QChar(u'\n'));
+    ShowMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), shown);
 }
 
 } // namespace talvino

@@ -4,7 +4,6 @@
 #include "common/exception.h"
 #include "ui/message_boxes.h"
 
-#include <QMessageBox>
 #include <QWidget>
 
 namespace talvino {
@@ -39,13 +38,7 @@ void TApplication::ShowException(std::string_view message)
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     const std::string text = ErrorBoxText(message);
-    QMessageBox box(QMessageBox::Critical, title_, QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok,
-                    mainForm_);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
-    ReactivateAfterBox(mainForm_);
+    ShowMessageBox(mainForm_, QMessageBox::Critical, title_, QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
