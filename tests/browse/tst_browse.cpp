@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,8 +109,10 @@ void TestBrowse::listsSubfolders()
 
 void TestBrowse::unreadableFolderGivesNoNames()
 {
-    QVERIFY(talvino::ListMp3Files("/no/such/folder").empty());
-    QVERIFY(talvino::ReadFolder("").subfolders.empty());
+    int error = 0;
+    QVERIFY(talvino::ListMp3Files("/no/such/folder", &error).empty());
+    QCOMPARE(error, ENOENT);
+    QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::ReadFolder(""));
 }
 
 void TestBrowse::order_data()

@@ -50,7 +50,7 @@ template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
 {
     try {
-        talvino::WriteListFile(target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        talvino::WriteListFile(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const Failure &e) {
         return QString::fromUtf8(e.what());
     }
@@ -146,7 +146,7 @@ void TestListFile::writesWholeFileAndReplaces()
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     QVERIFY(fixtures::writeFile(target, QByteArray(5000, 'o')));
-    talvino::WriteListFile(target, std::string_view(header.constData(), std::size_t(header.size())));
+    talvino::WriteListFile(QFile::encodeName(target).toStdString(), std::string_view(header.constData(), std::size_t(header.size())));
     QCOMPARE(fixtures::readFile(target), header);
     QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
 }

@@ -191,6 +191,8 @@ void TestExport::secondExportProposesTheLastFile()
     QTRY_VERIFY2(QFile::exists(target), "the default suffix csv is added");
     const QByteArray once = fixtures::readFile(target);
     QFile::remove(target);
+    // Input reaches the window through the event loop, as a person's would.
+    QTest::qWait(50);
 
     const DialogAnswer second([](TCsvFileDialog *dialog) {
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
