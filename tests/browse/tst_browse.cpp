@@ -1,4 +1,5 @@
 #include "browse/folder_path.h"
+#include "browse/folder_snapshot.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "tag/io_error.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -70,8 +72,9 @@ private slots:
     void orderIsStableForCaseTwins();
     void joinPath_data();
     void joinPath();
-    void changeDirectoryFailures_data();
-    void changeDirectoryFailures();
+    void enterFolderReadsAllAndChangesLast();
+    void enterFolderFailures_data();
+    void enterFolderFailures();
 };
 
 void TestBrowse::listsOnlyVisibleRegularMp3Files()
@@ -127,6 +130,13 @@ void TestBrowse::order_data()
     QTest::newRow("Swedish puts Ä after Z") << QByteArray("sv_SE.UTF-8") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "Ärger.mp3"};
     QTest::newRow("a name that is not UTF-8 still sorts")
         << QByteArray("C") << QByteArrayList{"a.mp3", "b\xE9.mp3", "c.mp3"};
+    // Latin-1 names: each bad byte is one U+FFFD, which sorts after the
+    // letters, and the bytes after it still count ("\xC4rger" is "?rger",
+    // not one character made of "\xC4r"). Equal names are ordered by bytes.
+    QTest::newRow("Latin-1 names, one U+FFFD per bad byte")
+        << QByteArray("C") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "\xC4" "a.mp3", "\xC4rger.mp3", "\xE9t\xE9.mp3", "\xE9\xE0.mp3"};
+    QTest::newRow("Latin-1 twins tie by bytes") << QByteArray("C")
+                                                << QByteArrayList{"x\xE4.mp3", "x\xF6.mp3", "x\xFC.mp3", "x\xFC\xFC.mp3"};
 }
 
 void TestBrowse::order()
@@ -175,31 +185,70 @@ void TestBrowse::joinPath()
     QCOMPARE(QByteArray::fromStdString(talvino::JoinPath(folder.toStdString(), "lied.mp3")), path);
 }
 
-void TestBrowse::changeDirectoryFailures_data()
+void TestBrowse::enterFolderReadsAllAndChangesLast()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir d(dir.path());
+    QVERIFY(d.mkdir("Zebra") && d.mkdir("apfel") && d.mkdir(".versteckt"));
+    QVERIFY(fixtures::writeFile(d.filePath("b.mp3"), "x") && fixtures::writeFile(d.filePath("A.MP3"), "x"));
+    const std::string before = talvino::CurrentDirectory();
+    const talvino::TNameOrder order;
+    const talvino::FolderSnapshot snapshot = talvino::enterFolder(QFile::encodeName(dir.path()).toStdString(), order);
+    const std::string inside = talvino::CurrentDirectory();
+    QVERIFY(::chdir(before.c_str()) == 0);
+    QCOMPARE(snapshot.directory, inside);
+    QCOMPARE(QString::fromStdString(snapshot.directory), QDir(dir.path()).canonicalPath());
+    QCOMPARE(toList(snapshot.subfolders), QByteArrayList({"apfel", "Zebra"}));
+    QCOMPARE(toList(snapshot.mp3Files), QByteArrayList({"A.MP3", "b.mp3"}));
+}
+
+void TestBrowse::enterFolderFailures_data()
 {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<int>("code");
-    QTest::newRow("missing folder") << QByteArray("fehlt") << 2;
-    QTest::newRow("missing parent") << QByteArray("fehlt/auch") << 3;
-    QTest::newRow("a file") << QByteArray("datei") << 3;
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("missing folder") << QByteArray("fehlt") << 2 << false;
+    QTest::newRow("missing parent") << QByteArray("fehlt/auch") << 3 << false;
+    QTest::newRow("a file") << QByteArray("datei") << 3 << false;
+    QTest::newRow("empty path") << QByteArray() << 3 << false;
+    QTest::newRow("can be entered, not read") << QByteArray("nur-durchgang") << 5 << true;
 }
 
-void TestBrowse::changeDirectoryFailures()
+void TestBrowse::enterFolderFailures()
 {
     QFETCH(QByteArray, folder);
     QFETCH(int, code);
+    QFETCH(bool, asNobody);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(fixtures::writeFile(dir.filePath("datei"), "x"));
-    const std::string before = talvino::CurrentDirectory();
-    int thrown = 0;
-    try {
-        talvino::ChangeDirectory(QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString());
-    } catch (const talvino::EInOutError &e) {
-        thrown = e.code();
+    QVERIFY(QDir(dir.path()).mkdir("nur-durchgang"));
+    QVERIFY(fixtures::writeFile(dir.filePath("nur-durchgang/lied.mp3"), "x"));
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0311), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const std::string path = folder.isEmpty() ? std::string() : QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString();
+
+    // Runs in a child, so that it can give up root to meet the permission.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        const std::string before = talvino::CurrentDirectory();
+        int thrown = 0;
+        try {
+            const talvino::TNameOrder order;
+            talvino::enterFolder(path, order);
+        } catch (const talvino::EInOutError &e) {
+            thrown = e.code();
+        }
+        ::_exit(talvino::CurrentDirectory() == before ? thrown : 98);
     }
-    QCOMPARE(thrown, code);
-    QCOMPARE(talvino::CurrentDirectory(), before);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), code);
 }
 
 QTEST_APPLESS_MAIN(TestBrowse)
