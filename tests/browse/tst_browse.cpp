@@ -93,6 +93,7 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
 
     const QByteArrayList listed = sorted(toList(talvino::ListMp3Files(dir.path().toStdString())));
     QCOMPARE(listed, sorted({"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3"}));
+    QCOMPARE(::unlink((root + "latin\xE9.mp3").constData()), 0);  // QTemporaryDir cannot remove it
 }
 
 void TestBrowse::listsSubfolders()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run {
@@ -44,6 +46,9 @@ private slots:
     void usage_data();
     void usage();
     void helpAndVersion();
+    void namesThatAreNotUtf8();
+    void noThreadsStillExports();
+    void unreadableFolderIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -154,6 +159,65 @@ void TestTalvinoListe::helpAndVersion()
     const Run version = liste({"--version"});
     QCOMPARE(version.status, 0);
     QVERIFY2(version.out.startsWith("talvino-liste "), version.out.constData());
+}
+
+void TestTalvinoListe::namesThatAreNotUtf8()
+{
+    // A Latin-1 folder and list name are taken as the bytes they are.
+    const QByteArray root = QFile::encodeName(dir_->path());
+    const QByteArray folder = root + "/\xE4lter Ordner";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(fixtures::writeMp3(folder + "/\xC4rger.mp3", first));
+    const QByteArray target = root + "/\xFC" "bersicht.csv";
+    const fixtures::RunResult run = fixtures::runRaw(root, {TALVINO_LISTE, "-o", target, folder});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const int fd = ::open(target.constData(), O_RDONLY);
+    QVERIFY2(fd >= 0, "the list has exactly the name given");
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(got)), header + first.line() + "\r\n");
+
+    const fixtures::RunResult missing = fixtures::runRaw(root, {TALVINO_LISTE, root + "/\xE4lter"});
+    QCOMPARE(missing.status, 1);
+    QCOMPARE(missing.err, root + "/\xE4lter: Datei nicht gefunden.\n");
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    fixtures::removeTree(folder);
+    QCOMPARE(::unlink(target.constData()), 0);
+}
+
+void TestTalvinoListe::noThreadsStillExports()
+{
+    // Enough files for the work to be spread over threads, then a user who
+    // may start none: the list is the same, made on one thread.
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    const QByteArray block = fixtures::audio(10) + first.block();
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + ".mp3", block));
+    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
+    const fixtures::RunResult normal = fixtures::runRaw(many, {TALVINO_LISTE});
+    QCOMPARE(normal.status, 0);
+    QCOMPARE(normal.out.size(), 38 + 20000 * 130);
+
+    const fixtures::RunResult limited = fixtures::runRaw(
+        many, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--", TALVINO_LISTE});
+    QVERIFY2(limited.status == 0, limited.err.constData());
+    QCOMPARE(limited.out, normal.out);
+}
+
+void TestTalvinoListe::unreadableFolderIsRefused()
+{
+    // A folder that may be entered but not read is not taken as empty.
+    QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0311), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
+    const fixtures::RunResult run = fixtures::runRaw(
+        "/", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TALVINO_LISTE, QFile::encodeName(music_)});
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err, QFile::encodeName(music_) + ": Dateizugriff verweigert.\n");
+    QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0755), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTalvinoListe)

@@ -25,46 +25,11 @@ namespace {
 
 enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput };
 
-struct Effect {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-    QByteArray fifoBytes;
-};
+using Effect = fixtures::RunResult;
 
-// Runs talvino-liste with arguments as bytes, so that no name is converted.
 Effect runListe(const QByteArray &workingDirectory, const QByteArrayList &arguments)
 {
-    int out[2], err[2];
-    Effect effect;
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return effect;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        if (::chdir(workingDirectory.constData()) != 0)
-            ::_exit(97);
-        std::vector<char *> argv{const_cast<char *>(TALVINO_LISTE)};
-        for (const QByteArray &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.constData()));
-        argv.push_back(nullptr);
-        ::execv(TALVINO_LISTE, argv.data());
-        ::_exit(96);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    for (const auto &[fd, into] : {std::pair{out[0], &effect.out}, std::pair{err[0], &effect.err}}) {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            into->append(buffer, got);
-        ::close(fd);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    effect.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return effect;
+    return fixtures::runRaw(workingDirectory, QByteArrayList{TALVINO_LISTE} + arguments);
 }
 
 QByteArray drain(int fd)
