@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -96,25 +97,39 @@ void TCsvFileDialog::SetRememberedPath(const std::string &path)
 
 void TCsvFileDialog::accept()
 {
-    // The folder of the file must exist; Qt's dialog would accept any path.
     const QStringList files = selectedFiles();
-    if (!files.isEmpty()) {
-        const QFileInfo file(files.first());
-        if (!file.isDir() && !QFileInfo(file.absolutePath()).isDir()) {
-            QMessageBox::warning(this, windowTitle(),
-                                 QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                                     .arg(file.absolutePath()));
+    if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+        QFileDialog::accept();  // opens the folder
+        return;
+    }
+    // The folder of the file must exist; Qt's dialog would accept any path.
+    // Checked by its bytes: the shown name of a folder may not be its name.
+    const std::string path = SelectedPath();
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
+                                 .arg(QFileInfo(files.first()).absolutePath()));
+        return;
+    }
+    if (check_) {
+        try {
+            check_(path);
+        } catch (const Exception &refused) {
+            const std::string text = ErrorBoxText(refused.what());
+            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         }
-        if (check_ && !file.isDir()) {
-            try {
-                check_(SelectedPath());
-            } catch (const Exception &refused) {
-                const std::string text = ErrorBoxText(refused.what());
-                QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));
-                return;
-            }
-        }
+    }
+    // Qt asks before replacing a file only when it finds it under the shown
+    // name; a file whose name is not UTF-8 is asked about here.
+    if (::stat(path.c_str(), &st) == 0 && !QFileInfo::exists(files.first())
+        && !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(files.first()).fileName());
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        setOption(QFileDialog::DontConfirmOverwrite);
     }
     QFileDialog::accept();
 }
