@@ -12,7 +12,7 @@ namespace readers {
 inline constexpr std::size_t InFlight = 32;
 // Each reader after the first needs this many files of its own to be worth
 // starting.
-inline constexpr std::size_t FilesPerReader = 64;
+inline constexpr std::size_t FilesPerReader = 16;
 // Descriptors left for the rest of the program while the readers run.
 inline constexpr std::size_t SpareDescriptors = 16;
 } // namespace readers

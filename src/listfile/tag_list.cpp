@@ -38,17 +38,31 @@ public:
     TRowReader &operator=(const TRowReader &) = delete;
     ~TRowReader() { StopHelpers(); }
 
-    // Starts up to count helper threads; stops at the first that the system
-    // refuses, so the calling thread may end up reading alone.
+    // Starts up to count helper threads. Starting a thread costs as much as
+    // reading a few dozen cached tails, so the first helper starts the others
+    // while the calling thread already reads; it stops at the first thread
+    // the system refuses, and when none starts the calling thread reads alone.
     void StartHelpers(std::size_t count)
     {
-        helpers_.reserve(count);
+        if (count == 0)
+            return;
         try {
-            for (std::size_t i = 0; i < count; ++i)
-                helpers_.emplace_back([this]() {
-                    while (ReadNextRow()) {
-                    }
-                });
+            starter_ = std::thread([this, count]() {
+                std::vector<std::thread> helpers;
+                helpers.reserve(count - 1);
+                try {
+                    while (helpers.size() + 1 < count && !Finished())
+                        helpers.emplace_back([this]() {
+                            while (ReadNextRow()) {
+                            }
+                        });
+                } catch (const std::system_error &) {
+                }
+                while (ReadNextRow()) {
+                }
+                for (std::thread &helper : helpers)
+                    helper.join();
+            });
         } catch (const std::system_error &) {
         }
     }
@@ -87,8 +101,6 @@ public:
         return state;
     }
 
-    std::size_t HelperCount() const { return helpers_.size(); }
-
     [[noreturn]] void ThrowFailure(std::size_t row, int state)
     {
         StopHelpers();
@@ -109,12 +121,18 @@ public:
     void StopHelpers()
     {
         NoteFailure(0);
-        for (std::thread &helper : helpers_)
-            helper.join();
-        helpers_.clear();
+        if (starter_.joinable())
+            starter_.join();
     }
 
 private:
+    // No row is left to start.
+    bool Finished() const
+    {
+        const std::size_t next = next_.load(std::memory_order_relaxed);
+        return next >= names_.size() || next > firstFailure_.load(std::memory_order_acquire);
+    }
+
     void NoteFailure(std::size_t row)
     {
         std::size_t first = firstFailure_.load(std::memory_order_relaxed);
@@ -130,7 +148,7 @@ private:
     std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
     std::mutex otherMutex_;
     std::vector<std::pair<std::size_t, std::exception_ptr>> otherFailures_;
-    std::vector<std::thread> helpers_;
+    std::thread starter_;
 };
 
 } // namespace
