@@ -20,10 +20,16 @@ Run liste(const QStringList &arguments, const QString &workingDirectory = QStrin
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
-    if (launcher.isEmpty())
+    if (launcher.isEmpty()) {
         process.start(QStringLiteral(TALVINO_LISTE), arguments);
-    else
+    } else {
+        // The leak check at exit needs a thread of its own, which a process
+        // limit may refuse.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
         process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(TALVINO_LISTE)} + arguments);
+    }
     Run run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return run;
