@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core
   xvfb xauth xdotool
+  libfuse3-dev fuse3
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,11 +16,22 @@ struct Run {
     QByteArray err;
 };
 
-Run liste(const QStringList &arguments, const QString &workingDirectory = QString())
+// With a launcher, the command line is the launcher's arguments, then
+// talvino-liste with its arguments.
+Run liste(const QStringList &arguments, const QString &workingDirectory = QString(), const QStringList &launcher = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(TALVINO_LISTE), arguments);
+    if (launcher.isEmpty()) {
+        process.start(QStringLiteral(TALVINO_LISTE), arguments);
+    } else {
+        // The leak check at exit needs a thread of its own, which a process
+        // limit may refuse.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(TALVINO_LISTE)} + arguments);
+    }
     Run run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -33,6 +45,21 @@ const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
 const fixtures::Tag first{"Erstes", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag second{"Zweites \x80", "B;C", "", "2001", "", '\0'};
 
+// Many more files than are read at once, each with a tag of its own; those
+// in failing are too short for a tag. Returns the list text when none fails.
+QByteArray makeManyFiles(const QString &folder, int count, const QList<int> &failing = {})
+{
+    QByteArray list = header;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+        const fixtures::Tag tag{"Lied " + QByteArray::number(i), "Gruppe", "", QByteArray::number(1950 + i % 50), "", ' '};
+        if (!(failing.contains(i) ? fixtures::writeFile(path, QByteArray(20, 'k')) : fixtures::writeMp3(path, tag)))
+            return {};
+        list += tag.line() + "\r\n";
+    }
+    return list;
+}
+
 } // namespace
 
 class TestTalvinoListe : public QObject {
@@ -43,6 +70,10 @@ private slots:
     void shortFileStopsWithoutWriting();
     void failures_data();
     void failures();
+    void firstUnreadableInOrder_data();
+    void firstUnreadableInOrder();
+    void tightLimits_data();
+    void tightLimits();
     void usage_data();
     void usage();
     void helpAndVersion();
@@ -131,6 +162,62 @@ void TestTalvinoListe::failures()
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(QString::fromUtf8(run.err), error + "\n");
+}
+
+void TestTalvinoListe::firstUnreadableInOrder_data()
+{
+    QTest::addColumn<QList<int>>("failing");
+    QTest::newRow("first") << QList<int>{0};
+    QTest::newRow("middle") << QList<int>{300};
+    QTest::newRow("last") << QList<int>{599};
+    QTest::newRow("several, later ones read first") << QList<int>{250, 251, 260, 290, 400, 599};
+}
+
+void TestTalvinoListe::firstUnreadableInOrder()
+{
+    QFETCH(QList<int>, failing);
+    const QString folder = dir_->filePath("viele");
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    QVERIFY(!makeManyFiles(folder, 600, failing).isEmpty());
+    const QString target = dir_->filePath("liste.csv");
+    const QByteArray old = "alte Liste\r\n";
+    QVERIFY(fixtures::writeFile(target, old));
+
+    const Run run = liste({"-o", target, folder});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err), folder + QStringLiteral("/%1.mp3: I/O-Fehler 131.\n").arg(failing.first(), 4, 10, QLatin1Char('0')));
+    QCOMPARE(fixtures::readFile(target), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+}
+
+void TestTalvinoListe::tightLimits_data()
+{
+    // Run by nobody, since root may start threads beyond any process limit.
+    QTest::addColumn<QStringList>("launcher");
+    QTest::newRow("no thread can be started")
+        << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1"};
+    QTest::newRow("32 descriptors") << QStringList{"prlimit", "--nofile=32"};
+    QTest::newRow("10 descriptors") << QStringList{"prlimit", "--nofile=10"};
+}
+
+void TestTalvinoListe::tightLimits()
+{
+    QFETCH(QStringList, launcher);
+    if (QStandardPaths::findExecutable(launcher.first()).isEmpty())
+        QSKIP("setpriv and prlimit (util-linux) are needed");
+    // Readable for nobody: the temporary folder is private to its owner.
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir_->path(), readable));
+    const QString folder = dir_->filePath("viele");
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    QVERIFY(QFile::setPermissions(folder, readable));
+    const QByteArray expected = makeManyFiles(folder, 600);
+    QVERIFY(!expected.isEmpty());
+
+    const Run run = liste({folder}, QString(), launcher);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected);
 }
 
 void TestTalvinoListe::usage_data()
