@@ -77,6 +77,8 @@ private slots:
     void shortFileShowsError();
     void helpAndAbout_data();
     void helpAndAbout();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 
 private:
     TFrmIdent *openForm();
@@ -435,6 +437,31 @@ void TestFrmIdent::helpAndAbout()
     QVERIFY2(lines[1].startsWith("Version ") && lines[1].size() > 8, qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(" die TALVINO-Autoren"), qPrintable(lines[2]));
     QVERIFY2(lines[3].contains('@'), qPrintable(lines[3]));
+}
+
+void TestFrmIdent::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("textStart");
+    QTest::newRow("Return on Hilfe") << "BtnHilfe" << int(Qt::Key_Return) << "Dieses Programm";
+    QTest::newRow("keypad Enter on Info") << "BtnInfo" << int(Qt::Key_Enter) << "TALVINO";
+}
+
+void TestFrmIdent::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, textStart);
+    openForm();
+    auto *focused = child<QPushButton>(button.toLatin1().constData());
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(focused, Qt::Key(key), modifiers); });
+    QVERIFY2(box.seen, "Enter did not press the button");
+    QCOMPARE(box.title, QStringLiteral("Information"));
+    QVERIFY2(box.text.startsWith(textStart), qPrintable(box.text));
 }
 
 int main(int argc, char **argv)
