@@ -64,6 +64,7 @@ void TDirectoryListBox::ShowFolder(std::vector<std::string> subfolders)
     setCurrentRow(count() - 1);
 
     order_.Sort(subfolders);
+    static_cast<TListRowDelegate *>(itemDelegate())->SetDeepestLevel(subfolders.empty() ? level - 1 : level);
     for (const std::string &name : subfolders)
         addRow(QString::fromUtf8(name), JoinPath(directory_, name), closed, level);
 }
