@@ -9,8 +9,10 @@
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
+#include "help_text.h"
 #include "progress_line.h"
 #include "talvino_config.h"
+#include "translation/german_translation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -97,6 +99,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
+    talvino::InstallGermanTranslation(application);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -116,12 +119,12 @@ int main(int argc, char **argv)
         return UsageError(unknown.isEmpty() ? QStringLiteral("-o braucht den Namen der LISTENDATEI")
                                             : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
     }
-    if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(talvino::ListeHelpText(), stdout);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        std::printf("talvino-liste %s\n", TALVINO_VERSION);
+        std::fputs(talvino::ListeVersionText(), stdout);
         return EXIT_SUCCESS;
     }
     const QStringList folders = parser.positionalArguments();

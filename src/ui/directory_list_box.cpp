@@ -46,6 +46,7 @@ void TDirectoryListBox::ShowFolder(const std::string &directory, const std::vect
     }
     setCurrentRow(count() - 1);
 
+    static_cast<TListRowDelegate *>(itemDelegate())->SetDeepestLevel(subfolders.empty() ? level - 1 : level);
     for (const std::string &name : subfolders)
         addRow(QFile::decodeName(QByteArray::fromStdString(name)), JoinPath(directory_, name), closed, level);
 }

@@ -10,6 +10,7 @@
 #include "listfile/tag_list.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
+#include "ui/enter_presses_button.h"
 #include "ui/export_guard.h"
 #include "ui/file_list_box.h"
 #include "ui/handler.h"
@@ -83,6 +84,7 @@ void TFrmIdent::createControls()
         button->setObjectName(QString::fromLatin1(name));
         button->setIconSize(QSize(buttonIcon, buttonIcon));
         button->setAutoDefault(false);
+        PressOnEnter(button);
         button->setGeometry(geometry);
         return button;
     };

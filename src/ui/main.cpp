@@ -1,4 +1,5 @@
 #include "talvino_config.h"
+#include "translation/german_translation.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     application.setApplicationName(QStringLiteral("talvino-mp3"));
     application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     application.setDesktopFileName(QStringLiteral("talvino"));
+    // Qt's own dialogs and menus speak German, as the window does.
+    talvino::InstallGermanTranslation(application);
 
     std::unique_ptr<talvino::TFrmIdent> FrmIdent;
     try {

@@ -162,8 +162,13 @@ void TestBrowse::orderIsStableForCaseTwins()
     // Enough names to take the parallel path as well.
     for (const int extra : {0, 40000}) {
         std::vector<std::string> names{"b.mp3", "a.mp3", "A.mp3", "B.mp3"};
-        for (int i = 0; i < extra; ++i)
-            names.push_back("z" + std::to_string(i) + ".mp3");
+        for (int i = 0; i < extra; ++i) {
+            // Appended, not "z" + std::string: GCC 12 at -O3 warns falsely
+            // (-Wrestrict) on inserting a literal in front.
+            std::string name = "z";
+            name.append(std::to_string(i)).append(".mp3");
+            names.push_back(std::move(name));
+        }
         std::reverse(names.begin(), names.end());
         order.Sort(names);
         names.resize(4);

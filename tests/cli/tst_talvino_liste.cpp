@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,7 +77,9 @@ private slots:
     void tightLimits();
     void usage_data();
     void usage();
-    void helpAndVersion();
+    void help_data();
+    void help();
+    void version();
     void namesThatAreNotUtf8();
     void noThreadsStillExports();
     void unreadableFolderIsRefused();
@@ -238,14 +241,44 @@ void TestTalvinoListe::usage()
              run.err.constData());
 }
 
-void TestTalvinoListe::helpAndVersion()
+void TestTalvinoListe::help_data()
 {
-    const Run help = liste({"--help"});
-    QCOMPARE(help.status, 0);
-    QVERIFY2(help.out.contains("--output <LISTENDATEI>") && help.out.contains("ORDNER"), help.out.constData());
-    const Run version = liste({"--version"});
-    QCOMPARE(version.status, 0);
-    QVERIFY2(version.out.startsWith("talvino-liste "), version.out.constData());
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--help-all") << "--help-all";
+}
+
+void TestTalvinoListe::help()
+{
+    QFETCH(QString, option);
+    // Run in the music folder: help must not list it.
+    const QStringList before = QDir(music_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Run run = liste({option}, music_);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY2(text.startsWith("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"), run.out.constData());
+    QVERIFY2(text.contains("--output <LISTENDATEI>") && text.contains("Optionen:") && text.contains("Zeigt diese Hilfe"),
+             run.out.constData());
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
+        QVERIFY2(!text.contains(QLatin1String(english)), english);
+    QVERIFY2(!run.out.contains("Titel;Interpret"), "help wrote a list");
+    for (const QString &line : text.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    QCOMPARE(QDir(music_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+void TestTalvinoListe::version()
+{
+    const Run run = liste({"--version"});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    QVERIFY2(lines.size() >= 3, run.out.constData());
+    QVERIFY2(QRegularExpression("^talvino-liste \\(TALVINO\\) \\d+\\.\\d+\\.\\d+$").match(lines[0]).hasMatch(),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith("Copyright (C) "), qPrintable(lines[1]));
+    QVERIFY2(lines[2].contains("MIT"), qPrintable(lines[2]));
 }
 
 void TestTalvinoListe::namesThatAreNotUtf8()
