@@ -9,6 +9,7 @@
 #include "modal_box.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -108,6 +109,7 @@ private slots:
     void mp3IsRefusedByTheDialog();
     void failedFolderChangeKeepsTheExportOnTheOldFolder();
     void folderThatIsNotUtf8();
+    void persistsNothing();
 
 private:
     void openForm();
@@ -395,8 +397,27 @@ void TestExport::folderThatIsNotUtf8()
     QCOMPARE(QByteArray(buffer, int(got)), "Titel;Interpret;Album;Jahr;Kommentar\r\n" + lied.line() + "\r\n");
 }
 
+void TestExport::persistsNothing()
+{
+    // Qt's file dialog keeps a history in the user's settings; the program
+    // stores nothing between runs, so none may appear in the home folder.
+    openForm();
+    const DialogAnswer dialog(typeName(dir_->filePath("liste.csv")));
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(dir_->filePath("liste.csv")));
+    form_.reset();
+    const QString home = QDir::homePath();
+    QVERIFY(home.startsWith(QDir::tempPath()));
+    QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
+}
+
 int main(int argc, char **argv)
 {
+    // A home folder of the test's own, where any settings would show.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
     talvino::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("TALVINO"));
     TestExport test;
