@@ -2,6 +2,7 @@
 
 #include "common/error_text.h"
 #include "common/exception.h"
+#include "listfile/list_errors.h"
 #include "ui/message_boxes.h"
 
 #include <QDir>
@@ -116,6 +117,11 @@ void TCsvFileDialog::accept()
     if (check_) {
         try {
             check_(path);
+        } catch (const EMp3TargetError &refused) {
+            const std::string text = ErrorBoxText(refused.what());
+            QMessageBox::warning(this, windowTitle(),
+                                 files.first() + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
+            return;
         } catch (const Exception &refused) {
             const std::string text = ErrorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));

@@ -331,7 +331,7 @@ void TestExport::mp3IsRefusedByTheDialog()
     QVERIFY(warning.seen);
     QVERIFY2(stillOpen, "the dialog stays open for another name");
     QCOMPARE(warning.icon, QMessageBox::Warning);
-    QVERIFY2(warning.text.endsWith(QStringLiteral(" ist eine MP3-Datei und wird nicht überschrieben.")), qPrintable(warning.text));
+    QCOMPARE(warning.text, music_ + '/' + typed + QStringLiteral("\nEine Liste wird nie in eine MP3-Datei geschrieben."));
     QCOMPARE(fixtures::readFile(mp3), before);
     QCOMPARE(QFileInfo(mp3).lastModified(), modified);
 }
