@@ -112,6 +112,7 @@ private slots:
     void failedFolderChangeKeepsTheExportOnTheOldFolder();
     void folderThatIsNotUtf8();
     void persistsNothing();
+    void longRememberedPathIsKeptWhole();
     void dialogStartsOutsideAHugeFolder();
 
 private:
@@ -413,6 +414,28 @@ void TestExport::persistsNothing()
     QVERIFY(home.startsWith(QDir::tempPath()));
     QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
+}
+
+void TestExport::longRememberedPathIsKeptWhole()
+{
+    // Longer than the 259 characters a Windows name field takes.
+    const QString folder = dir_->filePath(QString(200, u'o'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + u'/' + QString(100, u'l') + QStringLiteral(".csv");
+    QVERIFY(target.size() > 300);
+    openForm();
+    const DialogAnswer first(typeName(target));
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QVERIFY(QFile::remove(target));
+    QTest::qWait(50);
+
+    const DialogAnswer second([](TCsvFileDialog *dialog) {
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QCOMPARE(second.offered, target);
 }
 
 void TestExport::dialogStartsOutsideAHugeFolder()
