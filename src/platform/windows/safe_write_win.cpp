@@ -66,7 +66,8 @@ public:
             std::swprintf(suffix, 32, L".%08lx%02x.tmp", static_cast<unsigned long>(stamp), attempt);
             std::wstring candidate = folder;
             candidate += L'~';
-            candidate += name;
+            // Keeps the temporary name within the 255 characters a name may have.
+            candidate += name.substr(0, 200);
             candidate += suffix;
             handle_ = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);

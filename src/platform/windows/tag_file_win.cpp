@@ -33,19 +33,21 @@ constexpr unsigned long ReadPastEnd = 100;
 TagBlockReadWin readTagBlockWin(const std::wstring &path)
 {
     TagBlockReadWin result;
-    // No file to open: the size query then fails on an invalid handle.
-    const FileHandle file(path.empty()
-                              ? INVALID_HANDLE_VALUE
-                              : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!path.empty() && file.get() == INVALID_HANDLE_VALUE) {
+    // No file to open: the size query then has no valid handle.
+    if (path.empty()) {
+        result.error = ERROR_INVALID_HANDLE;
+        return result;
+    }
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
         result.error = GetLastError();
         return result;
     }
 
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) {
-        result.error = path.empty() ? ERROR_INVALID_HANDLE : GetLastError();
+        result.error = GetLastError();
         return result;
     }
 
