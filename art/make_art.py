@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws TALVINO's button pictures and program icon as PNG files.
+"""Draws TALVINO's button pictures and program icon as PNG files, and the
+icon once more as SVG for the desktop's scalable icons.
 
 Run it from anywhere; it writes next to itself. Plain Python, no libraries:
 simple shapes on an RGBA canvas, written with zlib.
@@ -115,8 +116,70 @@ def info():
     c.save('info.png')
 
 
-def program_icon():
-    c = Canvas(48)
+class ScaledCanvas(Canvas):
+    """A canvas of any size drawn in the 48-pixel icon's coordinates."""
+
+    def __init__(self, size):
+        super().__init__(size)
+        self.s = size / 48
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(self.size):
+            for x in range(self.size):
+                u, v = (x + 0.5) / self.s, (y + 0.5) / self.s
+                if x0 <= u < x1 + 1 and y0 <= v < y1 + 1:
+                    self.px[y][x] = colour
+
+    def frame(self, x0, y0, x1, y1, colour):
+        self.rect(x0, y0, x1, y0, colour)
+        self.rect(x0, y1, x1, y1, colour)
+        self.rect(x0, y0, x0, y1, colour)
+        self.rect(x1, y0, x1, y1, colour)
+
+    def disc(self, cx, cy, r, colour, edge=None):
+        for y in range(self.size):
+            for x in range(self.size):
+                u, v = (x + 0.5) / self.s - 0.5, (y + 0.5) / self.s - 0.5
+                d = ((u - cx) ** 2 + (v - cy) ** 2) ** 0.5
+                if d <= r:
+                    self.px[y][x] = edge if edge and d > r - 1.2 else colour
+
+
+class SvgCanvas:
+    """The same shapes as SVG elements in a 48 x 48 view box."""
+
+    def __init__(self):
+        self.parts = []
+
+    @staticmethod
+    def fill(colour):
+        return '#%02x%02x%02x' % colour[:3]
+
+    def rect(self, x0, y0, x1, y1, colour):
+        self.parts.append('<rect x="%g" y="%g" width="%g" height="%g" fill="%s"/>'
+                          % (x0, y0, x1 - x0 + 1, y1 - y0 + 1, self.fill(colour)))
+
+    def frame(self, x0, y0, x1, y1, colour):
+        self.parts.append('<rect x="%g" y="%g" width="%g" height="%g" fill="none" stroke="%s"/>'
+                          % (x0 + 0.5, y0 + 0.5, x1 - x0, y1 - y0, self.fill(colour)))
+
+    def disc(self, cx, cy, r, colour, edge=None):
+        self.parts.append('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (cx + 0.5, cy + 0.5, r, self.fill(edge or colour)))
+        if edge:
+            self.parts.append('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (cx + 0.5, cy + 0.5, r - 1.2, self.fill(colour)))
+
+    def glyph(self, rows, x0, y0, colour, scale=1):
+        Canvas.glyph(self, rows, x0, y0, colour, scale)
+
+    def save(self, name):
+        svg = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+               '<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">\n'
+               + ''.join('  %s\n' % p for p in self.parts) + '</svg>\n')
+        with open(os.path.join(HERE, name), 'w') as f:
+            f.write(svg)
+
+
+def draw_program_icon(c):
     c.rect(8, 3, 37, 44, PAPER)
     c.frame(8, 3, 37, 44, INK)
     c.frame(9, 4, 36, 43, INK)
@@ -124,7 +187,19 @@ def program_icon():
         c.rect(13, y, 32, y + 1, BLUE)
     c.disc(35, 35, 11, GREEN, INK)
     c.glyph(NOTE, 29, 28, WHITE, scale=2)
+
+
+def program_icon():
+    c = Canvas(48)
+    draw_program_icon(c)
     c.save('talvino.png')
+    for size in (64, 128):
+        c = ScaledCanvas(size)
+        draw_program_icon(c)
+        c.save('talvino-%d.png' % size)
+    c = SvgCanvas()
+    draw_program_icon(c)
+    c.save('talvino.svg')
 
 
 if __name__ == '__main__':

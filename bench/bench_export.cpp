@@ -1,16 +1,24 @@
-// Speed and memory of the export, against a minimal C++ loop measured in the
-// same run: talvino-liste against the whole loop as a process of its own,
-// the window's export against the loop's read-and-write part.
-//   talvino_bench_export TALVINO-LISTE [folder]
+// Speed and memory of the export, against minimal C++ loops measured in the
+// same run: one that reads one file at a time and one that keeps many reads
+// in flight. talvino-liste runs against the whole loops as processes of
+// their own, the window's export against the loops' read-and-write part.
+//   talvino_bench_export [--cold | --slow-medium] TALVINO-LISTE [folder]
+// --cold drops the page cache before every run (as root);
+// --slow-medium reads 10,000 files through a mount that adds 2 ms to every
+// open and read; --readers FOLDER times the export's read alone for several
+// reader counts (add --cold to drop the cache before each).
 
 #include "bench_support.h"
 
+#include "browse/mp3_folder.h"
+#include "listfile/tag_list.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -19,12 +27,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t FileCount = 100000;
+constexpr std::size_t SlowFileCount = 10000;
 constexpr int Runs = 5;
+constexpr int ColdRuns = 3;
+constexpr unsigned LoopThreads = 32;
 
 std::vector<std::string> ListAndSort(const std::string &folder)
 {
@@ -40,21 +52,22 @@ std::vector<std::string> ListAndSort(const std::string &folder)
     return names;
 }
 
-// The read-and-write part: per file open/fstat/pread/close, one buffer, one write.
-void ReadAndWrite(const std::string &folder, const std::vector<std::string> &names, const std::string &out)
+void ReadTail(const std::string &path, char *block)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    if (::pread(fd, block, 128, st.st_size - 128) != 128)
+        std::abort();
+    ::close(fd);
+}
+
+void WriteList(const std::vector<char> &blocks, std::size_t count, const std::string &out)
 {
     std::string buffer = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
-    buffer.reserve(38 + names.size() * 130);
-    std::string path;
-    for (const std::string &name : names) {
-        path = folder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        ::fstat(fd, &st);
-        char block[128];
-        if (::pread(fd, block, sizeof block, st.st_size - 128) != 128)
-            std::abort();
-        ::close(fd);
+    buffer.reserve(38 + count * 130);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char *block = blocks.data() + i * 128;
         for (int field : {3, 33, 63, 93, 97}) {
             if (field != 3)
                 buffer += ';';
@@ -68,9 +81,41 @@ void ReadAndWrite(const std::string &folder, const std::vector<std::string> &nam
     ::close(fd);
 }
 
-// Runs a program to its end; returns the wall time in ms and its peak RSS.
-double RunProcess(const std::vector<std::string> &arguments, long *peakKb = nullptr)
+// The read-and-write part: per file open/fstat/pread/close, one buffer, one
+// write; threads > 1 spread the reads over that many threads.
+void ReadAndWrite(const std::string &folder, const std::vector<std::string> &names, const std::string &out,
+                  unsigned threads = 1)
 {
+    std::vector<char> blocks(names.size() * 128);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        for (std::size_t i; (i = next.fetch_add(1)) < names.size();)
+            ReadTail(folder + "/" + names[i], blocks.data() + i * 128);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < threads; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+    WriteList(blocks, names.size(), out);
+}
+
+bool DropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool dropped = fd >= 0 && ::write(fd, "3", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return dropped;
+}
+
+// Runs a program to its end; returns the wall time in ms and its peak RSS.
+double RunProcess(const std::vector<std::string> &arguments, long *peakKb = nullptr, bool cold = false)
+{
+    if (cold)
+        DropCaches();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -93,6 +138,19 @@ double RunProcess(const std::vector<std::string> &arguments, long *peakKb = null
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double TimeMs(bool cold, const std::function<void()> &work)
+{
+    if (cold)
+        DropCaches();
+    return bench::MedianMs(1, work);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 long StatusKb(const char *field)
 {
     long value = 0;
@@ -112,6 +170,120 @@ bool SameFile(const std::string &a, const std::string &b)
     return std::system(command.c_str()) == 0;
 }
 
+std::string SelfPath()
+{
+    char path[4096] = {};
+    if (::readlink("/proc/self/exe", path, sizeof path - 1) < 0)
+        std::abort();
+    return path;
+}
+
+// Serial loop, parallel loop and talvino-liste, runs times each in turn.
+struct ProcessFigures {
+    std::vector<double> serial, parallel, liste;
+    long listePeakKb = 0;
+};
+
+ProcessFigures RunLoopsAndListe(const std::string &liste, const std::string &folder, const std::string &out, int runs,
+                                bool cold, int serialRuns)
+{
+    const std::string self = SelfPath();
+    ProcessFigures figures;
+    for (int i = 0; i < runs; ++i) {
+        if (i < serialRuns)
+            figures.serial.push_back(RunProcess({self, "--minimal-loop", folder, out + "/loop.csv"}, nullptr, cold));
+        figures.parallel.push_back(RunProcess({self, "--parallel-loop", folder, out + "/ploop.csv"}, nullptr, cold));
+        figures.liste.push_back(RunProcess({liste, "-o", out + "/liste.csv", folder}, &figures.listePeakKb, cold));
+    }
+    return figures;
+}
+
+bool ReportProcesses(const ProcessFigures &f, double limitToParallel, double limitToSerial, const std::string &what)
+{
+    std::vector<double> toParallel, toSerial;
+    for (std::size_t i = 0; i < f.liste.size(); ++i) {
+        toParallel.push_back(f.liste[i] / f.parallel[i]);
+        if (i < f.serial.size())
+            toSerial.push_back(f.liste[i] / f.serial[i]);
+    }
+    std::printf("%s, medians: one-at-a-time loop %.1f ms; parallel loop %.1f ms; talvino-liste %.1f ms (peak RSS %ld KiB)\n",
+                what.c_str(), Median(f.serial), Median(f.parallel), Median(f.liste), f.listePeakKb);
+    bool kept = true;
+    kept &= bench::Report(what + ": talvino-liste / parallel loop", Median(toParallel), limitToParallel, "x");
+    kept &= bench::Report(what + ": talvino-liste / one-at-a-time loop", Median(toSerial), limitToSerial, "x");
+    return kept;
+}
+
+int ReaderSweep(const std::string &folder, bool cold)
+{
+    if (cold && !DropCaches()) {
+        std::printf("cannot drop the page cache (needs root): no cold sweep\n");
+        return 0;
+    }
+    std::vector<std::string> names = talvino::ListMp3Files(folder);
+    std::sort(names.begin(), names.end());
+    for (std::size_t readers : {1, 2, 4, 8, 16, 32, 64, 128}) {
+        talvino::TIdentDaten record;
+        const double ms = TimeMs(cold, [&]() { talvino::ReadTagList(readers, folder, names, record); });
+        std::printf("%zu files, %3zu readers%s: %9.1f ms\n", names.size(), readers, cold ? " (cold)" : "", ms);
+    }
+    return 0;
+}
+
+// Mounts the slow view of source on mountpoint; returns the server's pid.
+pid_t MountSlow(const std::string &source, const std::string &mountpoint)
+{
+    ::mkdir(mountpoint.c_str(), 0755);
+    struct stat before {};
+    ::stat(mountpoint.c_str(), &before);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::execl(SLOW_FS, SLOW_FS, source.c_str(), mountpoint.c_str(), "2", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+        struct stat now {};
+        if (::stat(mountpoint.c_str(), &now) == 0 && now.st_dev != before.st_dev)
+            return server;
+        ::usleep(50000);
+    }
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return -1;
+}
+
+void Unmount(const std::string &mountpoint, pid_t server)
+{
+    const std::string command = "fusermount3 -u '" + mountpoint + "'";
+    if (std::system(command.c_str()) != 0)
+        ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+}
+
+int SlowMedium(const std::string &liste)
+{
+    const std::string source = "/tmp/talvino-bench-10k";
+    const std::string mountpoint = "/tmp/talvino-bench-slow";
+    bench::MakeMp3Folder(source, SlowFileCount);
+    const std::string out = source + "-out";
+    ::mkdir(out.c_str(), 0755);
+    const pid_t server = MountSlow(source, mountpoint);
+    if (server < 0) {
+        std::printf("the slow medium cannot be mounted here (needs /dev/fuse and root): skipped\n");
+        return 0;
+    }
+    std::printf("slow medium: %zu files, 2 ms more on every open and read\n", SlowFileCount);
+    // The one-at-a-time loop takes about 40 s: once.
+    const ProcessFigures figures = RunLoopsAndListe(liste, mountpoint, out, 3, false, 1);
+    Unmount(mountpoint, server);
+    bool kept = ReportProcesses(figures, 1.3, 0.1, "slow medium");
+    if (!SameFile(out + "/liste.csv", out + "/ploop.csv") || !SameFile(out + "/liste.csv", out + "/loop.csv")) {
+        std::printf("talvino-liste and the loops wrote different files\n");
+        kept = false;
+    }
+    return kept ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,42 +292,64 @@ int main(int argc, char **argv)
         ReadAndWrite(argv[2], ListAndSort(argv[2]), argv[3]);
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "--parallel-loop") == 0) {
+        ReadAndWrite(argv[2], ListAndSort(argv[2]), argv[3], LoopThreads);
+        return 0;
+    }
+    bool cold = false, slow = false;
+    while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
+        if (std::strcmp(argv[1], "--readers") == 0 && argc > 2)
+            return ReaderSweep(argv[2], cold);
+        cold |= std::strcmp(argv[1], "--cold") == 0;
+        slow |= std::strcmp(argv[1], "--slow-medium") == 0;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TALVINO-LISTE [folder]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--cold | --slow-medium] TALVINO-LISTE [folder]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const std::string liste = argv[1];
+    if (slow)
+        return SlowMedium(liste);
+    if (cold && !DropCaches()) {
+        std::printf("cannot drop the page cache (needs root and a writable /proc/sys/vm/drop_caches): "
+                    "cold-cache figures skipped\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const std::string folder = argc > 2 ? argv[2] : "/tmp/talvino-bench-100k";
-    const std::string self = "/proc/self/exe";
-    char selfPath[4096] = {};
-    if (::readlink(self.c_str(), selfPath, sizeof selfPath - 1) < 0)
-        return 1;
     bench::MakeMp3Folder(folder, FileCount);
     const std::string out = folder + "-out";
     ::mkdir(out.c_str(), 0755);
+    const char *const cache = cold ? "cold cache" : "warm cache";
     bool kept = true;
 
-    // The command against the minimal loop, each a process of its own.
-    double loopTotal = 0, listeTotal = 0;
-    long listePeakKb = 0;
-    RunProcess({selfPath, "--minimal-loop", folder, out + "/loop.csv"});
-    for (int i = 0; i < Runs; ++i) {
-        loopTotal += RunProcess({selfPath, "--minimal-loop", folder, out + "/loop.csv"});
-        listeTotal += RunProcess({liste, "-o", out + "/liste.csv", folder}, &listePeakKb);
-    }
-    std::printf("minimal loop: %.1f ms; talvino-liste: %.1f ms (peak RSS %ld KiB)\n", loopTotal / Runs, listeTotal / Runs,
-                listePeakKb);
-    kept &= bench::Report("talvino-liste / minimal loop", listeTotal / loopTotal, 1.2, "x");
+    // The command against the loops, each a process of its own.
+    const int runs = cold ? ColdRuns : Runs;
+    if (!cold)
+        RunLoopsAndListe(liste, folder, out, 1, false, 1);
+    const ProcessFigures figures = RunLoopsAndListe(liste, folder, out, runs, cold, runs);
+    kept &= ReportProcesses(figures, cold ? 1.3 : 100, cold ? 1.0 : 1.2, cache);
 
-    // The window's export from the dialog's OK to idle, painting included.
+    // Entering the folder: listing, order and the window's lists.
     talvino::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("TALVINO"));
     if (::chdir(folder.c_str()) != 0)
         return 1;
+    if (cold) {
+        const double listMs = TimeMs(true, [&]() { ListAndSort(folder); });
+        std::printf("cold cache: readdir and sort alone %.1f ms\n", listMs);
+        DropCaches();
+    }
+    const auto enter = std::chrono::steady_clock::now();
     talvino::TFrmIdent form;
     form.show();
     QCoreApplication::processEvents();
+    std::printf("%s: window opened on the folder in %.1f ms\n", cache,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - enter).count());
+
+    // The window's export from the dialog's OK to idle, painting included.
     // Peak memory of the first export against the idle window, before other
     // measurements leave freed heap behind.
     const int reset = ::open("/proc/self/clear_refs", O_WRONLY);
@@ -164,6 +358,8 @@ int main(int argc, char **argv)
     if (reset >= 0)
         ::close(reset);
     const long idleKb = StatusKb("VmRSS:");
+    if (cold)
+        DropCaches();
     form.ExportTo(QString::fromStdString(out + "/window.csv"));
     const long peakKb = StatusKb("VmHWM:");
     struct stat list {};
@@ -173,17 +369,27 @@ int main(int argc, char **argv)
     kept &= bench::Report("export peak above idle / list file size", (peakKb - idleKb) / 1024.0 / listMb, 2.0, "x");
 
     const std::vector<std::string> names = ListAndSort(folder);
-    double partTotal = 0, windowTotal = 0;
-    for (int i = 0; i < Runs; ++i) {
-        partTotal += bench::MedianMs(1, [&]() { ReadAndWrite(folder, names, out + "/part.csv"); });
-        windowTotal += bench::MedianMs(1, [&]() { form.ExportTo(QString::fromStdString(out + "/window.csv")); });
+    std::vector<double> serial, parallel, window;
+    for (int i = 0; i < runs; ++i) {
+        serial.push_back(TimeMs(cold, [&]() { ReadAndWrite(folder, names, out + "/part.csv"); }));
+        parallel.push_back(TimeMs(cold, [&]() { ReadAndWrite(folder, names, out + "/ppart.csv", LoopThreads); }));
+        window.push_back(TimeMs(cold, [&]() { form.ExportTo(QString::fromStdString(out + "/window.csv")); }));
     }
-    std::printf("read-and-write part: %.1f ms; window export: %.1f ms\n", partTotal / Runs, windowTotal / Runs);
-    kept &= bench::Report("window export / read-and-write part", windowTotal / partTotal, 1.3, "x");
+    std::vector<double> toSerial, toParallel;
+    for (int i = 0; i < runs; ++i) {
+        toSerial.push_back(window[std::size_t(i)] / serial[std::size_t(i)]);
+        toParallel.push_back(window[std::size_t(i)] / parallel[std::size_t(i)]);
+    }
+    std::printf("%s, medians: read-and-write part one at a time %.1f ms, parallel %.1f ms; window export %.1f ms\n", cache,
+                Median(serial), Median(parallel), Median(window));
+    kept &= bench::Report(std::string(cache) + ": window export / parallel part", Median(toParallel), cold ? 1.3 : 100, "x");
+    kept &= bench::Report(std::string(cache) + ": window export / one-at-a-time part", Median(toSerial), cold ? 1.0 : 1.3,
+                          "x");
 
-    if (!SameFile(out + "/window.csv", out + "/liste.csv")) {
-        std::printf("the window and talvino-liste wrote different files\n");
-        kept = false;
-    }
+    for (const char *other : {"/liste.csv", "/loop.csv", "/ploop.csv", "/part.csv", "/ppart.csv"})
+        if (!SameFile(out + "/window.csv", out + other)) {
+            std::printf("the window and %s differ\n", other + 1);
+            kept = false;
+        }
     return kept ? 0 : 1;
 }

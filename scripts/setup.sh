@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running TALVINO need.
+# Installs the Debian packages that building, testing, packaging and running
+# TALVINO need.
 # Only what is missing is installed; runs apt-get as root (directly or via sudo).
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config libicu-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   fonts-dejavu-core
   xvfb xauth xdotool
+  libfuse3-dev fuse3
+  desktop-file-utils appstream dpkg-dev lintian file man-db
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: in a normal
-# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, then builds and runs every test three times: in a
+# normal build, in a Release build as the README's "Building by hand" makes
+# it, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Warnings are errors in all three.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -15,13 +17,17 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs="$(nproc)"
 
+# run_build DIR CTEST_EXCLUDE CMAKE_ARGS...: CTEST_EXCLUDE is a test name
+# pattern not to run in this build ("" runs all).
 run_build() {
-  local dir="$1"; shift
+  local dir="$1" exclude="$2"; shift 2
   echo "== $dir"
-  cmake -S "$root" -B "$root/build/$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DTALVINO_WERROR=ON "$@" >/dev/null
   cmake --build "$root/build/$dir" -j "$jobs"
-  ctest --test-dir "$root/build/$dir" --output-on-failure -j "$jobs"
+  ctest --test-dir "$root/build/$dir" --output-on-failure -j "$jobs" ${exclude:+-E "$exclude"}
 }
 
-run_build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_build sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
+# The package is checked once, from the Release build a distribution makes.
+run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
+run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fixtures {
@@ -86,6 +87,53 @@ inline void removeTree(const QByteArray &path)
     ::nftw(
         path.constData(), [](const char *entry, const struct stat *, int, struct FTW *) { return ::remove(entry); }, 16,
         FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+
+struct RunResult {
+    int status = -1;  // the exit status; 128 when the program did not exit
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs program with arguments exactly as these bytes (no text conversion,
+// unlike QProcess), in workingDirectory; collects standard output and error.
+inline RunResult runRaw(const QByteArray &workingDirectory, const QByteArrayList &command)
+{
+    RunResult result;
+    int out[2], err[2];
+    if (command.isEmpty() || ::pipe(out) != 0 || ::pipe(err) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (::chdir(workingDirectory.constData()) != 0)
+            ::_exit(97);
+        std::vector<char *> argv;
+        for (const QByteArray &word : command)
+            argv.push_back(const_cast<char *>(word.constData()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(96);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    // Standard error is small; read it after standard output is closed.
+    for (const auto &[fd, into] : {std::pair{out[0], &result.out}, std::pair{err[0], &result.err}}) {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            into->append(buffer, got);
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return result;
 }
 
 } // namespace fixtures

@@ -29,12 +29,4 @@ std::string CurrentDirectory()
     return cwd.get();
 }
 
-void ChangeDirectory(const std::string &folder)
-{
-    if (folder.empty())
-        throw EInOutError(iocode::PathNotFound);
-    if (::chdir(folder.c_str()) != 0)
-        throw EInOutError(IoCodeFromErrno(errno, folder));
-}
-
 } // namespace talvino

@@ -13,8 +13,4 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // trailing "/" otherwise. Throws EInOutError when it cannot be told.
 std::string CurrentDirectory();
 
-// Makes folder the working directory. Throws EInOutError with the mapped
-// code when it cannot be entered.
-void ChangeDirectory(const std::string &folder);
-
 } // namespace talvino

@@ -12,17 +12,24 @@ bool IsListedMp3Name(std::string_view name);
 
 // The names of the regular files (symlinks followed) in folder that
 // IsListedMp3Name accepts, exactly as stored, in no particular order.
-// A folder that cannot be read gives no names, and its errno in *error
-// when error is given.
+// A folder that cannot be read to its end gives no names, and its errno in
+// *error when error is given.
 std::vector<std::string> ListMp3Files(const std::string &folder, int *error = nullptr);
 
 // The subfolders (symlinks followed, hidden ones left out) and the MP3
 // files as ListMp3Files has them, from a single pass over the folder, in no
-// particular order. A folder that cannot be read gives neither.
+// particular order.
 struct TFolderEntries {
     std::vector<std::string> subfolders;
     std::vector<std::string> mp3Files;
 };
+
+// Reads the folder open as directoryFd (which stays open) to its end.
+// Throws EInOutError with the mapped code when reading fails at any point,
+// so that a folder is never taken as complete when it was not.
+TFolderEntries ReadFolderAt(int directoryFd, const std::string &folder);
+
+// The same for a folder given by path.
 TFolderEntries ReadFolder(const std::string &folder);
 
 } // namespace talvino

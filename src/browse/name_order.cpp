@@ -1,13 +1,15 @@
 #include "browse/name_order.h"
 
 #include <unicode/ucol.h>
-#include <unicode/ustring.h>
+#include <unicode/utypes.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace talvino {
@@ -54,6 +56,73 @@ UCollator *OpenCollator(const std::string &locale)
     return collator;
 }
 
+// The length of the well-formed UTF-8 sequence at bytes[i], or 0 when the
+// byte there does not start one (the table of well-formed byte sequences:
+// no overlong forms, no surrogates, nothing above U+10FFFF).
+std::size_t SequenceLength(std::string_view bytes, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u; };
+    const auto tail = [&](std::size_t k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
+    const unsigned lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned second = at(1);
+        const bool ok = lead == 0xE0 ? second >= 0xA0 && second <= 0xBF
+                      : lead == 0xED ? second >= 0x80 && second <= 0x9F
+                                     : tail(1);
+        return ok && tail(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned second = at(1);
+        const bool ok = lead == 0xF0 ? second >= 0x90 && second <= 0xBF
+                      : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                     : tail(1);
+        return ok && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The name as UTF-16 for the collator. Each byte that is not part of a
+// well-formed UTF-8 sequence becomes one U+FFFD, so a legacy (Latin-1) name
+// keeps every letter after a bad byte and sorts where its readable part
+// says. Returns the length written to text.
+int32_t DecodeName(std::string_view name, std::vector<UChar> &text)
+{
+    text.resize(name.size() * 2 + 1);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = SequenceLength(name, i);
+        if (length == 0) {
+            text[out++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[i + k]); };
+        char32_t code = 0;
+        switch (length) {
+        case 1: code = byte(0); break;
+        case 2: code = (char32_t(byte(0) & 0x1F) << 6) | (byte(1) & 0x3F); break;
+        case 3: code = (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F); break;
+        default:
+            code = (char32_t(byte(0) & 0x07) << 18) | (char32_t(byte(1) & 0x3F) << 12) | (char32_t(byte(2) & 0x3F) << 6)
+                | (byte(3) & 0x3F);
+            break;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            text[out++] = UChar(0xD800 + (code >> 10));
+            text[out++] = UChar(0xDC00 + (code & 0x3FF));
+        } else {
+            text[out++] = UChar(code);
+        }
+        i += length;
+    }
+    return int32_t(out);
+}
+
 // The sort keys of names[begin, end), NUL-terminated, one after the other.
 struct KeyBlock {
     std::vector<char> bytes;
@@ -65,18 +134,14 @@ void BuildKeys(const UCollator *shared, const std::vector<std::string> &names, s
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCollator, void (*)(UCollator *)> collator(ucol_clone(shared, &status), ucol_close);
+    if (!collator)
+        throw std::bad_alloc();
     std::vector<UChar> text;
     block.offsets.reserve(end - begin);
     block.bytes.reserve((end - begin) * 64);
     for (std::size_t i = begin; i < end; ++i) {
         const std::string &name = names[i];
-        text.resize(name.size() + 1);
-        int32_t length = 0;
-        status = U_ZERO_ERROR;
-        // Lenient: bytes that are not UTF-8 become U+FFFD instead of failing.
-        u_strFromUTF8Lenient(text.data(), int32_t(text.size()), &length, name.data(), int32_t(name.size()), &status);
-        if (U_FAILURE(status))
-            length = 0;
+        const int32_t length = DecodeName(name, text);
         const std::size_t offset = block.bytes.size();
         block.offsets.push_back(offset);
         int32_t room = int32_t(std::max<std::size_t>(64, name.size() * 4));
@@ -131,12 +196,30 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
 
     std::vector<const char *> keys(names.size(), "");
     if (collator_) {
+        // Blocks whose thread could not be started are built here instead:
+        // where the system allows no more threads, one is enough.
         std::vector<std::thread> workers;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(BuildKeys, collator_.get(), std::cref(names), bounds[t], bounds[t + 1], std::ref(blocks[t]));
-        BuildKeys(collator_.get(), names, bounds[0], bounds[1], blocks[0]);
-        for (std::thread &worker : workers)
-            worker.join();
+        std::size_t started = 1;
+        try {
+            for (; started < threads; ++started)
+                workers.emplace_back(BuildKeys, collator_.get(), std::cref(names), bounds[started], bounds[started + 1],
+                                     std::ref(blocks[started]));
+        } catch (const std::system_error &) {
+        }
+        {
+            // Joins the workers also when building a block here throws.
+            struct Joiner {
+                std::vector<std::thread> &workers;
+                ~Joiner()
+                {
+                    for (std::thread &worker : workers)
+                        worker.join();
+                }
+            } joiner{workers};
+            BuildKeys(collator_.get(), names, bounds[0], bounds[1], blocks[0]);
+            for (std::size_t t = started; t < threads; ++t)
+                BuildKeys(collator_.get(), names, bounds[t], bounds[t + 1], blocks[t]);
+        }
         for (std::size_t t = 0; t < threads; ++t)
             for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i)
                 keys[i] = blocks[t].bytes.data() + blocks[t].offsets[i - bounds[t]];

@@ -12,7 +12,7 @@ namespace talvino {
 // rules of the user's locale (German where the locale is C or POSIX),
 // numbers by value ("Track 2" before "Track 10"), ties broken by the bytes
 // of the name so that every run gives the same order. Names that are not
-// valid UTF-8 collate as if each bad byte were U+FFFD.
+// well-formed UTF-8 collate as if each bad byte were one U+FFFD.
 class TNameOrder {
 public:
     TNameOrder();

@@ -6,10 +6,13 @@
 #include "browse/name_order.h"
 #include "common/error_text.h"
 #include "listfile/list_errors.h"
+#include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
+#include "help_text.h"
 #include "progress_line.h"
 #include "talvino_config.h"
+#include "translation/german_translation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -55,17 +60,34 @@ std::string ResolveFolder(const std::string &folder)
     return resolved.get();
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+// The folder and list file exactly as given: the bytes of argv, never a
+// text conversion of them, so that names that are not UTF-8 stay exact.
+// The grammar is that of the option parser, which has checked the words.
+struct RawArguments {
+    std::optional<std::string> output;
+    std::vector<std::string> positional;
+};
+
+RawArguments ScanRawArguments(int argc, char **argv)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(written));
+    RawArguments raw;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word(argv[i]);
+        if (optionsEnded || word == "-" || word.empty() || word.front() != '-') {
+            raw.positional.emplace_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-o" || word == "--output") {
+            if (i + 1 < argc)
+                raw.output = argv[++i];
+        } else if (word.substr(0, 9) == "--output=") {
+            raw.output = std::string(word.substr(9));
+        } else if (word.substr(0, 2) == "-o") {
+            raw.output = std::string(word.substr(2));
+        }
     }
-    return true;
+    return raw;
 }
 
 } // namespace
@@ -77,6 +99,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
+    talvino::InstallGermanTranslation(application);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -96,54 +119,56 @@ int main(int argc, char **argv)
         return UsageError(unknown.isEmpty() ? QStringLiteral("-o braucht den Namen der LISTENDATEI")
                                             : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
     }
-    if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(talvino::ListeHelpText(), stdout);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        std::printf("talvino-liste %s\n", TALVINO_VERSION);
+        std::fputs(talvino::ListeVersionText(), stdout);
         return EXIT_SUCCESS;
     }
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
         return UsageError(QStringLiteral("nur ein ORDNER ist erlaubt"));
-    const QString target = parser.value(output);
-    if (parser.isSet(output) && target.isEmpty())
+    const RawArguments raw = ScanRawArguments(argc, argv);
+    if (parser.isSet(output) && (!raw.output || raw.output->empty()))
         return UsageError(QStringLiteral("-o braucht den Namen der LISTENDATEI"));
 
-    const std::string given = folders.isEmpty() ? std::string(".") : QFile::encodeName(folders.first()).toStdString();
-    std::string folder;
+    const std::string given = raw.positional.empty() ? std::string(".") : raw.positional.front();
     try {
-        folder = ResolveFolder(given);
+        const std::string folder = ResolveFolder(given);
+        talvino::TFolderEntries entries;
+        try {
+            entries = talvino::ReadFolder(folder);
+        } catch (const talvino::Exception &e) {
+            return Fail(folder, e.what());
+        }
+        std::vector<std::string> names = std::move(entries.mp3Files);
+        const talvino::TNameOrder order;
+        order.Sort(names);
+
+        // The target is checked before the long read, and never is an MP3.
+        const talvino::ListTarget target = talvino::checkListTarget(raw.output.value_or("-"), folder, names);
+
+        talvino::TIdentDaten record;
+        talvino::TListText list;
+        try {
+            talvino::TProgressLine progress(names.size());
+            list = talvino::ReadTagList(folder, names, record, [&progress](std::size_t i) { progress.Show(i + 1); });
+        } catch (const talvino::EListReadError &e) {
+            return Fail(e.path(), e.what());
+        }
+        talvino::WriteListFile(target, list.Bytes());
+    } catch (const talvino::EMp3TargetError &e) {
+        return Fail(raw.output.value_or("-"), e.what());
+    } catch (const talvino::EFCreateError &e) {
+        return Fail(raw.output.value_or("-"), e.what());
+    } catch (const talvino::EWriteError &e) {
+        return Fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::Exception &e) {
         return Fail(given, e.what());
-    }
-
-    int listError = 0;
-    std::vector<std::string> names = talvino::ListMp3Files(folder, &listError);
-    if (listError != 0)
-        return Fail(folder, talvino::EInOutError(talvino::IoCodeFromErrno(listError, folder)).what());
-    const talvino::TNameOrder order;
-    order.Sort(names);
-
-    talvino::TIdentDaten record;
-    talvino::TListText list;
-    try {
-        talvino::TProgressLine progress(names.size());
-        list = talvino::ReadTagList(folder, names, record, [&progress](std::size_t i) { progress.Show(i + 1); });
-    } catch (const talvino::EListReadError &e) {
-        return Fail(e.path(), e.what());
-    }
-
-    if (target.isEmpty()) {
-        if (!WriteAll(STDOUT_FILENO, list.Bytes()))
-            return Fail("-", talvino::EWriteError().what());
-        return EXIT_SUCCESS;
-    }
-    try {
-        talvino::WriteListFile(target, list.Bytes());
-    } catch (const talvino::Exception &e) {
-        return Fail(target.toStdString(), e.what());
+    } catch (const std::bad_alloc &) {
+        return Fail(given, "Zu wenig Arbeitsspeicher");
     }
     return EXIT_SUCCESS;
 }

@@ -13,6 +13,16 @@ public:
     explicit EFCreateError(const std::string &path) : Exception("Datei " + path + " kann nicht erstellt werden") {}
 };
 
+// The chosen list file is an MP3 file, or the same file as one of those the
+// list is made of; it is never written.
+class EMp3TargetError : public Exception {
+public:
+    explicit EMp3TargetError(const std::string &path)
+        : Exception("Datei " + path + " ist eine MP3-Datei und wird nicht überschrieben")
+    {
+    }
+};
+
 // Writing the list file, or putting it in place, failed.
 class EWriteError : public Exception {
 public:

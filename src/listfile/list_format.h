@@ -25,6 +25,13 @@ public:
 
     void AddLine(const TIdentDaten &fields);
 
+    // A list of rows lines whose lines are filled in any order by SetLine,
+    // each row by one thread at a time; rows not set hold spaces.
+    static TListText WithRows(std::size_t rows);
+    void SetLine(std::size_t row, const TIdentDaten &fields);
+    // The fields of a line that SetLine or AddLine wrote.
+    TIdentDaten Fields(std::size_t row) const;
+
     const std::string &Bytes() const { return bytes_; }
 
     // The size of a list of lines file lines.

@@ -1,25 +1,199 @@
 #include "listfile/tag_list.h"
 
 #include "browse/folder_path.h"
+#include "listfile/reader_count.h"
 #include "tag/get_ident.h"
 
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace talvino {
+
+namespace {
+
+// The state of one row: not read yet, read into its line, or failed with
+// an I/O code (any other failure is kept as an exception of its own).
+constexpr int Pending = 0;
+constexpr int Read = -1;
+constexpr int OtherFailure = -2;
+
+// The rows of one list, read by the calling thread and up to readers - 1
+// helpers. Rows are taken in list order; after a failure no row behind it
+// is started, but every row before it is read to its end.
+class TRowReader {
+public:
+    TRowReader(const std::string &folder, const std::vector<std::string> &names)
+        : folder_(folder)
+        , names_(names)
+        , list_(TListText::WithRows(names.size()))
+        , states_(std::make_unique<std::atomic<int>[]>(names.size()))
+    {
+    }
+    TRowReader(const TRowReader &) = delete;
+    TRowReader &operator=(const TRowReader &) = delete;
+    ~TRowReader() { StopHelpers(); }
+
+    // Starts up to count helper threads. Starting a thread costs as much as
+    // reading a few dozen cached tails, so the first helper starts the others
+    // while the calling thread already reads; it stops at the first thread
+    // the system refuses, and when none starts the calling thread reads alone.
+    void StartHelpers(std::size_t count)
+    {
+        if (count == 0)
+            return;
+        try {
+            starter_ = std::thread([this, count]() {
+                std::vector<std::thread> helpers;
+                helpers.reserve(count - 1);
+                try {
+                    while (helpers.size() + 1 < count && !Finished())
+                        helpers.emplace_back([this]() {
+                            while (ReadNextRow()) {
+                            }
+                        });
+                } catch (const std::system_error &) {
+                }
+                while (ReadNextRow()) {
+                }
+                for (std::thread &helper : helpers)
+                    helper.join();
+            });
+        } catch (const std::system_error &) {
+        }
+    }
+
+    // Reads the row next in turn, when there is one before any failure.
+    bool ReadNextRow()
+    {
+        const std::size_t row = next_.fetch_add(1, std::memory_order_relaxed);
+        if (row >= names_.size() || row > firstFailure_.load(std::memory_order_acquire))
+            return false;
+        int state = Read;
+        try {
+            list_.SetLine(row, CutFields(ReadTagBlock(JoinPath(folder_, names_[row]))));
+        } catch (const EInOutError &e) {
+            state = e.code();
+        } catch (...) {
+            state = OtherFailure;
+            const std::lock_guard lock(otherMutex_);
+            otherFailures_.emplace_back(row, std::current_exception());
+        }
+        if (state != Read)
+            NoteFailure(row);
+        states_[row].store(state, std::memory_order_release);
+        states_[row].notify_one();
+        return true;
+    }
+
+    // The state of row once it is read; waits for it when need be.
+    int StateOf(std::size_t row, bool wait) const
+    {
+        int state = states_[row].load(std::memory_order_acquire);
+        if (state == Pending && wait) {
+            states_[row].wait(Pending, std::memory_order_acquire);
+            state = states_[row].load(std::memory_order_acquire);
+        }
+        return state;
+    }
+
+    [[noreturn]] void ThrowFailure(std::size_t row, int state)
+    {
+        StopHelpers();
+        if (state == OtherFailure)
+            for (const auto &[failed, exception] : otherFailures_)
+                if (failed == row)
+                    std::rethrow_exception(exception);
+        throw EListReadError(EInOutError(state), JoinPath(folder_, names_[row]));
+    }
+
+    TListText TakeList()
+    {
+        StopHelpers();
+        return std::move(list_);
+    }
+    const TListText &List() const { return list_; }
+
+    void StopHelpers()
+    {
+        NoteFailure(0);
+        if (starter_.joinable())
+            starter_.join();
+    }
+
+private:
+    // No row is left to start.
+    bool Finished() const
+    {
+        const std::size_t next = next_.load(std::memory_order_relaxed);
+        return next >= names_.size() || next > firstFailure_.load(std::memory_order_acquire);
+    }
+
+    void NoteFailure(std::size_t row)
+    {
+        std::size_t first = firstFailure_.load(std::memory_order_relaxed);
+        while (row < first && !firstFailure_.compare_exchange_weak(first, row, std::memory_order_acq_rel)) {
+        }
+    }
+
+    const std::string &folder_;
+    const std::vector<std::string> &names_;
+    TListText list_;
+    std::unique_ptr<std::atomic<int>[]> states_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
+    std::mutex otherMutex_;
+    std::vector<std::pair<std::size_t, std::exception_ptr>> otherFailures_;
+    std::thread starter_;
+};
+
+} // namespace
 
 TListText ReadTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
                       const std::function<void(std::size_t)> &progress)
 {
-    TListText list(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string path = JoinPath(folder, names[i]);
-        try {
-            GetIdent(path, record);
-        } catch (const EInOutError &e) {
-            throw EListReadError(e, path);
+    return ReadTagList(ReaderCountFor(names.size()), folder, names, record, progress);
+}
+
+TListText ReadTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
+                      TIdentDaten &record, const std::function<void(std::size_t)> &progress)
+{
+    TRowReader rows(folder, names);
+    if (readers > 1)
+        rows.StartHelpers(readers - 1);
+
+    // The calling thread reads too, and between its reads reports the rows
+    // done in list order; it waits only when nothing is left to start.
+    bool more = true;
+    for (std::size_t done = 0; done < names.size(); ++done) {
+        int state = rows.StateOf(done, false);
+        while (state == Pending && more) {
+            more = rows.ReadNextRow();
+            state = rows.StateOf(done, !more);
         }
-        list.AddLine(record);
-        if (progress)
-            progress(i);
+        if (state == Pending)
+            state = rows.StateOf(done, true);
+        if (state != Read) {
+            if (done > 0)
+                record = rows.List().Fields(done - 1);
+            rows.ThrowFailure(done, state);
+        }
+        if (progress) {
+            try {
+                progress(done);
+            } catch (...) {
+                record = rows.List().Fields(done);
+                throw;
+            }
+        }
     }
+    TListText list = rows.TakeList();
+    if (!names.empty())
+        record = list.Fields(names.size() - 1);
     return list;
 }
 

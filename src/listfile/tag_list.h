@@ -19,11 +19,18 @@ private:
     std::string path_;
 };
 
-// Reads the tag of every file names[i] in folder, in order, into record and
-// adds its line to the list text; progress(i) follows each file. The first
-// file that cannot be read ends it with EListReadError, and nothing of the
-// list is kept.
+// Reads the tag of every file names[i] in folder into its line of the list
+// text, many files at once; progress(i) follows each file in list order, on
+// the calling thread. Afterwards record holds the last file's fields, as if
+// the files had been read one after another. The first file in list order
+// that cannot be read ends it with EListReadError, record then holds the
+// fields of the file before it, and nothing of the list is kept.
 TListText ReadTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
                       const std::function<void(std::size_t)> &progress = {});
+
+// The same with at most readers files read at once (1: one after another on
+// the calling thread). Fewer run when the system cannot start more threads.
+TListText ReadTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
+                      TIdentDaten &record, const std::function<void(std::size_t)> &progress = {});
 
 } // namespace talvino

@@ -1,18 +1,17 @@
 #include "ui/directory_list_box.h"
 
 #include "browse/folder_path.h"
-#include "browse/name_order.h"
 #include "ui/list_row_delegate.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 
 namespace talvino {
 
-TDirectoryListBox::TDirectoryListBox(const TNameOrder &order, int rowHeight, QWidget *parent)
+TDirectoryListBox::TDirectoryListBox(int rowHeight, QWidget *parent)
     : QListWidget(parent)
-    , order_(order)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -20,25 +19,9 @@ TDirectoryListBox::TDirectoryListBox(const TNameOrder &order, int rowHeight, QWi
     setIconSize(QSize(rowHeight - 3, rowHeight - 3));
 }
 
-bool TDirectoryListBox::ChangeTo(const std::string &folder)
+void TDirectoryListBox::ShowFolder(const std::string &directory, const std::vector<std::string> &subfolders)
 {
-    if (folder == directory_)
-        return false;
-    ChangeDirectory(folder);
-    const std::string reported = CurrentDirectory();
-    if (reported == directory_)
-        return false;
-    directory_ = reported;
-    return true;
-}
-
-void TDirectoryListBox::TakeWorkingDirectory()
-{
-    directory_ = CurrentDirectory();
-}
-
-void TDirectoryListBox::ShowFolder(std::vector<std::string> subfolders)
-{
+    directory_ = directory;
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -46,7 +29,7 @@ void TDirectoryListBox::ShowFolder(std::vector<std::string> subfolders)
     const auto addRow = [&](const QString &text, const std::string &path, const QIcon &icon, int rowLevel) {
         auto *item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(path));
-        item->setToolTip(QString::fromUtf8(path));
+        item->setToolTip(QFile::decodeName(QByteArray::fromStdString(path)));
         item->setData(TListRowDelegate::LevelRole, rowLevel);
     };
 
@@ -58,14 +41,14 @@ void TDirectoryListBox::ShowFolder(std::vector<std::string> subfolders)
         if (end == std::string::npos)
             end = directory_.size();
         const std::string name = directory_.substr(start, end - start);
-        addRow(QString::fromUtf8(name), directory_.substr(0, end), open, level++);
+        addRow(QFile::decodeName(QByteArray::fromStdString(name)), directory_.substr(0, end), open, level++);
         start = end + 1;
     }
     setCurrentRow(count() - 1);
 
-    order_.Sort(subfolders);
+    static_cast<TListRowDelegate *>(itemDelegate())->SetDeepestLevel(subfolders.empty() ? level - 1 : level);
     for (const std::string &name : subfolders)
-        addRow(QString::fromUtf8(name), JoinPath(directory_, name), closed, level);
+        addRow(QFile::decodeName(QByteArray::fromStdString(name)), JoinPath(directory_, name), closed, level);
 }
 
 void TDirectoryListBox::RequestCurrentRow()

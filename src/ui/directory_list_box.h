@@ -7,8 +7,6 @@
 
 namespace talvino {
 
-class TNameOrder;
-
 // The folder list: the chain of folders from "/" down to the current folder,
 // one indented row per level, then the current folder's subfolders.
 // A double-click or Enter asks for the highlighted row to be opened.
@@ -17,23 +15,14 @@ class TDirectoryListBox : public QListWidget {
 public:
     static constexpr int PathRole = Qt::UserRole;
 
-    TDirectoryListBox(const TNameOrder &order, int rowHeight, QWidget *parent = nullptr);
+    TDirectoryListBox(int rowHeight, QWidget *parent = nullptr);
 
-    // The current folder as the system reported it.
+    // The folder the rows show, as the system reported it.
     const std::string &Directory() const { return directory_; }
 
-    // Makes folder the working directory and takes the system's report of it
-    // as the current folder. Returns false when it already is the current
-    // folder; throws EInOutError when it cannot be entered, and then nothing
-    // changes.
-    bool ChangeTo(const std::string &folder);
-
-    // Takes the working directory as it is now as the current folder.
-    void TakeWorkingDirectory();
-
-    // Rebuilds the rows: the chain down to the current folder, then its
-    // subfolders in the program's order.
-    void ShowFolder(std::vector<std::string> subfolders);
+    // Rebuilds the rows: the chain down to directory, then its subfolders
+    // in the order given.
+    void ShowFolder(const std::string &directory, const std::vector<std::string> &subfolders);
 
 signals:
     void FolderRequested(const QByteArray &path);
@@ -45,7 +34,6 @@ protected:
 private:
     void RequestCurrentRow();
 
-    const TNameOrder &order_;
     std::string directory_;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace talvino {
 
@@ -28,6 +29,25 @@ bool IsUserInput(QEvent::Type type)
         return false;
     }
 }
+
+// Drops user input until the event loop has handled everything that was
+// queued while the list was made, then removes itself.
+class QueuedInputDropper : public QObject {
+public:
+    QueuedInputDropper()
+    {
+        qApp->installEventFilter(this);
+        // A zero timer fires once the window system's queue is empty.
+        QTimer::singleShot(0, this, [this]() {
+            qApp->removeEventFilter(this);
+            deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return IsUserInput(event->type()); }
+};
+
 } // namespace
 
 TExportGuard::TExportGuard(QProgressBar *progress)
@@ -39,9 +59,10 @@ TExportGuard::TExportGuard(QProgressBar *progress)
 
 TExportGuard::~TExportGuard()
 {
-    // Input queued while the list was made is dropped, so that a click or
-    // Alt+L meanwhile cannot start a second export afterwards.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // No event loop runs here, also not while an error unwinds: input that
+    // came meanwhile is dropped by the normal loop after the handler has
+    // returned, so a click or Alt+L during the export starts nothing.
+    new QueuedInputDropper;
     qApp->removeEventFilter(this);
     progress_->setValue(0);
     QGuiApplication::restoreOverrideCursor();

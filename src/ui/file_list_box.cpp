@@ -1,20 +1,16 @@
 #include "ui/file_list_box.h"
 
 #include "browse/folder_path.h"
-#include "browse/name_order.h"
-#include "common/exception.h"
 #include "ui/file_list_model.h"
 #include "ui/list_row_delegate.h"
 
 #include <QMouseEvent>
 
-#include <new>
 
 namespace talvino {
 
-TFileListBox::TFileListBox(const TNameOrder &order, int rowHeight, QWidget *parent)
+TFileListBox::TFileListBox(int rowHeight, QWidget *parent)
     : QListView(parent)
-    , order_(order)
     , model_(new TFileListModel(this))
 {
     setModel(model_);
@@ -28,12 +24,6 @@ TFileListBox::TFileListBox(const TNameOrder &order, int rowHeight, QWidget *pare
 void TFileListBox::ShowFiles(const std::string &folder, std::vector<std::string> names)
 {
     folder_ = folder;
-    try {
-        order_.Sort(names);
-    } catch (const std::bad_alloc &) {
-        model_->SetNames({});
-        throw Exception("Zeile kann nicht eingefügt werden");
-    }
     model_->SetNames(std::move(names));
     clearSelection();
     scrollToTop();

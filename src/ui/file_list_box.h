@@ -8,16 +8,15 @@
 namespace talvino {
 
 class TFileListModel;
-class TNameOrder;
 
 // The file list: the MP3 files of one folder in the program's order, at
 // most one row selected.
 class TFileListBox : public QListView {
     Q_OBJECT
 public:
-    TFileListBox(const TNameOrder &order, int rowHeight, QWidget *parent = nullptr);
+    TFileListBox(int rowHeight, QWidget *parent = nullptr);
 
-    // Shows the MP3 files names of folder in the program's order, none
+    // Shows the MP3 files names of folder in the order given, none
     // selected.
     void ShowFiles(const std::string &folder, std::vector<std::string> names);
 
@@ -34,7 +33,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    const TNameOrder &order_;
     TFileListModel *model_;
     std::string folder_;
 };

@@ -1,14 +1,16 @@
 #include "ui/frm_ident.h"
 
 #include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
+#include "browse/folder_snapshot.h"
 #include "common/exception.h"
 #include "tag/get_ident.h"
 #include "tag/info_text.h"
+#include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
+#include "ui/enter_presses_button.h"
 #include "ui/export_guard.h"
 #include "ui/file_list_box.h"
 #include "ui/handler.h"
@@ -23,6 +25,7 @@
 #include <QShortcut>
 
 #include <cmath>
+#include <new>
 
 // The pictures live in the window's static library: register them by hand.
 static void InitArtwork()
@@ -81,6 +84,7 @@ void TFrmIdent::createControls()
         button->setObjectName(QString::fromLatin1(name));
         button->setIconSize(QSize(buttonIcon, buttonIcon));
         button->setAutoDefault(false);
+        PressOnEnter(button);
         button->setGeometry(geometry);
         return button;
     };
@@ -89,11 +93,11 @@ void TFrmIdent::createControls()
     LstLaufwerk->setObjectName(QStringLiteral("LstLaufwerk"));
     LstLaufwerk->setGeometry(Scaled(8, 8, 153, 19));
 
-    LstPfad = new TDirectoryListBox(order_, int(std::lround(16 * scale_)), this);
+    LstPfad = new TDirectoryListBox(int(std::lround(16 * scale_)), this);
     LstPfad->setObjectName(QStringLiteral("LstPfad"));
     LstPfad->setGeometry(Scaled(8, 32, 153, 113));
 
-    LstDatei = new TFileListBox(order_, int(std::lround(13 * scale_)), this);
+    LstDatei = new TFileListBox(int(std::lround(13 * scale_)), this);
     LstDatei->setObjectName(QStringLiteral("LstDatei"));
     LstDatei->setGeometry(Scaled(8, 152, 153, 121));
 
@@ -110,6 +114,10 @@ void TFrmIdent::createControls()
     BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", Scaled(88, 352, 73, 41));
 
     DlgSpeichern = new TSaveDialog(this);
+    // The dialog refuses, while still open, a target the list must not go to.
+    DlgSpeichern->SetTargetCheck([this](const std::string &path) {
+        checkListTarget(path, LstPfad->Directory(), LstDatei->Names());
+    });
 }
 
 void TFrmIdent::createConnections()
@@ -141,31 +149,35 @@ void TFrmIdent::setTabOrder()
 void TFrmIdent::showStartFolder()
 {
     try {
-        LstPfad->TakeWorkingDirectory();
+        ShowFolder(enterFolder(CurrentDirectory(), order_));
     } catch (const Exception &) {
-        // The working directory is gone: start at the root instead.
-        ChangeDirectory("/");
-        LstPfad->TakeWorkingDirectory();
+        // The working directory is gone or cannot be read: start at the root.
+        ShowFolder(enterFolder("/", order_));
     }
-    ShowCurrentFolder();
     LstPfad->setFocus();
 }
 
 void TFrmIdent::OpenFolder(const std::string &folder)
 {
-    if (LstPfad->ChangeTo(folder))
-        ShowCurrentFolder();
+    if (folder == LstPfad->Directory())
+        return;
+    FolderSnapshot snapshot;
+    try {
+        snapshot = enterFolder(folder, order_);
+    } catch (const std::bad_alloc &) {
+        throw Exception("Zeile kann nicht eingefügt werden");
+    }
+    // The same folder under another name: nothing changes.
+    if (snapshot.directory != LstPfad->Directory())
+        ShowFolder(std::move(snapshot));
 }
 
-void TFrmIdent::ShowCurrentFolder()
+void TFrmIdent::ShowFolder(FolderSnapshot snapshot)
 {
-    // One pass over the folder feeds both lists. A folder that cannot be
-    // read shows no subfolders and no files, without a message.
-    const std::string &folder = LstPfad->Directory();
-    TFolderEntries entries = ReadFolder(folder);
-    LstPfad->ShowFolder(std::move(entries.subfolders));
-    LstLaufwerk->ShowFolder(folder);
-    LstDatei->ShowFiles(folder, std::move(entries.mp3Files));
+    // All three lists show the one snapshot the working directory now is.
+    LstPfad->ShowFolder(snapshot.directory, snapshot.subfolders);
+    LstLaufwerk->ShowFolder(snapshot.directory);
+    LstDatei->ShowFiles(snapshot.directory, std::move(snapshot.mp3Files));
 }
 
 void TFrmIdent::GetIdent(const std::string &path)
@@ -182,22 +194,24 @@ void TFrmIdent::LstDateiDblClick()
 void TFrmIdent::BtnErzeugenClick()
 {
     // Cancel changes nothing: no file, no cursor, no progress.
-    const QString target = DlgSpeichern->Run();
-    if (target.isEmpty())
+    const std::optional<std::string> target = DlgSpeichern->Run();
+    if (!target)
         return;
-    ErzeugeListe(target);
+    ErzeugeListe(*target);
 }
 
-void TFrmIdent::ErzeugeListe(const QString &target)
+void TFrmIdent::ErzeugeListe(const std::string &target)
 {
+    const std::string &folder = LstPfad->Directory();
     const std::vector<std::string> &names = LstDatei->Names();
+    const ListTarget checked = checkListTarget(target, folder, names);
     ScrDatei->setMaximum(int(names.size()));
     const TExportGuard guard(ScrDatei);
     // Every file is read before the target is touched; the first one that
     // cannot be read ends the export and no list file is written.
-    const TListText list = ReadTagList(LstPfad->Directory(), names, currentIdent,
+    const TListText list = ReadTagList(folder, names, currentIdent,
                                        [this](std::size_t i) { ScrDatei->SetPosition(int(i)); });
-    WriteListFile(target, list.Bytes());
+    WriteListFile(checked, list.Bytes());
 }
 
 void TFrmIdent::BtnHilfeClick()

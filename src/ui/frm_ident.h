@@ -1,11 +1,14 @@
 #pragma once
 
+#include "browse/folder_snapshot.h"
 #include "browse/name_order.h"
 #include "tag/ident_daten.h"
 
+#include <QFile>
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QPushButton;
 
@@ -35,7 +38,7 @@ public:
     void LstDateiDblClick();
     void BtnErzeugenClick();
     // The export as it runs once a target is chosen, for measuring it.
-    void ExportTo(const QString &target) { ErzeugeListe(target); }
+    void ExportTo(const QString &target) { ErzeugeListe(QFile::encodeName(target).toStdString()); }
     void BtnHilfeClick();
     void BtnInfoClick();
     void LstLaufwerkChange(int index);
@@ -50,11 +53,11 @@ private:
     void setTabOrder();
     void showStartFolder();
     void OpenFolder(const std::string &folder);
-    void ShowCurrentFolder();
+    void ShowFolder(FolderSnapshot snapshot);
     QRect Scaled(int left, int top, int width, int height) const;
 
     // Steps after the save dialog: read every listed file, write the list.
-    void ErzeugeListe(const QString &target);
+    void ErzeugeListe(const std::string &target);
 
     TNameOrder order_;
     double scale_ = 1.0;

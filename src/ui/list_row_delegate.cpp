@@ -1,5 +1,7 @@
 #include "ui/list_row_delegate.h"
 
+#include <algorithm>
+
 namespace talvino {
 
 TListRowDelegate::TListRowDelegate(int rowHeight, int indentStep, QObject *parent)
@@ -9,15 +11,27 @@ TListRowDelegate::TListRowDelegate(int rowHeight, int indentStep, QObject *paren
 {
 }
 
-QSize TListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+int TListRowDelegate::Indent(int level, int width) const
 {
-    return {option.rect.width(), rowHeight_};
+    const int deepest = std::max(deepestLevel_, level);
+    const int most = width / 3;
+    if (deepest * indentStep_ <= most)
+        return level * indentStep_;
+    // Steps shrink so that the whole staircase still fits.
+    return deepest > 0 ? level * most / deepest : 0;
+}
+
+QSize TListRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    // No width of its own: a list view stretches its rows to its width, and
+    // a row as wide as the view would make room for a scroll bar sideways.
+    return {1, rowHeight_};
 }
 
 void TListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem indented(option);
-    indented.rect.setLeft(option.rect.left() + index.data(LevelRole).toInt() * indentStep_);
+    indented.rect.setLeft(option.rect.left() + Indent(index.data(LevelRole).toInt(), option.rect.width()));
     QStyledItemDelegate::paint(painter, indented, index);
 }
 

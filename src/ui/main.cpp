@@ -1,6 +1,11 @@
 #include "talvino_config.h"
+#include "translation/german_translation.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -9,11 +14,22 @@ int main(int argc, char **argv)
     application.setApplicationName(QStringLiteral("talvino-mp3"));
     application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     application.setDesktopFileName(QStringLiteral("talvino"));
+    // Qt's own dialogs and menus speak German, as the window does.
+    talvino::InstallGermanTranslation(application);
 
-    talvino::TFrmIdent FrmIdent;
-    application.SetMainForm(&FrmIdent);
-    FrmIdent.show();
+    std::unique_ptr<talvino::TFrmIdent> FrmIdent;
+    try {
+        FrmIdent = std::make_unique<talvino::TFrmIdent>();
+    } catch (const std::exception &e) {
+        // The window cannot be built (no folder can be entered, no memory):
+        // say why where it can be seen, then end.
+        std::fprintf(stderr, "talvino: %s\n", e.what());
+        application.HandleException(std::current_exception());
+        return 1;
+    }
+    application.SetMainForm(FrmIdent.get());
+    FrmIdent->show();
     // Take the keyboard at once, also where no window manager hands it over.
-    FrmIdent.activateWindow();
+    FrmIdent->activateWindow();
     return application.exec();
 }

@@ -1,16 +1,71 @@
 #include "ui/save_dialog.h"
 
+#include "common/error_text.h"
+#include "common/exception.h"
 #include "ui/message_boxes.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+
 namespace talvino {
 
-TCsvFileDialog::TCsvFileDialog(QWidget *owner)
+namespace {
+
+// The entry of folder whose shown name is name: the exact bytes where one
+// such entry exists, else the name in the file system's encoding.
+std::string entryBytes(const std::string &folder, const QString &name)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    // Only a name that decoding made lossy needs a search of the folder.
+    if (!name.contains(QChar::ReplacementCharacter))
+        return encoded.toStdString();
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.empty() ? "/" : folder.c_str()), ::closedir);
+    if (!dir)
+        return encoded.toStdString();
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (QFile::decodeName(entry->d_name) == name)
+            return entry->d_name;
+    }
+    return encoded.toStdString();
+}
+
+// The bytes of an absolute path as the dialog shows it, folder by folder.
+std::string pathBytes(const QString &path)
+{
+    std::string bytes;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        const std::string name = entryBytes(bytes, part);
+        bytes += '/';
+        bytes += name;
+    }
+    return bytes.empty() ? std::string("/") : bytes;
+}
+
+bool holdsMoreEntriesThan(const QByteArray &folder, std::size_t limit)
+{
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
+    if (!dir)
+        return false;
+    std::size_t count = 0;
+    while (::readdir(dir.get()))
+        if (++count > limit)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TCsvFileDialog::TCsvFileDialog(QWidget *owner, TargetCheck check)
     : QFileDialog(owner)
+    , check_(std::move(check))
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
@@ -18,22 +73,63 @@ TCsvFileDialog::TCsvFileDialog(QWidget *owner)
     setNameFilter(QStringLiteral("Comma Separated Values (*.csv)"));
     setDefaultSuffix(QStringLiteral("csv"));
     setWindowModality(Qt::ApplicationModal);
+}
+
+std::string TCsvFileDialog::SelectedPath() const
+{
+    const QStringList files = selectedFiles();
+    if (files.isEmpty())
+        return {};
+    const QString chosen = QDir::cleanPath(files.first());
+    if (!remembered_.empty() && chosen == QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(remembered_))))
+        return remembered_;
+    return pathBytes(chosen);
+}
+
+void TCsvFileDialog::SetRememberedPath(const std::string &path)
+{
+    remembered_ = path;
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+    // The whole path, however long: Return saves exactly there.
     if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        name->setMaxLength(MaxFileNameLength);
+        name->setText(shown);
 }
 
 void TCsvFileDialog::accept()
 {
-    // The folder of the file must exist; Qt's dialog would accept any path.
     const QStringList files = selectedFiles();
-    if (!files.isEmpty()) {
-        const QFileInfo file(files.first());
-        if (!file.isDir() && !QFileInfo(file.absolutePath()).isDir()) {
-            QMessageBox::warning(this, windowTitle(),
-                                 QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                                     .arg(file.absolutePath()));
+    if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+        QFileDialog::accept();  // opens the folder
+        return;
+    }
+    // The folder of the file must exist; Qt's dialog would accept any path.
+    // Checked by its bytes: the shown name of a folder may not be its name.
+    const std::string path = SelectedPath();
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
+                                 .arg(QFileInfo(files.first()).absolutePath()));
+        return;
+    }
+    if (check_) {
+        try {
+            check_(path);
+        } catch (const Exception &refused) {
+            const std::string text = ErrorBoxText(refused.what());
+            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         }
+    }
+    // Qt asks before replacing a file only when it finds it under the shown
+    // name; a file whose name is not UTF-8 is asked about here.
+    if (::stat(path.c_str(), &st) == 0 && !QFileInfo::exists(files.first())
+        && !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(files.first()).fileName());
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        setOption(QFileDialog::DontConfirmOverwrite);
     }
     QFileDialog::accept();
 }
@@ -58,23 +154,30 @@ TSaveDialog::TSaveDialog(QWidget *owner)
     setObjectName(QStringLiteral("DlgSpeichern"));
 }
 
-QString TSaveDialog::Run()
+std::optional<std::string> TSaveDialog::Run()
 {
-    TCsvFileDialog dialog(owner_);
-    if (!lastFile_.isEmpty()) {
-        dialog.selectFile(lastFile_);
-        if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(lastFile_);
-    }
+    TCsvFileDialog dialog(owner_, check_);
+    // The dialog's view reads every entry of the folder it shows; in a
+    // folder of a million files that alone takes a gigabyte. There it
+    // starts in the home folder instead, the remembered name kept.
+    const QString remembered = QFile::decodeName(QByteArray::fromStdString(lastFile_));
+    const QByteArray start = lastFile_.empty() ? QByteArray(".")
+                                               : QByteArray::fromStdString(lastFile_.substr(0, lastFile_.find_last_of('/') + 1));
+    if (holdsMoreEntriesThan(start, MaxStartFolderEntries))
+        dialog.setDirectory(QDir::home());
+    else if (!lastFile_.empty())
+        dialog.selectFile(remembered);
+    if (!lastFile_.empty())
+        dialog.SetRememberedPath(lastFile_);
     const int result = dialog.exec();
     ReactivateAfterBox(owner_);
     if (result != QDialog::Accepted)
-        return {};
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return {};
-    lastFile_ = files.first();
-    return lastFile_;
+        return std::nullopt;
+    std::string chosen = dialog.SelectedPath();
+    if (chosen.empty())
+        return std::nullopt;
+    lastFile_ = chosen;
+    return chosen;
 }
 
 } // namespace talvino

@@ -2,23 +2,40 @@
 
 #include <QFileDialog>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace talvino {
 
 // Qt's own file dialog set up for the list file: one filter for CSV files,
 // default suffix "csv", a question before overwriting, a folder that must
 // exist, placed centred across the screen at a third of its free height.
+// A target that the check refuses is named in a warning and the dialog
+// stays open.
 class TCsvFileDialog : public QFileDialog {
     Q_OBJECT
 public:
-    explicit TCsvFileDialog(QWidget *owner);
+    using TargetCheck = std::function<void(const std::string &path)>;
 
-    static constexpr int MaxFileNameLength = 259;  // 260 with the terminator
+    TCsvFileDialog(QWidget *owner, TargetCheck check = {});
+
+    // The chosen file as the bytes of its path: the names of existing
+    // folders and files exactly as stored, also where they are not UTF-8.
+    std::string SelectedPath() const;
+
+    // The remembered path, whose bytes are kept when it is chosen again.
+    void SetRememberedPath(const std::string &path);
 
 public slots:
     void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    TargetCheck check_;
+    std::string remembered_;
 };
 
 // The save dialog of the window. Its state is the file chosen last, which it
@@ -29,12 +46,20 @@ class TSaveDialog : public QObject {
 public:
     explicit TSaveDialog(QWidget *owner);
 
-    // Runs the dialog; the chosen full path, or empty when cancelled.
-    QString Run();
+    // Checks a chosen target before the dialog closes; throws to refuse it.
+    void SetTargetCheck(TCsvFileDialog::TargetCheck check) { check_ = std::move(check); }
+
+    // Runs the dialog; the chosen full path as bytes, nothing when cancelled.
+    std::optional<std::string> Run();
+
+    // Folders with more entries than this are not where the dialog starts:
+    // its file view would read every one of them.
+    static constexpr std::size_t MaxStartFolderEntries = 10000;
 
 private:
     QWidget *owner_;
-    QString lastFile_;
+    TCsvFileDialog::TargetCheck check_;
+    std::string lastFile_;
 };
 
 } // namespace talvino

@@ -4,6 +4,7 @@
 #include "common/exception.h"
 #include "ui/message_boxes.h"
 
+#include <QSettings>
 #include <QWidget>
 
 namespace talvino {
@@ -11,6 +12,9 @@ namespace talvino {
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    const QString folder = settings_.isValid() ? settings_.path() : QStringLiteral("/nonexistent");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder);
 }
 
 TApplication *TApplication::instance()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <exception>
 #include <string_view>
@@ -39,6 +40,9 @@ public:
 private:
     QString title_;
     QPointer<QWidget> mainForm_;
+    // Where Qt's own settings (the file dialog's history) go for this run
+    // only; removed with the application, so the program persists nothing.
+    QTemporaryDir settings_;
 };
 
 } // namespace talvino

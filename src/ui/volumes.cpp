@@ -34,7 +34,47 @@ bool IsRemovable(const QByteArray &device)
     return false;
 }
 
+bool IsNetworkFileSystem(std::string_view type)
+{
+    return IsNetworkFileSystem(QByteArray(type.data(), qsizetype(type.size())));
+}
+
+// path is folder or lies below it.
+bool IsAtOrBelow(std::string_view path, std::string_view folder)
+{
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
 } // namespace
+
+bool IsVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
+{
+    if (rootPath == "/")
+        return true;
+    // Where desktops mount media, even under /run.
+    static constexpr std::string_view mediaFolders[] = {"/run/media", "/media", "/mnt", "/home"};
+    static constexpr std::string_view systemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev", "/snap",
+                                                         "/var", "/usr", "/tmp", "/etc"};
+    bool inMedia = false;
+    for (std::string_view folder : mediaFolders)
+        inMedia = inMedia || IsAtOrBelow(rootPath, folder);
+    if (!inMedia) {
+        for (std::string_view folder : systemFolders)
+            if (IsAtOrBelow(rootPath, folder))
+                return false;
+    }
+    // Images and memory are not volumes a person keeps music on.
+    static constexpr std::string_view systemTypes[] = {"squashfs", "tmpfs", "ramfs", "devtmpfs", "overlay",
+                                                       "autofs", "efivarfs", "fuse.portal", "fuse.gvfsd-fuse",
+                                                       "fuse.lxcfs", "fuse.snapfuse", "nsfs", "binfmt_misc"};
+    for (std::string_view type : systemTypes)
+        if (fileSystemType == type)
+            return false;
+    if (IsNetworkFileSystem(fileSystemType))
+        return true;
+    // Otherwise a disk: a block device, or a user's own mount under a media folder.
+    return device.starts_with("/dev/") || inMedia;
+}
 
 QString VolumeRowText(const QStorageInfo &volume)
 {
@@ -52,7 +92,10 @@ std::vector<TVolume> MountedVolumes()
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0)
             continue;
-        volumes.push_back({QFile::encodeName(volume.rootPath()).toStdString(), VolumeRowText(volume)});
+        const QByteArray rootPath = QFile::encodeName(volume.rootPath());
+        if (!IsVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
+            continue;
+        volumes.push_back({rootPath.toStdString(), VolumeRowText(volume)});
     }
     std::sort(volumes.begin(), volumes.end(), [](const TVolume &a, const TVolume &b) {
         if ((a.rootPath == "/") != (b.rootPath == "/"))

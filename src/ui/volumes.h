@@ -20,8 +20,13 @@ struct TVolume {
 // its share, for removable media nothing, else its label in brackets.
 QString VolumeRowText(const QStorageInfo &volume);
 
-// The volumes that are valid, ready and larger than 0 bytes: "/" first,
-// then the rest by path.
+// Whether a person would choose this mount in the drive box: the root, and
+// disks, removable media and network shares, but not the system's own
+// mounts (/boot, /run, /proc, /sys, snap images, memory file systems...).
+bool IsVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device);
+
+// The volumes to choose that are valid, ready and larger than 0 bytes: "/"
+// first, then the rest by path.
 std::vector<TVolume> MountedVolumes();
 
 // The index of the volume holding folder: the longest mount path that is a

@@ -1,4 +1,5 @@
 #include "browse/folder_path.h"
+#include "browse/folder_snapshot.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "tag/io_error.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -69,8 +72,9 @@ private slots:
     void orderIsStableForCaseTwins();
     void joinPath_data();
     void joinPath();
-    void changeDirectoryFailures_data();
-    void changeDirectoryFailures();
+    void enterFolderReadsAllAndChangesLast();
+    void enterFolderFailures_data();
+    void enterFolderFailures();
 };
 
 void TestBrowse::listsOnlyVisibleRegularMp3Files()
@@ -89,6 +93,7 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
 
     const QByteArrayList listed = sorted(toList(talvino::ListMp3Files(dir.path().toStdString())));
     QCOMPARE(listed, sorted({"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3"}));
+    QCOMPARE(::unlink((root + "latin\xE9.mp3").constData()), 0);  // QTemporaryDir cannot remove it
 }
 
 void TestBrowse::listsSubfolders()
@@ -108,8 +113,10 @@ void TestBrowse::listsSubfolders()
 
 void TestBrowse::unreadableFolderGivesNoNames()
 {
-    QVERIFY(talvino::ListMp3Files("/no/such/folder").empty());
-    QVERIFY(talvino::ReadFolder("").subfolders.empty());
+    int error = 0;
+    QVERIFY(talvino::ListMp3Files("/no/such/folder", &error).empty());
+    QCOMPARE(error, ENOENT);
+    QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::ReadFolder(""));
 }
 
 void TestBrowse::order_data()
@@ -124,6 +131,13 @@ void TestBrowse::order_data()
     QTest::newRow("Swedish puts Ä after Z") << QByteArray("sv_SE.UTF-8") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "Ärger.mp3"};
     QTest::newRow("a name that is not UTF-8 still sorts")
         << QByteArray("C") << QByteArrayList{"a.mp3", "b\xE9.mp3", "c.mp3"};
+    // Latin-1 names: each bad byte is one U+FFFD, which sorts after the
+    // letters, and the bytes after it still count ("\xC4rger" is "?rger",
+    // not one character made of "\xC4r"). Equal names are ordered by bytes.
+    QTest::newRow("Latin-1 names, one U+FFFD per bad byte")
+        << QByteArray("C") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "\xC4" "a.mp3", "\xC4rger.mp3", "\xE9t\xE9.mp3", "\xE9\xE0.mp3"};
+    QTest::newRow("Latin-1 twins tie by bytes") << QByteArray("C")
+                                                << QByteArrayList{"x\xE4.mp3", "x\xF6.mp3", "x\xFC.mp3", "x\xFC\xFC.mp3"};
 }
 
 void TestBrowse::order()
@@ -148,8 +162,13 @@ void TestBrowse::orderIsStableForCaseTwins()
     // Enough names to take the parallel path as well.
     for (const int extra : {0, 40000}) {
         std::vector<std::string> names{"b.mp3", "a.mp3", "A.mp3", "B.mp3"};
-        for (int i = 0; i < extra; ++i)
-            names.push_back("z" + std::to_string(i) + ".mp3");
+        for (int i = 0; i < extra; ++i) {
+            // Appended, not "z" + std::string: GCC 12 at -O3 warns falsely
+            // (-Wrestrict) on inserting a literal in front.
+            std::string name = "z";
+            name.append(std::to_string(i)).append(".mp3");
+            names.push_back(std::move(name));
+        }
         std::reverse(names.begin(), names.end());
         order.Sort(names);
         names.resize(4);
@@ -172,31 +191,70 @@ void TestBrowse::joinPath()
     QCOMPARE(QByteArray::fromStdString(talvino::JoinPath(folder.toStdString(), "lied.mp3")), path);
 }
 
-void TestBrowse::changeDirectoryFailures_data()
+void TestBrowse::enterFolderReadsAllAndChangesLast()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir d(dir.path());
+    QVERIFY(d.mkdir("Zebra") && d.mkdir("apfel") && d.mkdir(".versteckt"));
+    QVERIFY(fixtures::writeFile(d.filePath("b.mp3"), "x") && fixtures::writeFile(d.filePath("A.MP3"), "x"));
+    const std::string before = talvino::CurrentDirectory();
+    const talvino::TNameOrder order;
+    const talvino::FolderSnapshot snapshot = talvino::enterFolder(QFile::encodeName(dir.path()).toStdString(), order);
+    const std::string inside = talvino::CurrentDirectory();
+    QVERIFY(::chdir(before.c_str()) == 0);
+    QCOMPARE(snapshot.directory, inside);
+    QCOMPARE(QString::fromStdString(snapshot.directory), QDir(dir.path()).canonicalPath());
+    QCOMPARE(toList(snapshot.subfolders), QByteArrayList({"apfel", "Zebra"}));
+    QCOMPARE(toList(snapshot.mp3Files), QByteArrayList({"A.MP3", "b.mp3"}));
+}
+
+void TestBrowse::enterFolderFailures_data()
 {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<int>("code");
-    QTest::newRow("missing folder") << QByteArray("fehlt") << 2;
-    QTest::newRow("missing parent") << QByteArray("fehlt/auch") << 3;
-    QTest::newRow("a file") << QByteArray("datei") << 3;
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("missing folder") << QByteArray("fehlt") << 2 << false;
+    QTest::newRow("missing parent") << QByteArray("fehlt/auch") << 3 << false;
+    QTest::newRow("a file") << QByteArray("datei") << 3 << false;
+    QTest::newRow("empty path") << QByteArray() << 3 << false;
+    QTest::newRow("can be entered, not read") << QByteArray("nur-durchgang") << 5 << true;
 }
 
-void TestBrowse::changeDirectoryFailures()
+void TestBrowse::enterFolderFailures()
 {
     QFETCH(QByteArray, folder);
     QFETCH(int, code);
+    QFETCH(bool, asNobody);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(fixtures::writeFile(dir.filePath("datei"), "x"));
-    const std::string before = talvino::CurrentDirectory();
-    int thrown = 0;
-    try {
-        talvino::ChangeDirectory(QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString());
-    } catch (const talvino::EInOutError &e) {
-        thrown = e.code();
+    QVERIFY(QDir(dir.path()).mkdir("nur-durchgang"));
+    QVERIFY(fixtures::writeFile(dir.filePath("nur-durchgang/lied.mp3"), "x"));
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0311), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const std::string path = folder.isEmpty() ? std::string() : QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString();
+
+    // Runs in a child, so that it can give up root to meet the permission.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        const std::string before = talvino::CurrentDirectory();
+        int thrown = 0;
+        try {
+            const talvino::TNameOrder order;
+            talvino::enterFolder(path, order);
+        } catch (const talvino::EInOutError &e) {
+            thrown = e.code();
+        }
+        ::_exit(talvino::CurrentDirectory() == before ? thrown : 98);
     }
-    QCOMPARE(thrown, code);
-    QCOMPARE(talvino::CurrentDirectory(), before);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), code);
 }
 
 QTEST_APPLESS_MAIN(TestBrowse)

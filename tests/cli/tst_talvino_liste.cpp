@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,11 +17,22 @@ struct Run {
     QByteArray err;
 };
 
-Run liste(const QStringList &arguments, const QString &workingDirectory = QString())
+// With a launcher, the command line is the launcher's arguments, then
+// talvino-liste with its arguments.
+Run liste(const QStringList &arguments, const QString &workingDirectory = QString(), const QStringList &launcher = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(TALVINO_LISTE), arguments);
+    if (launcher.isEmpty()) {
+        process.start(QStringLiteral(TALVINO_LISTE), arguments);
+    } else {
+        // The leak check at exit needs a thread of its own, which a process
+        // limit may refuse.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(TALVINO_LISTE)} + arguments);
+    }
     Run run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -31,6 +46,21 @@ const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
 const fixtures::Tag first{"Erstes", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag second{"Zweites \x80", "B;C", "", "2001", "", '\0'};
 
+// Many more files than are read at once, each with a tag of its own; those
+// in failing are too short for a tag. Returns the list text when none fails.
+QByteArray makeManyFiles(const QString &folder, int count, const QList<int> &failing = {})
+{
+    QByteArray list = header;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+        const fixtures::Tag tag{"Lied " + QByteArray::number(i), "Gruppe", "", QByteArray::number(1950 + i % 50), "", ' '};
+        if (!(failing.contains(i) ? fixtures::writeFile(path, QByteArray(20, 'k')) : fixtures::writeMp3(path, tag)))
+            return {};
+        list += tag.line() + "\r\n";
+    }
+    return list;
+}
+
 } // namespace
 
 class TestTalvinoListe : public QObject {
@@ -41,9 +71,18 @@ private slots:
     void shortFileStopsWithoutWriting();
     void failures_data();
     void failures();
+    void firstUnreadableInOrder_data();
+    void firstUnreadableInOrder();
+    void tightLimits_data();
+    void tightLimits();
     void usage_data();
     void usage();
-    void helpAndVersion();
+    void help_data();
+    void help();
+    void version();
+    void namesThatAreNotUtf8();
+    void noThreadsStillExports();
+    void unreadableFolderIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -128,6 +167,62 @@ void TestTalvinoListe::failures()
     QCOMPARE(QString::fromUtf8(run.err), error + "\n");
 }
 
+void TestTalvinoListe::firstUnreadableInOrder_data()
+{
+    QTest::addColumn<QList<int>>("failing");
+    QTest::newRow("first") << QList<int>{0};
+    QTest::newRow("middle") << QList<int>{300};
+    QTest::newRow("last") << QList<int>{599};
+    QTest::newRow("several, later ones read first") << QList<int>{250, 251, 260, 290, 400, 599};
+}
+
+void TestTalvinoListe::firstUnreadableInOrder()
+{
+    QFETCH(QList<int>, failing);
+    const QString folder = dir_->filePath("viele");
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    QVERIFY(!makeManyFiles(folder, 600, failing).isEmpty());
+    const QString target = dir_->filePath("liste.csv");
+    const QByteArray old = "alte Liste\r\n";
+    QVERIFY(fixtures::writeFile(target, old));
+
+    const Run run = liste({"-o", target, folder});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(run.err), folder + QStringLiteral("/%1.mp3: I/O-Fehler 131.\n").arg(failing.first(), 4, 10, QLatin1Char('0')));
+    QCOMPARE(fixtures::readFile(target), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+}
+
+void TestTalvinoListe::tightLimits_data()
+{
+    // Run by nobody, since root may start threads beyond any process limit.
+    QTest::addColumn<QStringList>("launcher");
+    QTest::newRow("no thread can be started")
+        << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1"};
+    QTest::newRow("32 descriptors") << QStringList{"prlimit", "--nofile=32"};
+    QTest::newRow("10 descriptors") << QStringList{"prlimit", "--nofile=10"};
+}
+
+void TestTalvinoListe::tightLimits()
+{
+    QFETCH(QStringList, launcher);
+    if (QStandardPaths::findExecutable(launcher.first()).isEmpty())
+        QSKIP("setpriv and prlimit (util-linux) are needed");
+    // Readable for nobody: the temporary folder is private to its owner.
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir_->path(), readable));
+    const QString folder = dir_->filePath("viele");
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    QVERIFY(QFile::setPermissions(folder, readable));
+    const QByteArray expected = makeManyFiles(folder, 600);
+    QVERIFY(!expected.isEmpty());
+
+    const Run run = liste({folder}, QString(), launcher);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected);
+}
+
 void TestTalvinoListe::usage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -146,14 +241,103 @@ void TestTalvinoListe::usage()
              run.err.constData());
 }
 
-void TestTalvinoListe::helpAndVersion()
+void TestTalvinoListe::help_data()
 {
-    const Run help = liste({"--help"});
-    QCOMPARE(help.status, 0);
-    QVERIFY2(help.out.contains("--output <LISTENDATEI>") && help.out.contains("ORDNER"), help.out.constData());
-    const Run version = liste({"--version"});
-    QCOMPARE(version.status, 0);
-    QVERIFY2(version.out.startsWith("talvino-liste "), version.out.constData());
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--help-all") << "--help-all";
+}
+
+void TestTalvinoListe::help()
+{
+    QFETCH(QString, option);
+    // Run in the music folder: help must not list it.
+    const QStringList before = QDir(music_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Run run = liste({option}, music_);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY2(text.startsWith("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"), run.out.constData());
+    QVERIFY2(text.contains("--output <LISTENDATEI>") && text.contains("Optionen:") && text.contains("Zeigt diese Hilfe"),
+             run.out.constData());
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
+        QVERIFY2(!text.contains(QLatin1String(english)), english);
+    QVERIFY2(!run.out.contains("Titel;Interpret"), "help wrote a list");
+    for (const QString &line : text.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    QCOMPARE(QDir(music_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+void TestTalvinoListe::version()
+{
+    const Run run = liste({"--version"});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    QVERIFY2(lines.size() >= 3, run.out.constData());
+    QVERIFY2(QRegularExpression("^talvino-liste \\(TALVINO\\) \\d+\\.\\d+\\.\\d+$").match(lines[0]).hasMatch(),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith("Copyright (C) "), qPrintable(lines[1]));
+    QVERIFY2(lines[2].contains("MIT"), qPrintable(lines[2]));
+}
+
+void TestTalvinoListe::namesThatAreNotUtf8()
+{
+    // A Latin-1 folder and list name are taken as the bytes they are.
+    const QByteArray root = QFile::encodeName(dir_->path());
+    const QByteArray folder = root + "/\xE4lter Ordner";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(fixtures::writeMp3(folder + "/\xC4rger.mp3", first));
+    const QByteArray target = root + "/\xFC" "bersicht.csv";
+    const fixtures::RunResult run = fixtures::runRaw(root, {TALVINO_LISTE, "-o", target, folder});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const int fd = ::open(target.constData(), O_RDONLY);
+    QVERIFY2(fd >= 0, "the list has exactly the name given");
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(got)), header + first.line() + "\r\n");
+
+    const fixtures::RunResult missing = fixtures::runRaw(root, {TALVINO_LISTE, root + "/\xE4lter"});
+    QCOMPARE(missing.status, 1);
+    QCOMPARE(missing.err, root + "/\xE4lter: Datei nicht gefunden.\n");
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    fixtures::removeTree(folder);
+    QCOMPARE(::unlink(target.constData()), 0);
+}
+
+void TestTalvinoListe::noThreadsStillExports()
+{
+    // Enough files for the work to be spread over threads, then a user who
+    // may start none: the list is the same, made on one thread.
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    const QByteArray block = fixtures::audio(10) + first.block();
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + ".mp3", block));
+    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
+    const fixtures::RunResult normal = fixtures::runRaw(many, {TALVINO_LISTE});
+    QCOMPARE(normal.status, 0);
+    QCOMPARE(normal.out.size(), 38 + 20000 * 130);
+
+    const fixtures::RunResult limited = fixtures::runRaw(
+        many, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--", TALVINO_LISTE});
+    QVERIFY2(limited.status == 0, limited.err.constData());
+    QCOMPARE(limited.out, normal.out);
+}
+
+void TestTalvinoListe::unreadableFolderIsRefused()
+{
+    // A folder that may be entered but not read is not taken as empty.
+    QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0311), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
+    const fixtures::RunResult run = fixtures::runRaw(
+        "/", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TALVINO_LISTE, QFile::encodeName(music_)});
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err, QFile::encodeName(music_) + ": Dateizugriff verweigert.\n");
+    QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0755), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTalvinoListe)

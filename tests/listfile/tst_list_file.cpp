@@ -3,12 +3,17 @@
 #include "listfile/list_errors.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
+#include "tag/tag_block.h"
 
 #include "fixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
+#include <set>
+#include <thread>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -50,7 +55,7 @@ template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
 {
     try {
-        talvino::WriteListFile(target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        talvino::WriteListFile(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const Failure &e) {
         return QString::fromUtf8(e.what());
     }
@@ -58,6 +63,37 @@ QString failureOf(const QString &target, const QByteArray &bytes)
 }
 
 const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
+
+// A tag of its own for file i, so that a line out of place shows.
+Tag tagOf(int i)
+{
+    return {"Titel " + QByteArray::number(i), "Interpret", "Album " + QByteArray::number(i % 7),
+            QByteArray::number(1900 + i % 100), "Nr\0" + QByteArray::number(i), i % 2 ? ' ' : '\0'};
+}
+
+talvino::TIdentDaten fieldsOf(const Tag &tag)
+{
+    const QByteArray block = tag.block();
+    talvino::TTagBlock bytes;
+    std::copy(block.begin(), block.end(), bytes.begin());
+    return talvino::CutFields(bytes);
+}
+
+// count numbered files in folder, of which those in failing are 100 bytes
+// short of a tag; the names in list order.
+std::vector<std::string> makeFiles(const QString &folder, int count, const std::set<int> &failing = {})
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1.mp3").arg(i, 5, 10, QLatin1Char('0'));
+        const bool made = failing.count(i) ? fixtures::writeFile(folder + '/' + name, QByteArray(100, 'k'))
+                                           : fixtures::writeMp3(folder + '/' + name, tagOf(i), 200 + i % 50);
+        if (!made)
+            return {};
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
 
 } // namespace
 
@@ -68,6 +104,10 @@ private slots:
     void listBytes();
     void rootFolderPaths();
     void unreadableFileEndsTheList();
+    void manyFilesKeepOrder_data();
+    void manyFilesKeepOrder();
+    void firstFailureInListOrderWins_data();
+    void firstFailureInListOrderWins();
     void writesWholeFileAndReplaces();
     void createFailuresKeepOldFile_data();
     void createFailuresKeepOldFile();
@@ -140,13 +180,101 @@ void TestListFile::unreadableFileEndsTheList()
     QCOMPARE(progress, std::vector<std::size_t>{0});
 }
 
+void TestListFile::manyFilesKeepOrder_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<int>("files");
+    QTest::newRow("as the program chooses") << 0 << 700;
+    QTest::newRow("one after another") << 1 << 300;
+    QTest::newRow("4 at once") << 4 << 300;
+    QTest::newRow("64 at once, few files") << 64 << 40;
+}
+
+void TestListFile::manyFilesKeepOrder()
+{
+    QFETCH(int, readers);
+    QFETCH(int, files);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::vector<std::string> names = makeFiles(dir.path(), files);
+    QCOMPARE(int(names.size()), files);
+    QByteArray expected = header;
+    for (int i = 0; i < files; ++i)
+        expected += tagOf(i).line() + "\r\n";
+
+    talvino::TIdentDaten record;
+    std::vector<std::size_t> progress;
+    // Progress is only ever reported on the calling thread, the one that may
+    // touch the window.
+    bool onCallingThread = true;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto followHere = [&](std::size_t i) {
+        progress.push_back(i);
+        onCallingThread &= std::this_thread::get_id() == caller;
+    };
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const talvino::TListText list = readers == 0 ? talvino::ReadTagList(folder, names, record, followHere)
+                                                 : talvino::ReadTagList(std::size_t(readers), folder, names, record, followHere);
+    QCOMPARE(QByteArray::fromStdString(list.Bytes()), expected);
+    std::vector<std::size_t> inOrder{};
+    inOrder.resize(std::size_t(files));
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    QCOMPARE(progress, inOrder);
+    QVERIFY(onCallingThread);
+    QVERIFY(record == fieldsOf(tagOf(files - 1)));
+}
+
+void TestListFile::firstFailureInListOrderWins_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<QList<int>>("failing");
+    for (const int readers : {1, 8, 32}) {
+        const QByteArray at = " (" + QByteArray::number(readers) + " at once)";
+        QTest::newRow("first" + at) << readers << QList<int>{0};
+        QTest::newRow("middle" + at) << readers << QList<int>{250};
+        QTest::newRow("last" + at) << readers << QList<int>{499};
+        // Later files fail while an earlier one is still being read.
+        QTest::newRow("several" + at) << readers << QList<int>{3, 4, 40, 41, 42, 260, 499};
+        QList<int> tail;
+        for (int i = 120; i < 500; i += 2)
+            tail << i;
+        QTest::newRow("every second from 120" + at) << readers << tail;
+    }
+}
+
+void TestListFile::firstFailureInListOrderWins()
+{
+    QFETCH(int, readers);
+    QFETCH(QList<int>, failing);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::vector<std::string> names = makeFiles(dir.path(), 500, std::set<int>(failing.begin(), failing.end()));
+    QCOMPARE(names.size(), std::size_t(500));
+    const int first = failing.first();
+
+    // The record holds the fields of the last file read before the failure.
+    const Tag before{"Vorher", "", "", "", "", ' '};
+    talvino::TIdentDaten record = fieldsOf(before);
+    std::vector<std::size_t> progress;
+    try {
+        talvino::ReadTagList(std::size_t(readers), QFile::encodeName(dir.path()).toStdString(), names, record,
+                             [&progress](std::size_t i) { progress.push_back(i); });
+        QFAIL("a short file must end the list");
+    } catch (const talvino::EListReadError &e) {
+        QCOMPARE(QString::fromStdString(e.path()), dir.filePath(QString::fromStdString(names[std::size_t(first)])));
+        QCOMPARE(e.code(), 131);
+    }
+    QCOMPARE(progress.size(), std::size_t(first));
+    QVERIFY(record == fieldsOf(first == 0 ? before : tagOf(first - 1)));
+}
+
 void TestListFile::writesWholeFileAndReplaces()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     QVERIFY(fixtures::writeFile(target, QByteArray(5000, 'o')));
-    talvino::WriteListFile(target, std::string_view(header.constData(), std::size_t(header.size())));
+    talvino::WriteListFile(QFile::encodeName(target).toStdString(), std::string_view(header.constData(), std::size_t(header.size())));
     QCOMPARE(fixtures::readFile(target), header);
     QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
 }

@@ -1,3 +1,4 @@
+#include "ui/directory_list_box.h"
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
 #include "ui/progress_bar.h"
@@ -8,6 +9,7 @@
 #include "modal_box.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -15,6 +17,10 @@
 #include <QTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using talvino::TFrmIdent;
 using talvino::TCsvFileDialog;
@@ -99,6 +105,11 @@ private slots:
     void shortFileStopsTheExport();
     void emptyListWritesHeaderAndBarLooksIdle();
     void missingFolderIsRefusedByTheDialog();
+    void mp3IsRefusedByTheDialog_data();
+    void mp3IsRefusedByTheDialog();
+    void failedFolderChangeKeepsTheExportOnTheOldFolder();
+    void folderThatIsNotUtf8();
+    void persistsNothing();
 
 private:
     void openForm();
@@ -191,6 +202,8 @@ void TestExport::secondExportProposesTheLastFile()
     QTRY_VERIFY2(QFile::exists(target), "the default suffix csv is added");
     const QByteArray once = fixtures::readFile(target);
     QFile::remove(target);
+    // Input reaches the window through the event loop, as a person's would.
+    QTest::qWait(50);
 
     const DialogAnswer second([](TCsvFileDialog *dialog) {
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
@@ -284,8 +297,127 @@ void TestExport::missingFolderIsRefusedByTheDialog()
     QVERIFY(!QFileInfo::exists(dir_->filePath("fehlt")));
 }
 
+void TestExport::mp3IsRefusedByTheDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("by name") << "b.mp3";
+    QTest::newRow("by upper case") << "TRACK 10.MP3";
+    QTest::newRow("by a .csv symlink") << "verweis.csv";
+}
+
+void TestExport::mp3IsRefusedByTheDialog()
+{
+    QFETCH(QString, typed);
+    QCOMPARE(::symlink("b.mp3", QFile::encodeName(music_ + "/verweis.csv").constData()), 0);
+    const QString mp3 = music_ + "/b.mp3";
+    const QByteArray before = fixtures::readFile(mp3);
+    const QDateTime modified = QFileInfo(mp3).lastModified();
+    openForm();
+    SeenBox warning;
+    bool stillOpen = false;
+    const DialogAnswer dialog([&](TCsvFileDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setText(music_ + '/' + typed);
+        warning = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
+        stillOpen = d->isVisible();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(warning.seen);
+    QVERIFY2(stillOpen, "the dialog stays open for another name");
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QVERIFY2(warning.text.endsWith(QStringLiteral(" ist eine MP3-Datei und wird nicht überschrieben.")), qPrintable(warning.text));
+    QCOMPARE(fixtures::readFile(mp3), before);
+    QCOMPARE(QFileInfo(mp3).lastModified(), modified);
+}
+
+void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
+{
+    // A folder deeper than any path the system can open: it is listed, but
+    // entering it fails after its name has been looked up.
+    const QByteArray deep = QFile::encodeName(music_);
+    int fd = ::open(deep.constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QByteArray path = deep;
+    const QByteArray name(250, 't');
+    while (path.size() < 4200) {
+        QCOMPARE(::mkdirat(fd, name.constData(), 0755), 0);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+        path += '/' + name;
+    }
+    ::close(fd);
+
+    openForm();
+    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    const std::vector<std::string> namesBefore = files->Names();
+    const int rowsBefore = folders->count();
+    const SeenBox box = closeBoxOpenedBy([&]() { emit folders->FolderRequested(path); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.text, QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(QDir::currentPath(), music_);
+    QCOMPARE(folders->Directory(), QFile::encodeName(music_).toStdString());
+    QCOMPARE(folders->count(), rowsBefore);
+    QVERIFY(files->Names() == namesBefore);
+
+    const QString target = dir_->filePath("liste.csv");
+    const DialogAnswer dialog(typeName(target));
+    QTest::qWait(50);
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QCOMPARE(fixtures::readFile(target), listeOutput(music_));
+    // The tree is deeper than QTemporaryDir can remove.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_ + "/" + QString(250, u't')});
+}
+
+void TestExport::folderThatIsNotUtf8()
+{
+    // A Latin-1 folder: entered, listed and exported under its own bytes,
+    // and the list goes exactly where the dialog was pointed.
+    const QByteArray folder = QFile::encodeName(dir_->path()) + "/\xE4lter Ordner";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(fixtures::writeMp3(folder + "/lied.mp3", lied));
+    QVERIFY(::chdir(folder.constData()) == 0);
+    openForm();
+    QCOMPARE(child<talvino::TDirectoryListBox>("LstPfad")->Directory(), folder.toStdString());
+    const QString shown = QFile::decodeName(folder + "/liste.csv");
+    const DialogAnswer dialog(typeName(shown));
+    pressAltL();
+    const QByteArray target = folder + "/liste.csv";
+    QTRY_VERIFY(::access(target.constData(), F_OK) == 0);
+    const int fd = ::open(target.constData(), O_RDONLY);
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(got)), "Titel;Interpret;Album;Jahr;Kommentar\r\n" + lied.line() + "\r\n");
+}
+
+void TestExport::persistsNothing()
+{
+    // Qt's file dialog keeps a history in the user's settings; the program
+    // stores nothing between runs, so none may appear in the home folder.
+    openForm();
+    const DialogAnswer dialog(typeName(dir_->filePath("liste.csv")));
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(dir_->filePath("liste.csv")));
+    form_.reset();
+    const QString home = QDir::homePath();
+    QVERIFY(home.startsWith(QDir::tempPath()));
+    QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
+}
+
 int main(int argc, char **argv)
 {
+    // A home folder of the test's own, where any settings would show.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
     talvino::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("TALVINO"));
     TestExport test;

@@ -2,6 +2,7 @@
 #include "ui/drive_combo_box.h"
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
+#include "ui/list_row_delegate.h"
 #include "ui/talvino_application.h"
 
 #include "fixtures.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QStringDecoder>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +79,9 @@ private slots:
     void shortFileShowsError();
     void helpAndAbout_data();
     void helpAndAbout();
+    void listsScrollOnlyDown();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 
 private:
     TFrmIdent *openForm();
@@ -435,6 +440,60 @@ void TestFrmIdent::helpAndAbout()
     QVERIFY2(lines[1].startsWith("Version ") && lines[1].size() > 8, qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(" die TALVINO-Autoren"), qPrintable(lines[2]));
     QVERIFY2(lines[3].contains('@'), qPrintable(lines[3]));
+}
+
+void TestFrmIdent::listsScrollOnlyDown()
+{
+    // A long chain of folders and more files than the list shows.
+    QString deep = dir_->path();
+    for (int i = 0; i < 25; ++i)
+        deep += QStringLiteral("/Ordner %1").arg(i);
+    QVERIFY(QDir().mkpath(deep));
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(fixtures::writeMp3(QFile::encodeName(deep) + "/Lied " + QByteArray::number(i) + ".mp3", lied));
+    QVERIFY(QDir::setCurrent(deep));
+    openForm();
+    auto *folders = child<QListWidget>("LstPfad");
+    auto *files = child<QAbstractItemView>("LstDatei");
+    QVERIFY(folders->count() > 25);
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(folders), files}) {
+        QVERIFY2(view->verticalScrollBar()->isVisible(), qPrintable(view->objectName()));
+        QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(view->objectName()));
+    }
+    // The deepest row of the chain leaves room for its name.
+    const QModelIndex last = folders->model()->index(folders->currentRow(), 0);
+    QCOMPARE(last.data().toString(), QStringLiteral("Ordner 24"));
+    const auto *delegate = dynamic_cast<const talvino::TListRowDelegate *>(folders->itemDelegate());
+    QVERIFY(delegate);
+    const int width = folders->viewport()->width();
+    QVERIFY2(delegate->Indent(25, width) + folders->iconSize().width()
+                     + QFontMetrics(folders->font()).horizontalAdvance(QStringLiteral("Ordner 24")) < width,
+             "the name of the deepest folder is cut");
+}
+
+void TestFrmIdent::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("textStart");
+    QTest::newRow("Return on Hilfe") << "BtnHilfe" << int(Qt::Key_Return) << "Dieses Programm";
+    QTest::newRow("keypad Enter on Info") << "BtnInfo" << int(Qt::Key_Enter) << "TALVINO";
+}
+
+void TestFrmIdent::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, textStart);
+    openForm();
+    auto *focused = child<QPushButton>(button.toLatin1().constData());
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(focused, Qt::Key(key), modifiers); });
+    QVERIFY2(box.seen, "Enter did not press the button");
+    QCOMPARE(box.title, QStringLiteral("Information"));
+    QVERIFY2(box.text.startsWith(textStart), qPrintable(box.text));
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,110 @@
+// A slow medium for the export benchmark: a read-only view of a source
+// folder that waits a fixed time before every open and every read, as a
+// network share or a spinning disk would. Reads bypass the page cache, so
+// every run pays the delay again. Many requests are served at once.
+//   talvino_bench_slow_fs SOURCE MOUNTPOINT DELAY-MS [fuse options]
+
+#define FUSE_USE_VERSION 31
+#include <fuse3/fuse.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string source;
+std::chrono::microseconds delay{2000};
+
+std::string SourcePath(const char *path)
+{
+    return source + path;
+}
+
+int GetAttr(const char *path, struct stat *st, fuse_file_info *)
+{
+    return ::lstat(SourcePath(path).c_str(), st) == 0 ? 0 : -errno;
+}
+
+int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+{
+    DIR *dir = ::opendir(SourcePath(path).c_str());
+    if (!dir)
+        return -errno;
+    while (const dirent *entry = ::readdir(dir)) {
+        struct stat st {};
+        st.st_ino = entry->d_ino;
+        st.st_mode = mode_t(DTTOIF(entry->d_type));
+        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags(0)) != 0)
+            break;
+    }
+    ::closedir(dir);
+    return 0;
+}
+
+int Open(const char *path, fuse_file_info *file)
+{
+    std::this_thread::sleep_for(delay);
+    if ((file->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    const int fd = ::open(SourcePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -errno;
+    file->fh = std::uint64_t(fd);
+    file->direct_io = 1;
+    return 0;
+}
+
+int Read(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *file)
+{
+    std::this_thread::sleep_for(delay);
+    const ssize_t got = ::pread(int(file->fh), buffer, size, offset);
+    return got < 0 ? -errno : int(got);
+}
+
+int Release(const char *, fuse_file_info *file)
+{
+    ::close(int(file->fh));
+    return 0;
+}
+
+void *Init(fuse_conn_info *, fuse_config *config)
+{
+    config->use_ino = 1;
+    config->kernel_cache = 0;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s SOURCE MOUNTPOINT DELAY-MS [fuse options]\n", argv[0]);
+        return 2;
+    }
+    source = argv[1];
+    delay = std::chrono::microseconds(long(std::atof(argv[3]) * 1000));
+    fuse_operations operations {};
+    operations.getattr = GetAttr;
+    operations.readdir = ReadDir;
+    operations.open = Open;
+    operations.read = Read;
+    operations.release = Release;
+    operations.init = Init;
+    // Foreground, many threads: the mount answers as many requests at once
+    // as the benchmark keeps in flight.
+    std::vector<char *> arguments{argv[0], argv[2], const_cast<char *>("-f"), const_cast<char *>("-o"),
+                                  const_cast<char *>("ro,max_threads=128,max_idle_threads=128")};
+    for (int i = 4; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    return fuse_main(int(arguments.size()), arguments.data(), &operations, nullptr);
+}

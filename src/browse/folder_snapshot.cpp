@@ -1,0 +1,73 @@
+#include "browse/folder_snapshot.h"
+
+#include "browse/folder_path.h"
+#include "browse/mp3_folder.h"
+#include "browse/name_order.h"
+#include "tag/io_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvino {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int openDirectory(const std::string &folder, int flags)
+{
+    int fd;
+    do
+        fd = ::open(folder.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+FolderSnapshot enterFolder(const std::string &folder, const TNameOrder &order)
+{
+    if (folder.empty())
+        throw EInOutError(iocode::PathNotFound);
+    const Descriptor target(openDirectory(folder, O_RDONLY));
+    if (target.get() < 0)
+        throw EInOutError(IoCodeFromErrno(errno, folder));
+
+    FolderSnapshot snapshot;
+    TFolderEntries entries = ReadFolderAt(target.get(), folder);
+    order.Sort(entries.subfolders);
+    order.Sort(entries.mp3Files);
+    snapshot.subfolders = std::move(entries.subfolders);
+    snapshot.mp3Files = std::move(entries.mp3Files);
+
+    // The way back, should the system not tell where we are afterwards.
+    const Descriptor previous(openDirectory(".", O_PATH));
+    if (::fchdir(target.get()) != 0)
+        throw EInOutError(IoCodeFromErrno(errno, folder));
+    try {
+        snapshot.directory = CurrentDirectory();
+    } catch (...) {
+        if (previous.get() >= 0 && ::fchdir(previous.get()) != 0) {
+            // Nowhere to go back to; the error below is reported all the same.
+        }
+        throw;
+    }
+    return snapshot;
+}
+
+} // namespace talvino

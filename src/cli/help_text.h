@@ -1,0 +1,11 @@
+#pragma once
+
+// The texts of talvino-liste --help and --version: German only, whatever
+// translation Qt has, and at most 80 columns wide.
+
+namespace talvino {
+
+const char *ListeHelpText();
+const char *ListeVersionText();
+
+} // namespace talvino

@@ -1,0 +1,13 @@
+#pragma once
+
+class QCoreApplication;
+
+namespace talvino {
+
+// Installs Qt's German translation (qtbase_de.qm from Qt's translations
+// folder) in application, whatever the locale: the interface is German.
+// Returns false when the file is missing or unreadable; Qt then stays
+// English and the program runs as before.
+bool InstallGermanTranslation(QCoreApplication &application);
+
+} // namespace talvino

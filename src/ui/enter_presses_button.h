@@ -1,0 +1,11 @@
+#pragma once
+
+class QAbstractButton;
+
+namespace talvino {
+
+// Makes Enter and Return on the focused button press it, as Space does:
+// what a desktop user expects of a button outside a dialog.
+void PressOnEnter(QAbstractButton *button);
+
+} // namespace talvino

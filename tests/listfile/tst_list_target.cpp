@@ -1,0 +1,291 @@
+// Every list target, once through the shared rule and once through
+// talvino-liste: an MP3 is never written, devices and FIFOs are written into
+// and stay what they are, a replaced list keeps its owner, group and mode.
+
+#include "browse/mp3_folder.h"
+#include "browse/name_order.h"
+#include "listfile/list_errors.h"
+#include "listfile/list_target.h"
+#include "listfile/list_writer.h"
+
+#include "fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput };
+
+using Effect = fixtures::RunResult;
+
+Effect runListe(const QByteArray &workingDirectory, const QByteArrayList &arguments)
+{
+    return fixtures::runRaw(workingDirectory, QByteArrayList{TALVINO_LISTE} + arguments);
+}
+
+QByteArray drain(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 2000) <= 0)
+            break;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+struct FileState {
+    QByteArray bytes;
+    struct stat st {};
+};
+
+FileState stateOf(const QByteArray &path)
+{
+    FileState state;
+    ::lstat(path.constData(), &state.st);
+    state.bytes = fixtures::readFile(QFile::decodeName(path));
+    return state;
+}
+
+const fixtures::Tag tagA{"Erstes", "Gruppe", "Platte", "1987", "gut", ' '};
+const fixtures::Tag tagB{"Zweites", "B;C", "", "2001", "", '\0'};
+
+} // namespace
+
+class TestListTarget : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void rule_data();
+    void rule();
+    void commandLine_data() { rule_data(); }
+    void commandLine();
+
+private:
+    void prepare(const QByteArray &setup);
+    void verifyMp3sUntouched();
+    void verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QByteArray root_;
+    QByteArray music_;
+    QList<QPair<QByteArray, FileState>> mp3s_;
+    QByteArray list_;
+    int fifoReader_ = -1;
+};
+
+void TestListTarget::init()
+{
+    mp3s_.clear();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    root_ = QFile::encodeName(QDir(dir_->path()).canonicalPath());
+    music_ = root_ + "/music";
+    QVERIFY(QDir().mkpath(QFile::decodeName(music_)) && QDir().mkpath(QFile::decodeName(root_ + "/store"))
+            && QDir().mkpath(QFile::decodeName(root_ + "/outside")));
+    QVERIFY(fixtures::writeMp3(music_ + "/a.mp3", tagA));
+    QVERIFY(fixtures::writeMp3(music_ + "/B.MP3", tagB));
+    QVERIFY(fixtures::writeMp3(root_ + "/store/d.csv", tagA));
+    QCOMPARE(::symlink("../store/d.csv", (music_ + "/d.mp3").constData()), 0);
+    QVERIFY(fixtures::writeMp3(root_ + "/outside/other.mp3", tagB));
+    // Old times, so that any write would show in the modification time.
+    for (const QByteArray &path : {music_ + "/a.mp3", music_ + "/B.MP3", root_ + "/store/d.csv", root_ + "/outside/other.mp3"}) {
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
+        mp3s_.append({path, stateOf(path)});
+    }
+    const Effect reference = runListe(root_, {"music"});
+    QCOMPARE(reference.status, 0);
+    list_ = reference.out;
+    QCOMPARE(list_.size(), 38 + 3 * 130);
+}
+
+void TestListTarget::rule_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("outcome");
+    const auto row = [](const char *name, const char *setup, const char *target, Outcome outcome) {
+        QTest::newRow(name) << QByteArray(setup) << QByteArray(target) << int(outcome);
+    };
+    row("an MP3 by name", "", "music/a.mp3", Outcome::refusedMp3);
+    row("an MP3 by ./", "", "./music/a.mp3", Outcome::refusedMp3);
+    row("an MP3 by upper case", "", "music/B.MP3", Outcome::refusedMp3);
+    row("an MP3 by symlink", "symlink x.csv outside/other.mp3", "x.csv", Outcome::refusedMp3);
+    row("an MP3 by hard link", "hardlink h.csv music/a.mp3", "h.csv", Outcome::refusedMp3);
+    row("a dangling symlink to a new .mp3", "symlink y.csv neu.mp3", "y.csv", Outcome::refusedMp3);
+    row("a listed file under a .csv name", "", "store/d.csv", Outcome::refusedMp3);
+    row("a new file", "", "neu.csv", Outcome::replaced);
+    row("an existing list", "file alt.csv", "alt.csv", Outcome::replaced);
+    row("a symlink to a list", "file alt.csv|symlink zeiger.csv alt.csv", "zeiger.csv", Outcome::replaced);
+    row("a group-owned 0640 list", "file gruppe.csv|owner gruppe.csv", "gruppe.csv", Outcome::replaced);
+    row("a character device", "chardev null", "null", Outcome::intoDevice);
+    row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::intoDevice);
+    row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::intoFifo);
+    row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::refusedCreate);
+    row("a block device", "blockdev platte", "platte", Outcome::refusedCreate);
+    row("a folder", "folder ordner", "ordner", Outcome::refusedCreate);
+    row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedCreate);
+    row("standard output", "", "-", Outcome::standardOutput);
+}
+
+void TestListTarget::prepare(const QByteArray &setup)
+{
+    for (const QByteArray &step : setup.split('|')) {
+        const QByteArrayList words = step.split(' ');
+        if (words.size() < 2)
+            continue;
+        const QByteArray path = root_ + '/' + words[1];
+        if (words[0] == "symlink")
+            QCOMPARE(::symlink(words[2].constData(), path.constData()), 0);
+        else if (words[0] == "hardlink")
+            QCOMPARE(::link((root_ + '/' + words[2]).constData(), path.constData()), 0);
+        else if (words[0] == "file")
+            QVERIFY(fixtures::writeFile(path, QByteArray(5000, 'o')));
+        else if (words[0] == "owner") {
+            QCOMPARE(::chown(path.constData(), 65534, 100), 0);
+            QCOMPARE(::chmod(path.constData(), 0640), 0);
+        } else if (words[0] == "chardev")
+            QCOMPARE(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        else if (words[0] == "blockdev")
+            QCOMPARE(::mknod(path.constData(), S_IFBLK | 0600, makedev(7, 0)), 0);
+        else if (words[0] == "fifo")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (words[0] == "reader")
+            QVERIFY((fifoReader_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0);
+        else if (words[0] == "folder")
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+    }
+}
+
+void TestListTarget::verifyMp3sUntouched()
+{
+    for (const auto &[path, before] : std::as_const(mp3s_)) {
+        const FileState now = stateOf(path);
+        QVERIFY2(now.bytes == before.bytes, path.constData());
+        QVERIFY2(now.st.st_mtim.tv_sec == before.st.st_mtim.tv_sec && now.st.st_ino == before.st.st_ino, path.constData());
+    }
+}
+
+void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written)
+{
+    const QByteArray path = root_ + '/' + target;
+    struct stat st {};
+    switch (outcome) {
+    case Outcome::replaced: {
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(fixtures::readFile(QFile::decodeName(path)), list_);
+        if (target == "gruppe.csv") {
+            QCOMPARE(st.st_uid, uid_t(65534));
+            QCOMPARE(st.st_gid, gid_t(100));
+            QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        }
+        if (target == "zeiger.csv") {
+            QCOMPARE(::lstat(path.constData(), &st), 0);
+            QVERIFY2(S_ISLNK(st.st_mode), "the symlink stays, its file is replaced");
+        }
+        break;
+    }
+    case Outcome::intoDevice:
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QVERIFY2(S_ISCHR(st.st_mode), "the device node is still a device node");
+        break;
+    case Outcome::intoFifo:
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO is still a FIFO");
+        QCOMPARE(written, list_);
+        break;
+    default:
+        break;
+    }
+    // Nothing else appeared beside the targets: no temporary file is left.
+    const QStringList hidden = QDir(QFile::decodeName(root_)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
+}
+
+void TestListTarget::rule()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QByteArray, target);
+    QFETCH(int, outcome);
+    prepare(setup);
+    std::vector<std::string> names = talvino::ListMp3Files(music_.toStdString());
+    talvino::TNameOrder().Sort(names);
+
+    const std::string path = target == "-" ? std::string("-") : (root_ + '/' + target).toStdString();
+    Outcome seen = Outcome::replaced;
+    try {
+        const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
+        if (checked.kind == talvino::ListTargetKind::standardOutput)
+            seen = Outcome::standardOutput;
+        else
+            talvino::WriteListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
+        if (checked.kind == talvino::ListTargetKind::writeInto)
+            seen = setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
+    } catch (const talvino::EMp3TargetError &) {
+        seen = Outcome::refusedMp3;
+    } catch (const talvino::EFCreateError &) {
+        seen = Outcome::refusedCreate;
+    }
+    const QByteArray written = fifoReader_ >= 0 ? drain(fifoReader_) : QByteArray();
+    if (fifoReader_ >= 0)
+        ::close(fifoReader_);
+    fifoReader_ = -1;
+    QCOMPARE(int(seen), outcome);
+    verifyOutcome(Outcome(outcome), target, written);
+    verifyMp3sUntouched();
+}
+
+void TestListTarget::commandLine()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QByteArray, target);
+    QFETCH(int, outcome);
+    prepare(setup);
+
+    const Effect run = runListe(root_, {"-o", target, "music"});
+    const QByteArray written = fifoReader_ >= 0 ? drain(fifoReader_) : QByteArray();
+    if (fifoReader_ >= 0)
+        ::close(fifoReader_);
+    fifoReader_ = -1;
+    switch (Outcome(outcome)) {
+    case Outcome::refusedMp3:
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, target + ": Datei " + target + " ist eine MP3-Datei und wird nicht \xC3\xBC" "berschrieben.\n");
+        break;
+    case Outcome::refusedCreate:
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, target + ": Datei " + target + " kann nicht erstellt werden.\n");
+        break;
+    case Outcome::standardOutput:
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, list_);
+        QVERIFY2(!QFile::exists(QFile::decodeName(root_ + "/-")), "no file named -");
+        break;
+    default:
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        break;
+    }
+    verifyOutcome(Outcome(outcome), target, written);
+    verifyMp3sUntouched();
+}
+
+QTEST_APPLESS_MAIN(TestListTarget)
+#include "tst_list_target.moc"
