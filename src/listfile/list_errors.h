@@ -14,13 +14,18 @@ public:
 };
 
 // The chosen list file is an MP3 file, or the same file as one of those the
-// list is made of; it is never written.
+// list is made of; it is never written. The message names no path: the
+// command line puts the path before it, the save dialog above it.
 class EMp3TargetError : public Exception {
 public:
-    explicit EMp3TargetError(const std::string &path)
-        : Exception("Datei " + path + " ist eine MP3-Datei und wird nicht überschrieben")
+    explicit EMp3TargetError(std::string path)
+        : Exception("Eine Liste wird nie in eine MP3-Datei geschrieben"), path_(std::move(path))
     {
     }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
 // Writing the list file, or putting it in place, failed.

@@ -14,7 +14,10 @@ namespace talvino {
 namespace listformat {
 inline constexpr std::string_view Header = "Titel;Interpret;Album;Jahr;Kommentar";
 inline constexpr std::string_view LineEnd = "\r\n";
-inline constexpr std::size_t LineSize = 128;
+inline constexpr std::size_t SeparatorSize = 1;  // ";" between two fields
+inline constexpr std::size_t LineSize = id3v1::TitelWidth + id3v1::InterpretWidth + id3v1::AlbumWidth + id3v1::JahrWidth
+    + id3v1::KommentarWidth + 4 * SeparatorSize;
+static_assert(LineSize == 128, "a list line is 128 bytes");
 } // namespace listformat
 
 // The list text as it grows: the header first, then one line per tag.
@@ -25,7 +28,7 @@ public:
 
     void AddLine(const TIdentDaten &fields);
 
-    // A list of rows lines whose lines are filled in any order by SetLine,
+    // A list of rows lines, filled in any order by SetLine,
     // each row by one thread at a time; rows not set hold spaces.
     static TListText WithRows(std::size_t rows);
     void SetLine(std::size_t row, const TIdentDaten &fields);
@@ -34,7 +37,7 @@ public:
 
     const std::string &Bytes() const { return bytes_; }
 
-    // The size of a list of lines file lines.
+    // The size in bytes of a list with this many file lines.
     static std::size_t SizeFor(std::size_t lines);
 
 private:

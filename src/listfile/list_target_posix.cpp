@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,53 @@ std::string followLinks(const std::string &path)
     throw EFCreateError(path);  // a loop of symlinks
 }
 
+// The descriptor a path names directly: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N or /proc/<this process>/fd/N.
+int namedDescriptor(const std::string &path)
+{
+    if (path == "/dev/stdin")
+        return 0;
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    std::string_view rest = path;
+    const std::string ownProcess = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    bool matched = false;
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                          std::string_view("/proc/thread-self/fd/"), std::string_view(ownProcess)}) {
+        if (rest.substr(0, prefix.size()) == prefix) {
+            rest.remove_prefix(prefix.size());
+            matched = true;
+            break;
+        }
+    }
+    if (!matched || rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string_view::npos)
+        return -1;
+    return std::stoi(std::string(rest));
+}
+
+// The descriptor the path or any symlink on its way names, or -1.
+int descriptorOnTheWay(const std::string &path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const int fd = namedDescriptor(current);
+        if (fd >= 0)
+            return fd;
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return -1;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length <= 0 || std::size_t(length) >= link.size())
+            return -1;
+        link.resize(std::size_t(length));
+        current = link.front() == '/' ? link : JoinPath(folderOf(current), link);
+    }
+    return -1;
+}
+
 bool isListedFile(const struct stat &target, const std::string &folder, const std::vector<std::string> &names)
 {
     std::string path;
@@ -73,6 +121,20 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         throw EMp3TargetError(path);
 
     struct stat st {};
+    if (const int fd = descriptorOnTheWay(path); fd >= 0) {
+        // Written where that descriptor already points, never replaced.
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
+            throw EFCreateError(path);
+        if (S_ISREG(st.st_mode)) {
+            const std::string file = followLinks("/proc/self/fd/" + std::to_string(fd));
+            if (hasMp3Extension(baseName(file)) || isListedFile(st, folder, names))
+                throw EMp3TargetError(path);
+        }
+        target.kind = ListTargetKind::openDescriptor;
+        target.descriptor = fd;
+        target.filePath = path;
+        return target;
+    }
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
             // A device or FIFO is written into: replacing it would destroy it.

@@ -135,8 +135,10 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
 {
     struct stat old {};
     const bool exists = ::stat(target.filePath.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.filePath.c_str(), W_OK) != 0))
-        throw EFCreateError(target.path);  // a read-only list is never replaced
+    // A read-only list is never replaced, also not by root, who may write
+    // anything: a file without any write permission counts as read-only.
+    if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 || ::access(target.filePath.c_str(), W_OK) != 0))
+        throw EFCreateError(target.path);
 
     TemporaryFile file(target);
     if (!writeAll(file.fd(), bytes))
@@ -189,6 +191,10 @@ void WriteListFile(const ListTarget &target, std::string_view bytes)
     switch (target.kind) {
     case ListTargetKind::standardOutput:
         if (!writeAll(STDOUT_FILENO, bytes))
+            throw EWriteError();
+        return;
+    case ListTargetKind::openDescriptor:
+        if (!writeAll(target.descriptor, bytes))
             throw EWriteError();
         return;
     case ListTargetKind::writeInto:

@@ -41,8 +41,9 @@ void WriteListFile(const ListTarget &target, std::string_view bytes)
         if (!writeStandardOutput(bytes))
             throw EWriteError();
         return;
+    case ListTargetKind::openDescriptor:
     case ListTargetKind::writeInto:
-        // The target rule never chooses this on Windows.
+        // The target rule never chooses these on Windows.
         throw EFCreateError(target.path);
     case ListTargetKind::replaceFile: {
         const SafeWriteResultWin result = writeFileSafelyWin(toUtf16(target.filePath), bytes);

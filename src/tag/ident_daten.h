@@ -15,7 +15,6 @@ public:
 
     std::string_view view() const { return {bytes_.data(), length_}; }
     std::size_t size() const { return length_; }
-    bool empty() const { return length_ == 0; }
 
     // Takes at most Capacity bytes of text.
     void assign(std::string_view text)
@@ -32,13 +31,24 @@ private:
     std::size_t length_ = 0;
 };
 
+// The widths of the five ID3v1 fields, in bytes; everything else that
+// depends on them (offsets in the tail block, the list line) follows from
+// these.
+namespace id3v1 {
+inline constexpr std::size_t TitelWidth = 30;
+inline constexpr std::size_t InterpretWidth = 30;
+inline constexpr std::size_t AlbumWidth = 30;
+inline constexpr std::size_t JahrWidth = 4;
+inline constexpr std::size_t KommentarWidth = 30;
+} // namespace id3v1
+
 // The five ID3v1 fields of one file, byte for byte as the file holds them.
 struct TIdentDaten {
-    TFixedString<30> Titel;
-    TFixedString<30> Interpret;
-    TFixedString<30> Album;
-    TFixedString<4> Jahr;
-    TFixedString<30> Kommentar;
+    TFixedString<id3v1::TitelWidth> Titel;
+    TFixedString<id3v1::InterpretWidth> Interpret;
+    TFixedString<id3v1::AlbumWidth> Album;
+    TFixedString<id3v1::JahrWidth> Jahr;
+    TFixedString<id3v1::KommentarWidth> Kommentar;
 
     friend bool operator==(const TIdentDaten &, const TIdentDaten &) = default;
 };

@@ -14,7 +14,6 @@ std::string_view Field(const TTagBlock &block, std::size_t offset, std::size_t w
 TIdentDaten CutFields(const TTagBlock &block)
 {
     using namespace id3v1;
-    static_assert(KommentarOffset + KommentarWidth < BlockSize);
     TIdentDaten fields;
     fields.Titel.assign(Field(block, TitelOffset, TitelWidth));
     fields.Interpret.assign(Field(block, InterpretOffset, InterpretWidth));

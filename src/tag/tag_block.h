@@ -10,16 +10,14 @@ namespace talvino {
 // The ID3v1 tail: the last 128 bytes of a file. Offsets count from its start.
 namespace id3v1 {
 inline constexpr std::size_t BlockSize = 128;
-inline constexpr std::size_t TitelOffset = 3;      // after the marker "TAG", which is not examined
-inline constexpr std::size_t TitelWidth = 30;
-inline constexpr std::size_t InterpretOffset = 33;
-inline constexpr std::size_t InterpretWidth = 30;
-inline constexpr std::size_t AlbumOffset = 63;
-inline constexpr std::size_t AlbumWidth = 30;
-inline constexpr std::size_t JahrOffset = 93;
-inline constexpr std::size_t JahrWidth = 4;
-inline constexpr std::size_t KommentarOffset = 97;
-inline constexpr std::size_t KommentarWidth = 30;  // the genre byte at 127 is not used
+inline constexpr std::size_t MarkerSize = 3;  // "TAG", which is not examined
+inline constexpr std::size_t GenreSize = 1;   // the last byte, which is not used
+inline constexpr std::size_t TitelOffset = MarkerSize;
+inline constexpr std::size_t InterpretOffset = TitelOffset + TitelWidth;
+inline constexpr std::size_t AlbumOffset = InterpretOffset + InterpretWidth;
+inline constexpr std::size_t JahrOffset = AlbumOffset + AlbumWidth;
+inline constexpr std::size_t KommentarOffset = JahrOffset + JahrWidth;
+static_assert(KommentarOffset + KommentarWidth + GenreSize == BlockSize, "the fields fill the block");
 } // namespace id3v1
 
 using TTagBlock = std::array<unsigned char, id3v1::BlockSize>;

@@ -16,7 +16,7 @@ class TFileListBox : public QListView {
 public:
     TFileListBox(int rowHeight, QWidget *parent = nullptr);
 
-    // Shows the MP3 files names of folder in the order given, none
+    // Shows the names of folder's MP3 files in the order given, none
     // selected.
     void ShowFiles(const std::string &folder, std::vector<std::string> names);
 

@@ -2,6 +2,7 @@
 
 #include "common/error_text.h"
 #include "common/exception.h"
+#include "listfile/list_errors.h"
 #include "ui/message_boxes.h"
 
 #include <QDir>
@@ -63,8 +64,8 @@ bool holdsMoreEntriesThan(const QByteArray &folder, std::size_t limit)
 
 } // namespace
 
-TCsvFileDialog::TCsvFileDialog(QWidget *owner, TargetCheck check)
-    : QFileDialog(owner)
+TCsvFileDialog::TCsvFileDialog(QWidget *owner, TargetCheck check, const QString &startFolder)
+    : QFileDialog(owner, QString(), startFolder)
     , check_(std::move(check))
 {
     setOption(QFileDialog::DontUseNativeDialog);
@@ -116,6 +117,11 @@ void TCsvFileDialog::accept()
     if (check_) {
         try {
             check_(path);
+        } catch (const EMp3TargetError &refused) {
+            const std::string text = ErrorBoxText(refused.what());
+            QMessageBox::warning(this, windowTitle(),
+                                 files.first() + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
+            return;
         } catch (const Exception &refused) {
             const std::string text = ErrorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));
@@ -156,16 +162,16 @@ TSaveDialog::TSaveDialog(QWidget *owner)
 
 std::optional<std::string> TSaveDialog::Run()
 {
-    TCsvFileDialog dialog(owner_, check_);
     // The dialog's view reads every entry of the folder it shows; in a
     // folder of a million files that alone takes a gigabyte. There it
-    // starts in the home folder instead, the remembered name kept.
+    // starts in the home folder instead, the remembered name kept. The
+    // folder is given at once: the view starts reading when it is made.
     const QString remembered = QFile::decodeName(QByteArray::fromStdString(lastFile_));
     const QByteArray start = lastFile_.empty() ? QByteArray(".")
                                                : QByteArray::fromStdString(lastFile_.substr(0, lastFile_.find_last_of('/') + 1));
-    if (holdsMoreEntriesThan(start, MaxStartFolderEntries))
-        dialog.setDirectory(QDir::home());
-    else if (!lastFile_.empty())
+    const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
+    TCsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
+    if (!large && !lastFile_.empty())
         dialog.selectFile(remembered);
     if (!lastFile_.empty())
         dialog.SetRememberedPath(lastFile_);

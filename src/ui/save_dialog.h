@@ -18,7 +18,8 @@ class TCsvFileDialog : public QFileDialog {
 public:
     using TargetCheck = std::function<void(const std::string &path)>;
 
-    TCsvFileDialog(QWidget *owner, TargetCheck check = {});
+    // An empty startFolder leaves the start to Qt (the working directory).
+    TCsvFileDialog(QWidget *owner, TargetCheck check = {}, const QString &startFolder = {});
 
     // The chosen file as the bytes of its path: the names of existing
     // folders and files exactly as stored, also where they are not UTF-8.

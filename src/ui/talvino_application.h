@@ -19,13 +19,11 @@ public:
 
     static TApplication *instance();
 
-    // The application title: caption of the error box and of the main window.
-    QString Title() const { return title_; }
+    // The application title: caption of the error box.
     void SetTitle(const QString &title) { title_ = title; }
 
     // The window that owns the error box.
     void SetMainForm(QWidget *form) { mainForm_ = form; }
-    QWidget *MainForm() const { return mainForm_; }
 
     // Releases any mouse grab and shows the failure in the error box;
     // an EAbort is dropped silently.

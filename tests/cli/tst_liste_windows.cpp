@@ -133,7 +133,7 @@ void TestListeWindows::neverWritesAnMp3()
     for (const QString &target : {mp3, mp3 + u'.', music_ + QStringLiteral("\\ZEBRA.Mp3")}) {
         const Run run = liste({QStringLiteral("-o"), target, music_});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.endsWith(" ist eine MP3-Datei und wird nicht überschrieben.\r\n"), run.err.constData());
+        QCOMPARE(run.err, (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
     }
     QCOMPARE(readBytes(mp3), before);
 }

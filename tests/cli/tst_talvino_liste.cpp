@@ -322,7 +322,8 @@ void TestTalvinoListe::noThreadsStillExports()
     QCOMPARE(normal.out.size(), 38 + 20000 * 130);
 
     const fixtures::RunResult limited = fixtures::runRaw(
-        many, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--", TALVINO_LISTE});
+        many, {"env", "ASAN_OPTIONS=detect_leaks=0",  // the leak check needs a thread of its own at exit
+               "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--", TALVINO_LISTE});
     QVERIFY2(limited.status == 0, limited.err.constData());
     QCOMPARE(limited.out, normal.out);
 }

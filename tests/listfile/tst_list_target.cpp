@@ -23,7 +23,7 @@
 
 namespace {
 
-enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput };
+enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput, appended };
 
 using Effect = fixtures::RunResult;
 
@@ -86,11 +86,15 @@ private:
     QList<QPair<QByteArray, FileState>> mp3s_;
     QByteArray list_;
     int fifoReader_ = -1;
+    int descriptor_ = -1;
 };
 
 void TestListTarget::init()
 {
     mp3s_.clear();
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     root_ = QFile::encodeName(QDir(dir_->path()).canonicalPath());
@@ -141,6 +145,9 @@ void TestListTarget::rule_data()
     row("a folder", "folder ordner", "ordner", Outcome::refusedCreate);
     row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedCreate);
     row("standard output", "", "-", Outcome::standardOutput);
+    // A name for an open descriptor writes through it, as the shell opened it.
+    row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::appended);
+    row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
 }
 
 void TestListTarget::prepare(const QByteArray &setup)
@@ -167,7 +174,13 @@ void TestListTarget::prepare(const QByteArray &setup)
             QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         else if (words[0] == "reader")
             QVERIFY((fifoReader_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0);
-        else if (words[0] == "folder")
+        else if (words[0] == "appendfd" || words[0] == "readfd") {
+            if (words[0] == "appendfd")
+                QVERIFY(fixtures::writeFile(path, "alte Zeile\n"));
+            // Inherited by talvino-liste, as a shell's redirection would be.
+            descriptor_ = ::open(path.constData(), words[0] == "appendfd" ? O_WRONLY | O_APPEND : O_RDONLY);
+            QVERIFY(descriptor_ >= 0);
+        } else if (words[0] == "folder")
             QVERIFY(QDir().mkdir(QFile::decodeName(path)));
     }
 }
@@ -201,6 +214,9 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         }
         break;
     }
+    case Outcome::appended:
+        QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), "alte Zeile\n" + list_);
+        break;
     case Outcome::intoDevice:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY2(S_ISCHR(st.st_mode), "the device node is still a device node");
@@ -224,10 +240,12 @@ void TestListTarget::rule()
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
     prepare(setup);
+    if (target == "FD")
+        target = "/dev/fd/" + QByteArray::number(descriptor_);
     std::vector<std::string> names = talvino::ListMp3Files(music_.toStdString());
     talvino::TNameOrder().Sort(names);
 
-    const std::string path = target == "-" ? std::string("-") : (root_ + '/' + target).toStdString();
+    const std::string path = target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
     Outcome seen = Outcome::replaced;
     try {
         const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
@@ -235,6 +253,8 @@ void TestListTarget::rule()
             seen = Outcome::standardOutput;
         else
             talvino::WriteListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
+        if (checked.kind == talvino::ListTargetKind::openDescriptor)
+            seen = Outcome::appended;
         if (checked.kind == talvino::ListTargetKind::writeInto)
             seen = setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
     } catch (const talvino::EMp3TargetError &) {
@@ -257,6 +277,8 @@ void TestListTarget::commandLine()
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
     prepare(setup);
+    if (target == "FD")
+        target = "/dev/fd/" + QByteArray::number(descriptor_);
 
     const Effect run = runListe(root_, {"-o", target, "music"});
     const QByteArray written = fifoReader_ >= 0 ? drain(fifoReader_) : QByteArray();
@@ -266,7 +288,7 @@ void TestListTarget::commandLine()
     switch (Outcome(outcome)) {
     case Outcome::refusedMp3:
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.err, target + ": Datei " + target + " ist eine MP3-Datei und wird nicht \xC3\xBC" "berschrieben.\n");
+        QCOMPARE(run.err, target + ": Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
         break;
     case Outcome::refusedCreate:
         QCOMPARE(run.status, 1);

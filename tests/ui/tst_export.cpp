@@ -45,6 +45,7 @@ public:
             size = dialog->frameGeometry().size();
             modality = dialog->windowModality();
             filters = dialog->nameFilters();
+            folder = dialog->directory().absolutePath();
             suffix = dialog->defaultSuffix();
             acceptMode = dialog->acceptMode();
             fileMode = dialog->fileMode();
@@ -61,6 +62,7 @@ public:
     QSize size;
     Qt::WindowModality modality = Qt::NonModal;
     QStringList filters;
+    QString folder;
     QString suffix;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
     QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
@@ -110,6 +112,7 @@ private slots:
     void failedFolderChangeKeepsTheExportOnTheOldFolder();
     void folderThatIsNotUtf8();
     void persistsNothing();
+    void dialogStartsOutsideAHugeFolder();
 
 private:
     void openForm();
@@ -328,7 +331,7 @@ void TestExport::mp3IsRefusedByTheDialog()
     QVERIFY(warning.seen);
     QVERIFY2(stillOpen, "the dialog stays open for another name");
     QCOMPARE(warning.icon, QMessageBox::Warning);
-    QVERIFY2(warning.text.endsWith(QStringLiteral(" ist eine MP3-Datei und wird nicht überschrieben.")), qPrintable(warning.text));
+    QCOMPARE(warning.text, music_ + '/' + typed + QStringLiteral("\nEine Liste wird nie in eine MP3-Datei geschrieben."));
     QCOMPARE(fixtures::readFile(mp3), before);
     QCOMPARE(QFileInfo(mp3).lastModified(), modified);
 }
@@ -410,6 +413,23 @@ void TestExport::persistsNothing()
     QVERIFY(home.startsWith(QDir::tempPath()));
     QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
+}
+
+void TestExport::dialogStartsOutsideAHugeFolder()
+{
+    // The dialog's view would read every entry of a folder of a million
+    // files; such a folder is not where it starts, the list still goes
+    // where the user says.
+    const QByteArray root = QFile::encodeName(music_) + "/datei ";
+    for (int i = 0; i <= int(talvino::TSaveDialog::MaxStartFolderEntries); ++i)
+        QVERIFY(fixtures::writeFile(root + QByteArray::number(i), QByteArray()));
+    openForm();
+    const QString target = dir_->filePath("liste.csv");
+    const DialogAnswer dialog(typeName(target));
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QCOMPARE(dialog.folder, QDir::homePath());
+    QCOMPARE(fixtures::readFile(target), listeOutput(music_));
 }
 
 int main(int argc, char **argv)
