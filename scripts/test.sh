@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test three times: in a
 # normal build, in a Release build as the README's "Building by hand" makes
 # it, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Warnings are errors in all three.
+# Then the Windows build: cross-built with mingw-w64, its tests run under
+# wine. Warnings are errors in all four.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -20,14 +21,24 @@ jobs="$(nproc)"
 # run_build DIR CTEST_EXCLUDE CMAKE_ARGS...: CTEST_EXCLUDE is a test name
 # pattern not to run in this build ("" runs all).
 run_build() {
-  local dir="$1" exclude="$2"; shift 2
+  local dir="$1" exclude="$2" started=$SECONDS; shift 2
   echo "== $dir"
   cmake -S "$root" -B "$root/build/$dir" -G Ninja -DTALVINO_WERROR=ON "$@" >/dev/null
   cmake --build "$root/build/$dir" -j "$jobs"
   ctest --test-dir "$root/build/$dir" --output-on-failure -j "$jobs" ${exclude:+-E "$exclude"}
+  echo "== $dir: $((SECONDS - started)) s"
 }
 
 # The package is checked once, from the Release build a distribution makes.
 run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
 run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
+
+# Windows: the setup step installs mingw-w64 and wine and, the first time,
+# builds Qt Core + Test for mingw into a cache folder (about 9 minutes on 2
+# idle cores); the workflow preset configures, builds and runs the tests.
+started=$SECONDS
+echo "== windows"
+"$root/scripts/setup-windows.sh"
+(cd "$root" && cmake --workflow --preset windows)
+echo "== windows: $((SECONDS - started)) s"

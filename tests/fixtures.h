@@ -2,6 +2,8 @@
 
 // Test fixtures: MP3-like files whose last 128 bytes are an ID3v1 block.
 
+#include "fixture_tag.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -14,41 +16,6 @@
 #include <unistd.h>
 
 namespace fixtures {
-
-// One field of exactly width bytes: value, then pad bytes.
-inline QByteArray field(const QByteArray &value, int width, char pad)
-{
-    QByteArray f = value.left(width);
-    f.append(QByteArray(width - f.size(), pad));
-    return f;
-}
-
-struct Tag {
-    QByteArray titel, interpret, album, jahr, kommentar;
-    char pad = '\0';
-    char genre = 12;
-
-    QByteArray block() const
-    {
-        return "TAG" + field(titel, 30, pad) + field(interpret, 30, pad) + field(album, 30, pad)
-            + field(jahr, 4, pad) + field(kommentar, 30, pad) + QByteArray(1, genre);
-    }
-    // The 128-byte list line the export writes for this tag.
-    QByteArray line() const
-    {
-        return field(titel, 30, pad) + ';' + field(interpret, 30, pad) + ';' + field(album, 30, pad) + ';'
-            + field(jahr, 4, pad) + ';' + field(kommentar, 30, pad);
-    }
-};
-
-// Audio-like bytes before the tag, so that the file is longer than the block.
-inline QByteArray audio(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 37 + 11) & 0xFF);
-    return bytes;
-}
 
 // Takes the path as bytes, so that names which are not UTF-8 stay exact.
 inline bool writeFile(const QByteArray &path, const QByteArray &bytes)

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-struct UCollator;
-
 namespace talvino {
 
 // The order of file and folder names: case-insensitive by the collation
@@ -13,6 +11,8 @@ namespace talvino {
 // numbers by value ("Track 2" before "Track 10"), ties broken by the bytes
 // of the name so that every run gives the same order. Names that are not
 // well-formed UTF-8 collate as if each bad byte were one U+FFFD.
+// On Windows the collation is always German and ties are broken by the
+// name's UTF-16 code units.
 class TNameOrder {
 public:
     TNameOrder();
@@ -22,14 +22,16 @@ public:
 
     void Sort(std::vector<std::string> &names) const;
 
-    // The ICU locale the order follows, e.g. "de_DE".
+    // The locale the order follows, e.g. "de_DE".
     static std::string CollationLocale();
 
 private:
+    // The system's collator, prepared once for every Sort.
+    struct Collator;
     struct CollatorDeleter {
-        void operator()(UCollator *collator) const;
+        void operator()(Collator *collator) const;
     };
-    std::unique_ptr<UCollator, CollatorDeleter> collator_;
+    std::unique_ptr<Collator, CollatorDeleter> collator_;
 };
 
 } // namespace talvino

@@ -9,6 +9,7 @@
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
+#include "command_line.h"
 #include "help_text.h"
 #include "progress_line.h"
 #include "talvino_config.h"
@@ -18,14 +19,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -50,37 +47,28 @@ int UsageError(const QString &problem)
     return ExitUsage;
 }
 
-// The folder as the system names it: absolute, symlinks resolved, as the
-// window's folder list shows it after entering it.
-std::string ResolveFolder(const std::string &folder)
-{
-    std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
-    if (!resolved)
-        throw talvino::EInOutError(talvino::IoCodeFromErrno(errno, folder));
-    return resolved.get();
-}
-
-// The folder and list file exactly as given: the bytes of argv, never a
-// text conversion of them, so that names that are not UTF-8 stay exact.
+// The folder and list file exactly as given: the command line's words as
+// commandLineWords has them.
 // The grammar is that of the option parser, which has checked the words.
 struct RawArguments {
     std::optional<std::string> output;
     std::vector<std::string> positional;
 };
 
-RawArguments ScanRawArguments(int argc, char **argv)
+RawArguments ScanRawArguments(const std::vector<std::string> &words)
 {
     RawArguments raw;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word(argv[i]);
+    const std::size_t argc = words.size();
+    for (std::size_t i = 1; i < argc; ++i) {
+        const std::string_view word(words[i]);
         if (optionsEnded || word == "-" || word.empty() || word.front() != '-') {
             raw.positional.emplace_back(word);
         } else if (word == "--") {
             optionsEnded = true;
         } else if (word == "-o" || word == "--output") {
             if (i + 1 < argc)
-                raw.output = argv[++i];
+                raw.output = words[++i];
         } else if (word.substr(0, 9) == "--output=") {
             raw.output = std::string(word.substr(9));
         } else if (word.substr(0, 2) == "-o") {
@@ -94,8 +82,7 @@ RawArguments ScanRawArguments(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // A closed pipe is a write error to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    talvino::prepareStandardStreams();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
@@ -130,13 +117,13 @@ int main(int argc, char **argv)
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
         return UsageError(QStringLiteral("nur ein ORDNER ist erlaubt"));
-    const RawArguments raw = ScanRawArguments(argc, argv);
+    const RawArguments raw = ScanRawArguments(talvino::commandLineWords(argc, argv));
     if (parser.isSet(output) && (!raw.output || raw.output->empty()))
         return UsageError(QStringLiteral("-o braucht den Namen der LISTENDATEI"));
 
     const std::string given = raw.positional.empty() ? std::string(".") : raw.positional.front();
     try {
-        const std::string folder = ResolveFolder(given);
+        const std::string folder = talvino::ResolveFolder(given);
         talvino::TFolderEntries entries;
         try {
             entries = talvino::ReadFolder(folder);

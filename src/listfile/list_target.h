@@ -27,7 +27,10 @@ struct ListTarget {
 // with EFCreateError. A name for one of the program's open descriptors
 // (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) means that very
 // descriptor, as "-" means standard output, so appending to a log keeps it.
-// Nothing is written here.
+// Nothing is written here. Windows has no devices, FIFOs or descriptor names
+// among files: there the rule refuses MP3 names (also with the
+// trailing dots and blanks Windows drops), folders and the listed files
+// themselves (same volume and file index), and replaces any other file.
 ListTarget checkListTarget(const std::string &path, const std::string &folder = {},
                            const std::vector<std::string> &names = {});
 

@@ -14,7 +14,9 @@ namespace talvino {
 // to disk and only then renamed over the file. On any failure the file keeps
 // what it held before and no temporary file is left. A device or FIFO is
 // written into directly; a FIFO without a reader is refused, never waited
-// for. Throws EFCreateError when the file cannot be created, EWriteError
+// for. On Windows the temporary file is shared with nobody, flushed and
+// moved over the file in one step (MoveFileExW); standard output gets the
+// bytes through its handle, so no CR is added. Throws EFCreateError when the file cannot be created, EWriteError
 // when a write or the final rename fails.
 void WriteListFile(const ListTarget &target, std::string_view bytes);
 

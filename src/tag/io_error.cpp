@@ -1,8 +1,5 @@
 #include "tag/io_error.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-
 namespace talvino {
 
 std::string IoErrorMessage(int code)
@@ -16,40 +13,6 @@ std::string IoErrorMessage(int code)
     case iocode::DiskFull: return "Kapazität der Diskette/Festplatte erschöpft";
     case iocode::InvalidNumber: return "Ungültige numerische Eingabe";
     default: return "I/O-Fehler " + std::to_string(code);
-    }
-}
-
-namespace {
-bool FolderOfExists(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    std::string folder;
-    if (slash == std::string::npos)
-        folder = ".";
-    else if (slash == 0)
-        folder = "/";
-    else
-        folder = path.substr(0, slash);
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-} // namespace
-
-int IoCodeFromErrno(int error, const std::string &path)
-{
-    switch (error) {
-    case ENOENT: return FolderOfExists(path) ? iocode::FileNotFound : iocode::PathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG: return iocode::PathNotFound;
-    case EMFILE:
-    case ENFILE: return iocode::TooManyOpenFiles;
-    case EACCES:
-    case EPERM: return iocode::AccessDenied;
-    case ENOMEDIUM: return iocode::NotReady;
-    case ETXTBSY:
-    case EBUSY: return iocode::SharingViolation;
-    case EIO: return iocode::DeviceIoError;
-    default: return iocode::GeneralFailure;
     }
 }
 

@@ -7,7 +7,8 @@
 namespace talvino {
 
 // The I/O error codes are the Windows error numbers the program has always
-// reported; Linux errors are mapped onto them by IoCodeFromErrno.
+// reported. On Windows they are the system's own, unmapped; Linux errors
+// are mapped onto them by IoCodeFromErrno.
 namespace iocode {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
@@ -28,7 +29,7 @@ inline constexpr int DeviceIoError = 1117;
 // without a text of their own.
 std::string IoErrorMessage(int code);
 
-// Maps the errno of a failed call on path to an I/O error code. ENOENT
+// Maps the errno of a failed call on path to an I/O error code (POSIX only). ENOENT
 // depends on whether the file's folder exists, so the path is needed.
 int IoCodeFromErrno(int error, const std::string &path);
 

@@ -1,7 +1,7 @@
 #include "tag/info_text.h"
 #include "tag/tag_block.h"
 
-#include "fixtures.h"
+#include "fixture_tag.h"
 
 #include <QTest>
 

@@ -14,9 +14,14 @@
 
 namespace talvino {
 
-void TNameOrder::CollatorDeleter::operator()(UCollator *collator) const
+struct TNameOrder::Collator {
+    UCollator *collator;
+};
+
+void TNameOrder::CollatorDeleter::operator()(Collator *collator) const
 {
-    ucol_close(collator);
+    ucol_close(collator->collator);
+    delete collator;
 }
 
 std::string TNameOrder::CollationLocale()
@@ -174,8 +179,9 @@ std::uint64_t KeyPrefix(const char *key)
 } // namespace
 
 TNameOrder::TNameOrder()
-    : collator_(OpenCollator(CollationLocale()))
 {
+    if (UCollator *collator = OpenCollator(CollationLocale()))
+        collator_.reset(new Collator{collator});
 }
 
 TNameOrder::~TNameOrder() = default;
@@ -202,7 +208,7 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
         std::size_t started = 1;
         try {
             for (; started < threads; ++started)
-                workers.emplace_back(BuildKeys, collator_.get(), std::cref(names), bounds[started], bounds[started + 1],
+                workers.emplace_back(BuildKeys, collator_->collator, std::cref(names), bounds[started], bounds[started + 1],
                                      std::ref(blocks[started]));
         } catch (const std::system_error &) {
         }
@@ -216,9 +222,9 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
                         worker.join();
                 }
             } joiner{workers};
-            BuildKeys(collator_.get(), names, bounds[0], bounds[1], blocks[0]);
+            BuildKeys(collator_->collator, names, bounds[0], bounds[1], blocks[0]);
             for (std::size_t t = started; t < threads; ++t)
-                BuildKeys(collator_.get(), names, bounds[t], bounds[t + 1], blocks[t]);
+                BuildKeys(collator_->collator, names, bounds[t], bounds[t + 1], blocks[t]);
         }
         for (std::size_t t = 0; t < threads; ++t)
             for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i)

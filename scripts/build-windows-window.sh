@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The window program for Windows, from this Debian machine:
+#  1. cross-builds Qt Core, Test, Gui and Widgets for mingw, with the
+#     "windows" and "offscreen" platform plugins and without OpenGL, from
+#     Debian's qt6-base source into $cache/qt6-mingw-full (45-60 minutes on
+#     2 idle cores, niced; skipped when the prefix is complete, resumed when
+#     an earlier run stopped midway);
+#  2. builds talvino.exe and talvino-liste.exe against it (build/windows-window);
+#  3. puts both with every DLL they need into build/talvino-windows/ and
+#     build/talvino-windows.zip: Qt6Core/Gui/Widgets, platforms/qwindows.dll,
+#     the style plugin, libstdc++-6, libgcc_s_seh-1, libwinpthread-1.
+# With --screenshot it then starts talvino.exe under wine on an Xvfb
+# display and saves the window as docs/talvino-windows.png.
+#
+# $cache is ${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}.
+# Progress of the Qt build: $cache/build-full.log.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cache=${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
+prefix=$cache/qt6-mingw-full
+stamp=$prefix/.talvino-stamp
+toolchain=$repo/cmake/mingw-w64-x86_64.cmake
+patchfile=$repo/cmake/qtbase-mingw-no-opengl.patch
+jobs=${TALVINO_JOBS:-2}
+screenshot=no
+[ "${1:-}" = "--screenshot" ] && screenshot=yes
+
+log() { printf '[build-windows-window] %s\n' "$*"; }
+
+# Packages, the Qt source and the small Qt come from the setup step.
+"$repo/scripts/setup-windows.sh"
+
+# --- 1. Qt with Gui + Widgets ------------------------------------------------
+build_qt() {
+  # shellcheck source=scripts/windows-qt-source.sh
+  . "$repo/scripts/windows-qt-source.sh"
+  fetch_qt_source "$cache" "$qt_version"   # sets qt_src
+
+  # Without OpenGL the windows platform plugin still refers to the dynamic GL
+  # loader; the patch puts those two places behind the opengl feature too.
+  if patch -p1 -d "$qt_src" --dry-run --forward --silent < "$patchfile" > /dev/null 2>&1; then
+    patch -p1 -d "$qt_src" --forward --silent < "$patchfile"
+  elif ! patch -p1 -d "$qt_src" --dry-run --reverse --silent < "$patchfile" > /dev/null 2>&1; then
+    log "cannot apply $patchfile to $qt_src"; exit 1
+  fi
+
+  local build=$cache/build-full started configured finished
+  started=$(date +%s)
+  # A build stopped midway goes on where it stopped.
+  if [ -f "$build/build.ninja" ] && [ -f "$build/.talvino-configured" ]; then
+    log "resuming the Qt build in $build"
+  else
+    rm -rf "$build" "$prefix"
+    log "configuring Qt Gui + Widgets in $build (log: $cache/configure-full.log)"
+    cmake -S "$qt_src" -B "$build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DTALVINO_QT_MINGW_PREFIX="$prefix" \
+      -DQT_HOST_PATH=/usr \
+      -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DCMAKE_BUILD_TYPE=Release \
+      -DBUILD_SHARED_LIBS=ON \
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+      -DFEATURE_tabletevent=OFF \
+      -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
+      -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+      -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
+      -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF \
+      -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF \
+      -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
+      > "$cache/configure-full.log" 2>&1 || { tail -40 "$cache/configure-full.log"; exit 1; }
+    touch "$build/.talvino-configured"
+  fi
+  configured=$(date +%s)
+  log "configured in $((configured - started)) s; building (log: $cache/build-full.log)"
+  nice -n "${TALVINO_NICE:-19}" cmake --build "$build" --parallel "$jobs" >> "$cache/build-full.log" 2>&1 \
+    || { tail -40 "$cache/build-full.log"; exit 1; }
+  cmake --install "$build" > "$cache/install-full.log" 2>&1 \
+    || { tail -40 "$cache/install-full.log"; exit 1; }
+  finished=$(date +%s)
+  for plugin in platforms/qwindows.dll platforms/qoffscreen.dll; do
+    [ -f "$prefix/plugins/$plugin" ] || { log "missing plugin $plugin"; exit 1; }
+  done
+  echo "$qt_version" > "$stamp"
+  printf '%s qt6-mingw-full %s: configure %d s, build + install %d s\n' "$(date -u +%FT%TZ)" "$qt_version" \
+    $((configured - started)) $((finished - configured)) >> "$cache/timings.log"
+  rm -rf "$build"
+  log "Qt Gui + Widgets for mingw built in $((finished - started)) s ($(du -sh "$prefix" | cut -f1)) into $prefix"
+}
+
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$qt_version" ]; then
+  log "Qt $qt_version with Gui + Widgets for mingw is ready in $prefix"
+else
+  build_qt
+fi
+
+# --- 2. the programs -----------------------------------------------------------
+app_build=$repo/build/windows-window
+log "building talvino.exe and talvino-liste.exe in $app_build"
+cmake -S "$repo" -B "$app_build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DTALVINO_QT_MINGW_PREFIX="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DTALVINO_BUILD_TESTS=OFF \
+  -DTALVINO_WERROR=ON > /dev/null
+nice -n "${TALVINO_NICE:-10}" cmake --build "$app_build" --parallel "$jobs" --target talvino talvino-liste
+
+# --- 3. the folder to hand out -------------------------------------------------
+out=$repo/build/talvino-windows
+rm -rf "$out" "$out.zip"
+mkdir -p "$out/platforms" "$out/styles"
+cp "$app_build/src/ui/talvino.exe" "$app_build/src/cli/talvino-liste.exe" "$out/"
+cp "$prefix"/bin/Qt6Core.dll "$prefix"/bin/Qt6Gui.dll "$prefix"/bin/Qt6Widgets.dll "$out/"
+cp "$prefix/plugins/platforms/qwindows.dll" "$out/platforms/"
+# The Vista style looks like the system's own controls.
+if [ -f "$prefix/plugins/styles/qwindowsvistastyle.dll" ]; then
+  cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
+else
+  rmdir "$out/styles"
+fi
+gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
+  cp "$gcc_dir/$dll" "$out/"
+done
+cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
+cp "$repo/LICENSE" "$out/LICENSE.txt"
+
+# Every DLL the programs and plugins import is either in the folder or one
+# Windows has itself.
+missing=0
+for binary in "$out"/*.exe "$out"/*.dll "$out"/*/*.dll; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'); do
+    if [ ! -f "$out/$dll" ] && ! [ -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/${dll,,}" ]; then
+      log "$(basename "$binary") needs $dll, which is not in the folder"
+      missing=1
+    fi
+  done
+done
+[ "$missing" = 0 ] || exit 1
+(cd "$(dirname "$out")" && python3 -m zipfile -c "$(basename "$out").zip" "$(basename "$out")")
+log "ready: $out and $out.zip ($(du -sh "$out.zip" | cut -f1))"
+
+# --- the screenshot --------------------------------------------------------------
+if [ "$screenshot" = yes ]; then
+  for tool in Xvfb:xvfb import:imagemagick; do
+    command -v "${tool%%:*}" > /dev/null || {
+      DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${tool##*:}" > /dev/null
+    }
+  done
+  export WINEPREFIX=$cache/wineprefix WINEDEBUG=-all
+  display=:97
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset &
+  xvfb=$!
+  trap 'kill "$xvfb" 2> /dev/null; wineserver -k 2> /dev/null || true' EXIT
+  sleep 2
+  mkdir -p "$WINEPREFIX"
+  DISPLAY=$display wine "$out/talvino.exe" > "$repo/build/talvino-windows-run.log" 2>&1 &
+  sleep "${TALVINO_SCREENSHOT_WAIT:-25}"
+  DISPLAY=$display import -window root "$repo/docs/talvino-windows.png"
+  log "screenshot: docs/talvino-windows.png"
+fi

@@ -1,0 +1,136 @@
+#include "browse/mp3_folder.h"
+
+#include "tag/io_error.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvino {
+
+namespace {
+
+bool IsVisible(std::string_view name)
+{
+    return name.front() != '.';  // hidden names, "." and ".." among them
+}
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+// Calls take(name, type) for every entry of the folder open as directoryFd
+// whose name passes accept, where type is S_IFREG or S_IFDIR with symlinks
+// followed, or 0 for anything else. Returns 0 once the folder has been read
+// to its end, or the errno of the step that failed. directoryFd stays open.
+template <class Accept, class Take>
+int ForEachEntry(int directoryFd, Accept accept, Take take)
+{
+    // The stream gets a descriptor of its own, so closing it leaves the
+    // caller's open; it is closed on every path, also when take throws.
+    const int fd = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    // A duplicated descriptor shares the read position: start at the top.
+    ::rewinddir(dir.get());
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry)
+            return errno;  // 0 at the end, else the failure midway
+        const std::string_view name(entry->d_name);
+        if (!accept(name))
+            continue;
+        mode_t type = 0;
+        switch (entry->d_type) {
+        case DT_REG: type = S_IFREG; break;
+        case DT_DIR: type = S_IFDIR; break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            // Only here is a stat needed: the type of a symlink's target.
+            struct stat st {};
+            if (::fstatat(fd, entry->d_name, &st, 0) == 0)
+                type = st.st_mode & S_IFMT;
+            break;
+        }
+        default: break;
+        }
+        if (type == S_IFREG || type == S_IFDIR)
+            take(name, type);
+    }
+}
+
+int OpenFolder(const std::string &folder)
+{
+    if (folder.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
+{
+    std::vector<std::string> names;
+    int failure = 0;
+    const int fd = OpenFolder(folder);
+    if (fd < 0) {
+        failure = errno;
+    } else {
+        failure = ForEachEntry(fd, IsListedMp3Name, [&names](std::string_view name, mode_t type) {
+            if (type == S_IFREG)
+                names.emplace_back(name);
+        });
+        ::close(fd);
+    }
+    if (failure != 0)
+        names.clear();
+    if (error)
+        *error = failure;
+    return names;
+}
+
+TFolderEntries ReadFolderAt(int directoryFd, const std::string &folder)
+{
+    TFolderEntries entries;
+    const int failure = ForEachEntry(directoryFd, IsVisible, [&entries](std::string_view name, mode_t type) {
+        if (type == S_IFDIR)
+            entries.subfolders.emplace_back(name);
+        else if (IsListedMp3Name(name))
+            entries.mp3Files.emplace_back(name);
+    });
+    if (failure != 0)
+        throw EInOutError(IoCodeFromErrno(failure, folder));
+    return entries;
+}
+
+TFolderEntries ReadFolder(const std::string &folder)
+{
+    if (folder.empty())
+        throw EInOutError(iocode::PathNotFound);
+    const int fd = OpenFolder(folder);
+    if (fd < 0)
+        throw EInOutError(IoCodeFromErrno(errno, folder));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    return ReadFolderAt(fd, folder);
+}
+
+} // namespace talvino

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talvino {
+
+// Readies the standard streams before the first byte is written: the list
+// must reach standard output unchanged, and a reader that goes away must
+// give a write error rather than end the program.
+void prepareStandardStreams();
+
+// The words of the command line, the program's own name first: on Linux
+// argv's bytes exactly, never a text conversion of them, so that names that
+// are not UTF-8 stay exact; on Windows the UTF-16 command line as UTF-8.
+std::vector<std::string> commandLineWords(int argc, char **argv);
+
+// The folder as the system names it: absolute, as the window's folder list
+// shows it after entering it (on Linux with symlinks resolved). Throws
+// EInOutError when it cannot be found.
+std::string ResolveFolder(const std::string &folder);
+
+} // namespace talvino

@@ -1,0 +1,142 @@
+// talvino-liste.exe: the same list bytes as on Linux, German order, names
+// outside the ANSI code page, Windows' error numbers, and standard output
+// that adds no CR.
+
+#include "fixture_tag.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run liste(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TALVINO_LISTE), arguments);
+    Run run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
+
+} // namespace
+
+class TestListeWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void writesTheLinuxBytes();
+    void shortFileStopsWithoutWriting();
+    void neverWritesAnMp3();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString music_;
+    QByteArray expected_;
+};
+
+void TestListeWindows::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    music_ = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("Müsik Ω")));
+    QVERIFY(QDir().mkpath(music_ + QStringLiteral("\\Unterordner.mp3")));
+
+    // Written in one order, listed in German order: case ignored, umlauts
+    // beside their base letter, numbers by value, equal names by code units.
+    struct File {
+        QString name;
+        fixtures::Tag tag;
+    };
+    const QList<File> inGermanOrder{
+        {QStringLiteral("apfel.mp3"), {"Apfel", "Gruppe", "Platte", "1987", "gut", ' '}},
+        {QStringLiteral("Äpfel.mp3"), {"\xc4pfel", "B;C", "", "2001", "", '\0'}},
+        {QStringLiteral("B.MP3"), {"Bee", "", "", "", "\x80\xff", '\0'}},
+        {QStringLiteral("track 2.mp3"), {"Zwei", "Gruppe", "Platte", "1990", "", ' '}},
+        {QStringLiteral("Track 10.mp3"), {"Zehn", "Gruppe", "Platte", "1991", "", ' '}},
+        {QStringLiteral("Über.mp3"), {"\xdc" "ber", "", "", "", "", '\0'}},
+        {QStringLiteral("Zebra.mp3"), {"Zebra", "Zoo", "", "2020", "", ' '}},
+    };
+    expected_ = header;
+    for (const File &file : inGermanOrder)
+        expected_ += file.tag.line() + "\r\n";
+    for (auto file = inGermanOrder.crbegin(); file != inGermanOrder.crend(); ++file)
+        QVERIFY(writeBytes(music_ + u'\\' + file->name, fixtures::audio(200) + file->tag.block()));
+    QVERIFY(writeBytes(music_ + QStringLiteral("\\notes.txt"), "keine MP3\n"));
+}
+
+void TestListeWindows::writesTheLinuxBytes()
+{
+    const Run toStdout = liste({music_});
+    QCOMPARE(toStdout.err, QByteArray());
+    QCOMPARE(toStdout.status, 0);
+    // Byte for byte: a CR added to each line end would show here.
+    QCOMPARE(toStdout.out, expected_);
+
+    const QString target = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("Liste ö.csv")));
+    QVERIFY(writeBytes(target, "alte Liste\r\n"));
+    const Run toFile = liste({QStringLiteral("-o"), target, music_});
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    QCOMPARE(readBytes(target), expected_);
+    // The replace leaves no temporary file behind.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Liste ö.csv")});
+}
+
+void TestListeWindows::shortFileStopsWithoutWriting()
+{
+    const QString shortFile = music_ + QStringLiteral("\\track 95.mp3");
+    QVERIFY(writeBytes(shortFile, QByteArray(100, 'k')));
+    const QString target = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("liste.csv")));
+    const QByteArray old = "alte Liste\r\n";
+    QVERIFY(writeBytes(target, old));
+
+    const Run run = liste({QStringLiteral("-o"), target, music_});
+    QCOMPARE(run.status, 1);
+    // Standard error is text, in the text mode a Windows console expects.
+    QCOMPARE(run.err, (shortFile + QStringLiteral(": I/O-Fehler 131.\r\n")).toUtf8());
+    QCOMPARE(readBytes(target), old);
+    QVERIFY(liste({music_}).out.isEmpty());
+}
+
+void TestListeWindows::neverWritesAnMp3()
+{
+    const QString mp3 = music_ + QStringLiteral("\\Zebra.mp3");
+    const QByteArray before = readBytes(mp3);
+    // Windows drops a trailing dot: "Zebra.mp3." is the MP3 itself.
+    for (const QString &target : {mp3, mp3 + u'.', music_ + QStringLiteral("\\ZEBRA.Mp3")}) {
+        const Run run = liste({QStringLiteral("-o"), target, music_});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
+    }
+    QCOMPARE(readBytes(mp3), before);
+}
+
+QTEST_GUILESS_MAIN(TestListeWindows)
+#include "tst_liste_windows.moc"
