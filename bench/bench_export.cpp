@@ -38,7 +38,7 @@ constexpr int Runs = 5;
 constexpr int ColdRuns = 3;
 constexpr unsigned LoopThreads = 32;
 
-std::vector<std::string> ListAndSort(const std::string &folder)
+std::vector<std::string> listAndSort(const std::string &folder)
 {
     std::vector<std::string> names;
     DIR *dir = ::opendir(folder.c_str());
@@ -52,7 +52,7 @@ std::vector<std::string> ListAndSort(const std::string &folder)
     return names;
 }
 
-void ReadTail(const std::string &path, char *block)
+void readTail(const std::string &path, char *block)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -62,7 +62,7 @@ void ReadTail(const std::string &path, char *block)
     ::close(fd);
 }
 
-void WriteList(const std::vector<char> &blocks, std::size_t count, const std::string &out)
+void writeList(const std::vector<char> &blocks, std::size_t count, const std::string &out)
 {
     std::string buffer = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
     buffer.reserve(38 + count * 130);
@@ -83,14 +83,14 @@ void WriteList(const std::vector<char> &blocks, std::size_t count, const std::st
 
 // The read-and-write part: per file open/fstat/pread/close, one buffer, one
 // write; threads > 1 spread the reads over that many threads.
-void ReadAndWrite(const std::string &folder, const std::vector<std::string> &names, const std::string &out,
+void readAndWrite(const std::string &folder, const std::vector<std::string> &names, const std::string &out,
                   unsigned threads = 1)
 {
     std::vector<char> blocks(names.size() * 128);
     std::atomic<std::size_t> next{0};
     const auto work = [&]() {
         for (std::size_t i; (i = next.fetch_add(1)) < names.size();)
-            ReadTail(folder + "/" + names[i], blocks.data() + i * 128);
+            readTail(folder + "/" + names[i], blocks.data() + i * 128);
     };
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < threads; ++i)
@@ -98,10 +98,10 @@ void ReadAndWrite(const std::string &folder, const std::vector<std::string> &nam
     work();
     for (std::thread &thread : pool)
         thread.join();
-    WriteList(blocks, names.size(), out);
+    writeList(blocks, names.size(), out);
 }
 
-bool DropCaches()
+bool dropCaches()
 {
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
@@ -112,10 +112,10 @@ bool DropCaches()
 }
 
 // Runs a program to its end; returns the wall time in ms and its peak RSS.
-double RunProcess(const std::vector<std::string> &arguments, long *peakKb = nullptr, bool cold = false)
+double runProcess(const std::vector<std::string> &arguments, long *peakKb = nullptr, bool cold = false)
 {
     if (cold)
-        DropCaches();
+        dropCaches();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -138,20 +138,20 @@ double RunProcess(const std::vector<std::string> &arguments, long *peakKb = null
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double TimeMs(bool cold, const std::function<void()> &work)
+double timeMs(bool cold, const std::function<void()> &work)
 {
     if (cold)
-        DropCaches();
-    return bench::MedianMs(1, work);
+        dropCaches();
+    return bench::medianMs(1, work);
 }
 
-double Median(std::vector<double> values)
+double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-long StatusKb(const char *field)
+long statusKb(const char *field)
 {
     long value = 0;
     if (FILE *status = std::fopen("/proc/self/status", "r")) {
@@ -164,13 +164,13 @@ long StatusKb(const char *field)
     return value;
 }
 
-bool SameFile(const std::string &a, const std::string &b)
+bool sameFile(const std::string &a, const std::string &b)
 {
     const std::string command = "cmp -s '" + a + "' '" + b + "'";
     return std::system(command.c_str()) == 0;
 }
 
-std::string SelfPath()
+std::string selfPath()
 {
     char path[4096] = {};
     if (::readlink("/proc/self/exe", path, sizeof path - 1) < 0)
@@ -184,21 +184,21 @@ struct ProcessFigures {
     long listePeakKb = 0;
 };
 
-ProcessFigures RunLoopsAndListe(const std::string &liste, const std::string &folder, const std::string &out, int runs,
+ProcessFigures runLoopsAndListe(const std::string &liste, const std::string &folder, const std::string &out, int runs,
                                 bool cold, int serialRuns)
 {
-    const std::string self = SelfPath();
+    const std::string self = selfPath();
     ProcessFigures figures;
     for (int i = 0; i < runs; ++i) {
         if (i < serialRuns)
-            figures.serial.push_back(RunProcess({self, "--minimal-loop", folder, out + "/loop.csv"}, nullptr, cold));
-        figures.parallel.push_back(RunProcess({self, "--parallel-loop", folder, out + "/ploop.csv"}, nullptr, cold));
-        figures.liste.push_back(RunProcess({liste, "-o", out + "/liste.csv", folder}, &figures.listePeakKb, cold));
+            figures.serial.push_back(runProcess({self, "--minimal-loop", folder, out + "/loop.csv"}, nullptr, cold));
+        figures.parallel.push_back(runProcess({self, "--parallel-loop", folder, out + "/ploop.csv"}, nullptr, cold));
+        figures.liste.push_back(runProcess({liste, "-o", out + "/liste.csv", folder}, &figures.listePeakKb, cold));
     }
     return figures;
 }
 
-bool ReportProcesses(const ProcessFigures &f, double limitToParallel, double limitToSerial, const std::string &what)
+bool reportProcesses(const ProcessFigures &f, double limitToParallel, double limitToSerial, const std::string &what)
 {
     std::vector<double> toParallel, toSerial;
     for (std::size_t i = 0; i < f.liste.size(); ++i) {
@@ -207,31 +207,31 @@ bool ReportProcesses(const ProcessFigures &f, double limitToParallel, double lim
             toSerial.push_back(f.liste[i] / f.serial[i]);
     }
     std::printf("%s, medians: one-at-a-time loop %.1f ms; parallel loop %.1f ms; talvino-liste %.1f ms (peak RSS %ld KiB)\n",
-                what.c_str(), Median(f.serial), Median(f.parallel), Median(f.liste), f.listePeakKb);
+                what.c_str(), median(f.serial), median(f.parallel), median(f.liste), f.listePeakKb);
     bool kept = true;
-    kept &= bench::Report(what + ": talvino-liste / parallel loop", Median(toParallel), limitToParallel, "x");
-    kept &= bench::Report(what + ": talvino-liste / one-at-a-time loop", Median(toSerial), limitToSerial, "x");
+    kept &= bench::report(what + ": talvino-liste / parallel loop", median(toParallel), limitToParallel, "x");
+    kept &= bench::report(what + ": talvino-liste / one-at-a-time loop", median(toSerial), limitToSerial, "x");
     return kept;
 }
 
-int ReaderSweep(const std::string &folder, bool cold)
+int readerSweep(const std::string &folder, bool cold)
 {
-    if (cold && !DropCaches()) {
+    if (cold && !dropCaches()) {
         std::printf("cannot drop the page cache (needs root): no cold sweep\n");
         return 0;
     }
-    std::vector<std::string> names = talvino::ListMp3Files(folder);
+    std::vector<std::string> names = talvino::listMp3Files(folder);
     std::sort(names.begin(), names.end());
     for (std::size_t readers : {1, 2, 4, 8, 16, 32, 64, 128}) {
         talvino::TIdentDaten record;
-        const double ms = TimeMs(cold, [&]() { talvino::ReadTagList(readers, folder, names, record); });
+        const double ms = timeMs(cold, [&]() { talvino::readTagList(readers, folder, names, record); });
         std::printf("%zu files, %3zu readers%s: %9.1f ms\n", names.size(), readers, cold ? " (cold)" : "", ms);
     }
     return 0;
 }
 
 // Mounts the slow view of source on mountpoint; returns the server's pid.
-pid_t MountSlow(const std::string &source, const std::string &mountpoint)
+pid_t mountSlow(const std::string &source, const std::string &mountpoint)
 {
     ::mkdir(mountpoint.c_str(), 0755);
     struct stat before {};
@@ -252,7 +252,7 @@ pid_t MountSlow(const std::string &source, const std::string &mountpoint)
     return -1;
 }
 
-void Unmount(const std::string &mountpoint, pid_t server)
+void unmount(const std::string &mountpoint, pid_t server)
 {
     const std::string command = "fusermount3 -u '" + mountpoint + "'";
     if (std::system(command.c_str()) != 0)
@@ -260,24 +260,24 @@ void Unmount(const std::string &mountpoint, pid_t server)
     ::waitpid(server, nullptr, 0);
 }
 
-int SlowMedium(const std::string &liste)
+int slowMedium(const std::string &liste)
 {
     const std::string source = "/tmp/talvino-bench-10k";
     const std::string mountpoint = "/tmp/talvino-bench-slow";
-    bench::MakeMp3Folder(source, SlowFileCount);
+    bench::makeMp3Folder(source, SlowFileCount);
     const std::string out = source + "-out";
     ::mkdir(out.c_str(), 0755);
-    const pid_t server = MountSlow(source, mountpoint);
+    const pid_t server = mountSlow(source, mountpoint);
     if (server < 0) {
         std::printf("the slow medium cannot be mounted here (needs /dev/fuse and root): skipped\n");
         return 0;
     }
     std::printf("slow medium: %zu files, 2 ms more on every open and read\n", SlowFileCount);
     // The one-at-a-time loop takes about 40 s: once.
-    const ProcessFigures figures = RunLoopsAndListe(liste, mountpoint, out, 3, false, 1);
-    Unmount(mountpoint, server);
-    bool kept = ReportProcesses(figures, 1.3, 0.1, "slow medium");
-    if (!SameFile(out + "/liste.csv", out + "/ploop.csv") || !SameFile(out + "/liste.csv", out + "/loop.csv")) {
+    const ProcessFigures figures = runLoopsAndListe(liste, mountpoint, out, 3, false, 1);
+    unmount(mountpoint, server);
+    bool kept = reportProcesses(figures, 1.3, 0.1, "slow medium");
+    if (!sameFile(out + "/liste.csv", out + "/ploop.csv") || !sameFile(out + "/liste.csv", out + "/loop.csv")) {
         std::printf("talvino-liste and the loops wrote different files\n");
         kept = false;
     }
@@ -289,17 +289,17 @@ int SlowMedium(const std::string &liste)
 int main(int argc, char **argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--minimal-loop") == 0) {
-        ReadAndWrite(argv[2], ListAndSort(argv[2]), argv[3]);
+        readAndWrite(argv[2], listAndSort(argv[2]), argv[3]);
         return 0;
     }
     if (argc >= 4 && std::strcmp(argv[1], "--parallel-loop") == 0) {
-        ReadAndWrite(argv[2], ListAndSort(argv[2]), argv[3], LoopThreads);
+        readAndWrite(argv[2], listAndSort(argv[2]), argv[3], LoopThreads);
         return 0;
     }
     bool cold = false, slow = false;
     while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
         if (std::strcmp(argv[1], "--readers") == 0 && argc > 2)
-            return ReaderSweep(argv[2], cold);
+            return readerSweep(argv[2], cold);
         cold |= std::strcmp(argv[1], "--cold") == 0;
         slow |= std::strcmp(argv[1], "--slow-medium") == 0;
         --argc;
@@ -311,15 +311,15 @@ int main(int argc, char **argv)
     }
     const std::string liste = argv[1];
     if (slow)
-        return SlowMedium(liste);
-    if (cold && !DropCaches()) {
+        return slowMedium(liste);
+    if (cold && !dropCaches()) {
         std::printf("cannot drop the page cache (needs root and a writable /proc/sys/vm/drop_caches): "
                     "cold-cache figures skipped\n");
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const std::string folder = argc > 2 ? argv[2] : "/tmp/talvino-bench-100k";
-    bench::MakeMp3Folder(folder, FileCount);
+    bench::makeMp3Folder(folder, FileCount);
     const std::string out = folder + "-out";
     ::mkdir(out.c_str(), 0755);
     const char *const cache = cold ? "cold cache" : "warm cache";
@@ -328,19 +328,19 @@ int main(int argc, char **argv)
     // The command against the loops, each a process of its own.
     const int runs = cold ? ColdRuns : Runs;
     if (!cold)
-        RunLoopsAndListe(liste, folder, out, 1, false, 1);
-    const ProcessFigures figures = RunLoopsAndListe(liste, folder, out, runs, cold, runs);
-    kept &= ReportProcesses(figures, cold ? 1.3 : 100, cold ? 1.0 : 1.2, cache);
+        runLoopsAndListe(liste, folder, out, 1, false, 1);
+    const ProcessFigures figures = runLoopsAndListe(liste, folder, out, runs, cold, runs);
+    kept &= reportProcesses(figures, cold ? 1.3 : 100, cold ? 1.0 : 1.2, cache);
 
     // Entering the folder: listing, order and the window's lists.
-    talvino::TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("TALVINO"));
+    talvino::Application app(argc, argv);
+    app.setTitle(QStringLiteral("TALVINO"));
     if (::chdir(folder.c_str()) != 0)
         return 1;
     if (cold) {
-        const double listMs = TimeMs(true, [&]() { ListAndSort(folder); });
+        const double listMs = timeMs(true, [&]() { listAndSort(folder); });
         std::printf("cold cache: readdir and sort alone %.1f ms\n", listMs);
-        DropCaches();
+        dropCaches();
     }
     const auto enter = std::chrono::steady_clock::now();
     talvino::TFrmIdent form;
@@ -357,23 +357,23 @@ int main(int argc, char **argv)
         std::printf("peak memory cannot be reset here\n");
     if (reset >= 0)
         ::close(reset);
-    const long idleKb = StatusKb("VmRSS:");
+    const long idleKb = statusKb("VmRSS:");
     if (cold)
-        DropCaches();
-    form.ExportTo(QString::fromStdString(out + "/window.csv"));
-    const long peakKb = StatusKb("VmHWM:");
+        dropCaches();
+    form.exportTo(out + "/window.csv");
+    const long peakKb = statusKb("VmHWM:");
     struct stat list {};
     ::stat((out + "/window.csv").c_str(), &list);
     const double listMb = double(list.st_size) / (1 << 20);
     std::printf("list file %.1f MiB; idle %.1f MiB; peak during export %.1f MiB\n", listMb, idleKb / 1024.0, peakKb / 1024.0);
-    kept &= bench::Report("export peak above idle / list file size", (peakKb - idleKb) / 1024.0 / listMb, 2.0, "x");
+    kept &= bench::report("export peak above idle / list file size", (peakKb - idleKb) / 1024.0 / listMb, 2.0, "x");
 
-    const std::vector<std::string> names = ListAndSort(folder);
+    const std::vector<std::string> names = listAndSort(folder);
     std::vector<double> serial, parallel, window;
     for (int i = 0; i < runs; ++i) {
-        serial.push_back(TimeMs(cold, [&]() { ReadAndWrite(folder, names, out + "/part.csv"); }));
-        parallel.push_back(TimeMs(cold, [&]() { ReadAndWrite(folder, names, out + "/ppart.csv", LoopThreads); }));
-        window.push_back(TimeMs(cold, [&]() { form.ExportTo(QString::fromStdString(out + "/window.csv")); }));
+        serial.push_back(timeMs(cold, [&]() { readAndWrite(folder, names, out + "/part.csv"); }));
+        parallel.push_back(timeMs(cold, [&]() { readAndWrite(folder, names, out + "/ppart.csv", LoopThreads); }));
+        window.push_back(timeMs(cold, [&]() { form.exportTo(out + "/window.csv"); }));
     }
     std::vector<double> toSerial, toParallel;
     for (int i = 0; i < runs; ++i) {
@@ -381,13 +381,13 @@ int main(int argc, char **argv)
         toParallel.push_back(window[std::size_t(i)] / parallel[std::size_t(i)]);
     }
     std::printf("%s, medians: read-and-write part one at a time %.1f ms, parallel %.1f ms; window export %.1f ms\n", cache,
-                Median(serial), Median(parallel), Median(window));
-    kept &= bench::Report(std::string(cache) + ": window export / parallel part", Median(toParallel), cold ? 1.3 : 100, "x");
-    kept &= bench::Report(std::string(cache) + ": window export / one-at-a-time part", Median(toSerial), cold ? 1.0 : 1.3,
+                median(serial), median(parallel), median(window));
+    kept &= bench::report(std::string(cache) + ": window export / parallel part", median(toParallel), cold ? 1.3 : 100, "x");
+    kept &= bench::report(std::string(cache) + ": window export / one-at-a-time part", median(toSerial), cold ? 1.0 : 1.3,
                           "x");
 
     for (const char *other : {"/liste.csv", "/loop.csv", "/ploop.csv", "/part.csv", "/ppart.csv"})
-        if (!SameFile(out + "/window.csv", out + other)) {
+        if (!sameFile(out + "/window.csv", out + other)) {
             std::printf("the window and %s differ\n", other + 1);
             kept = false;
         }

@@ -9,7 +9,7 @@
 
 namespace bench {
 
-void MakeMp3Folder(const std::string &folder, std::size_t count)
+void makeMp3Folder(const std::string &folder, std::size_t count)
 {
     const std::string marker = folder + "/.complete-" + std::to_string(count);
     struct stat st {};
@@ -38,7 +38,7 @@ void MakeMp3Folder(const std::string &folder, std::size_t count)
         ::close(fd);
 }
 
-double MedianMs(int runs, const std::function<void()> &work)
+double medianMs(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -50,12 +50,12 @@ double MedianMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
-std::size_t HeapInUse()
+std::size_t heapInUse()
 {
     return mallinfo2().uordblks;
 }
 
-std::size_t ResidentBytes()
+std::size_t residentBytes()
 {
     long pages = 0, resident = 0;
     if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
@@ -66,7 +66,7 @@ std::size_t ResidentBytes()
     return std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
-bool Report(const std::string &what, double measured, double limit, const std::string &unit)
+bool report(const std::string &what, double measured, double limit, const std::string &unit)
 {
     const bool kept = measured <= limit;
     std::printf("%-62s %10.2f %-6s (limit %.2f) %s\n", what.c_str(), measured, unit.c_str(), limit, kept ? "ok" : "OVER");

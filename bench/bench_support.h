@@ -10,16 +10,16 @@ namespace bench {
 
 // Makes count MP3 files with a 128-byte tag in folder, unless a previous run
 // left them there.
-void MakeMp3Folder(const std::string &folder, std::size_t count);
+void makeMp3Folder(const std::string &folder, std::size_t count);
 
 // The median wall time of runs calls of work, in milliseconds.
-double MedianMs(int runs, const std::function<void()> &work);
+double medianMs(int runs, const std::function<void()> &work);
 
 // Heap bytes in use and resident bytes of the process right now.
-std::size_t HeapInUse();
-std::size_t ResidentBytes();
+std::size_t heapInUse();
+std::size_t residentBytes();
 
 // Prints one figure with its limit and whether it is kept.
-bool Report(const std::string &what, double measured, double limit, const std::string &unit);
+bool report(const std::string &what, double measured, double limit, const std::string &unit);
 
 } // namespace bench

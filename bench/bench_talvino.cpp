@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t FileCount = 100000;
 constexpr int Runs = 5;
 
-std::vector<std::string> ReaddirAndSort(const std::string &folder)
+std::vector<std::string> readdirAndSort(const std::string &folder)
 {
     std::vector<std::string> names;
     DIR *dir = ::opendir(folder.c_str());
@@ -33,7 +33,7 @@ std::vector<std::string> ReaddirAndSort(const std::string &folder)
     return names;
 }
 
-void BareRead(const std::string &path)
+void bareRead(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -50,10 +50,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const std::string folder = argc > 1 ? argv[1] : "/tmp/talvino-bench-100k";
-    bench::MakeMp3Folder(folder, FileCount);
+    bench::makeMp3Folder(folder, FileCount);
 
-    talvino::TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("TALVINO"));
+    talvino::Application app(argc, argv);
+    app.setTitle(QStringLiteral("TALVINO"));
     if (::chdir("/") != 0)
         return 1;
     talvino::TFrmIdent form;
@@ -64,28 +64,28 @@ int main(int argc, char **argv)
 
     // Memory first, before the other measurements leave freed heap behind:
     // the idle window against the window listing the folder.
-    const std::size_t heapIdle = bench::HeapInUse();
-    const std::size_t residentIdle = bench::ResidentBytes();
-    form.LstPfadOpen(QByteArray::fromStdString(folder));
+    const std::size_t heapIdle = bench::heapInUse();
+    const std::size_t residentIdle = bench::residentBytes();
+    form.openRequestedFolder(QByteArray::fromStdString(folder));
     files->viewport()->repaint();
-    const std::size_t heapPerFile = (bench::HeapInUse() - heapIdle) / FileCount;
-    const std::size_t residentPerFile = (bench::ResidentBytes() - residentIdle) / FileCount;
-    kept &= bench::Report("heap in use per listed file", double(heapPerFile), 300, "bytes");
-    kept &= bench::Report("resident memory per listed file (whole process)", double(residentPerFile), 300, "bytes");
-    form.LstPfadOpen("/");
+    const std::size_t heapPerFile = (bench::heapInUse() - heapIdle) / FileCount;
+    const std::size_t residentPerFile = (bench::residentBytes() - residentIdle) / FileCount;
+    kept &= bench::report("heap in use per listed file", double(heapPerFile), 300, "bytes");
+    kept &= bench::report("resident memory per listed file (whole process)", double(residentPerFile), 300, "bytes");
+    form.openRequestedFolder("/");
 
     // Entering the folder: change into it, list, sort, fill both lists, paint.
-    const double bare = bench::MedianMs(Runs, [&]() { ReaddirAndSort(folder); });
-    const double enter = bench::MedianMs(Runs, [&]() {
-        form.LstPfadOpen(QByteArray::fromStdString(folder));
+    const double bare = bench::medianMs(Runs, [&]() { readdirAndSort(folder); });
+    const double enter = bench::medianMs(Runs, [&]() {
+        form.openRequestedFolder(QByteArray::fromStdString(folder));
         files->viewport()->repaint();
-        form.LstPfadOpen("/");
+        form.openRequestedFolder("/");
     });
     std::printf("readdir + sort of %zu names: %.1f ms; entering the folder: %.1f ms\n", FileCount, bare, enter);
-    kept &= bench::Report("entering a folder / (readdir + sort)", enter / bare, 3.0, "x");
+    kept &= bench::report("entering a folder / (readdir + sort)", enter / bare, 3.0, "x");
 
-    form.LstPfadOpen(QByteArray::fromStdString(folder));
-    const std::vector<std::string> &names = files->Names();
+    form.openRequestedFolder(QByteArray::fromStdString(folder));
+    const std::vector<std::string> &names = files->names();
     if (names.size() != FileCount) {
         std::printf("expected %zu rows, got %zu\n", FileCount, names.size());
         return 1;
@@ -101,17 +101,17 @@ int main(int argc, char **argv)
     };
     const auto bareAll = [&]() {
         for (const std::string &path : paths)
-            BareRead(path);
+            bareRead(path);
     };
     bareAll();
     // Alternate the two so that both see the same cache and load.
     double bareTotal = 0, identTotal = 0;
     for (int i = 0; i < Runs; ++i) {
-        bareTotal += bench::MedianMs(1, bareAll);
-        identTotal += bench::MedianMs(1, getIdentAll);
+        bareTotal += bench::medianMs(1, bareAll);
+        identTotal += bench::medianMs(1, getIdentAll);
     }
     std::printf("open/fstat/pread/close of %zu files: %.1f ms; GetIdent: %.1f ms\n", FileCount, bareTotal / Runs,
                 identTotal / Runs);
-    kept &= bench::Report("GetIdent / bare open+fstat+pread+close", identTotal / bareTotal, 1.2, "x");
+    kept &= bench::report("GetIdent / bare open+fstat+pread+close", identTotal / bareTotal, 1.2, "x");
     return kept ? 0 : 1;
 }

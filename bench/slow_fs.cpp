@@ -24,19 +24,19 @@ namespace {
 std::string source;
 std::chrono::microseconds delay{2000};
 
-std::string SourcePath(const char *path)
+std::string sourcePath(const char *path)
 {
     return source + path;
 }
 
-int GetAttr(const char *path, struct stat *st, fuse_file_info *)
+int getAttr(const char *path, struct stat *st, fuse_file_info *)
 {
-    return ::lstat(SourcePath(path).c_str(), st) == 0 ? 0 : -errno;
+    return ::lstat(sourcePath(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
-int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+int readDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
 {
-    DIR *dir = ::opendir(SourcePath(path).c_str());
+    DIR *dir = ::opendir(sourcePath(path).c_str());
     if (!dir)
         return -errno;
     while (const dirent *entry = ::readdir(dir)) {
@@ -50,12 +50,12 @@ int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_fi
     return 0;
 }
 
-int Open(const char *path, fuse_file_info *file)
+int openFile(const char *path, fuse_file_info *file)
 {
     std::this_thread::sleep_for(delay);
     if ((file->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
-    const int fd = ::open(SourcePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(sourcePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
     file->fh = std::uint64_t(fd);
@@ -63,14 +63,14 @@ int Open(const char *path, fuse_file_info *file)
     return 0;
 }
 
-int Read(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *file)
+int readFile(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
     std::this_thread::sleep_for(delay);
     const ssize_t got = ::pread(int(file->fh), buffer, size, offset);
     return got < 0 ? -errno : int(got);
 }
 
-int Release(const char *, fuse_file_info *file)
+int releaseFile(const char *, fuse_file_info *file)
 {
     ::close(int(file->fh));
     return 0;
@@ -94,11 +94,11 @@ int main(int argc, char **argv)
     source = argv[1];
     delay = std::chrono::microseconds(long(std::atof(argv[3]) * 1000));
     fuse_operations operations {};
-    operations.getattr = GetAttr;
-    operations.readdir = ReadDir;
-    operations.open = Open;
-    operations.read = Read;
-    operations.release = Release;
+    operations.getattr = getAttr;
+    operations.readdir = readDir;
+    operations.open = openFile;
+    operations.read = readFile;
+    operations.release = releaseFile;
     operations.init = Init;
     // Foreground, many threads: the mount answers as many requests at once
     // as the benchmark keeps in flight.

@@ -1,6 +1,6 @@
 #include "browse/folder_path.h"
 
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 namespace talvino {
 
-std::string JoinPath(std::string_view folder, std::string_view name)
+std::string joinPath(std::string_view folder, std::string_view name)
 {
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
@@ -20,12 +20,12 @@ std::string JoinPath(std::string_view folder, std::string_view name)
     return path;
 }
 
-std::string CurrentDirectory()
+std::string currentDirectory()
 {
     // glibc sizes the buffer itself when given none.
     std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
     if (!cwd)
-        throw EInOutError(IoCodeFromErrno(errno, "."));
+        throw EInOutError(ioCodeFromErrno(errno, "."));
     return cwd.get();
 }
 

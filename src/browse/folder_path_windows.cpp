@@ -1,12 +1,12 @@
 #include "browse/folder_path.h"
 
 #include "current_directory_win.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 #include "utf16.h"
 
 namespace talvino {
 
-std::string JoinPath(std::string_view folder, std::string_view name)
+std::string joinPath(std::string_view folder, std::string_view name)
 {
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
@@ -17,7 +17,7 @@ std::string JoinPath(std::string_view folder, std::string_view name)
     return path;
 }
 
-std::string CurrentDirectory()
+std::string currentDirectory()
 {
     const CurrentDirectoryWin current = currentDirectoryWin();
     if (current.error != 0)

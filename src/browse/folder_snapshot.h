@@ -5,7 +5,7 @@
 
 namespace talvino {
 
-class TNameOrder;
+class NameOrder;
 
 // Everything the window shows of one folder, read at one moment: the folder
 // as the system reports it, its subfolders and its MP3 files, both sorted.
@@ -19,6 +19,6 @@ struct FolderSnapshot {
 // directory last, so that it either succeeds whole or changes nothing.
 // A folder that can be entered but not read counts as one that cannot be
 // entered. Throws EInOutError with the mapped code.
-FolderSnapshot enterFolder(const std::string &folder, const TNameOrder &order);
+FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order);
 
 } // namespace talvino

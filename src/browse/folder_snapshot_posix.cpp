@@ -3,7 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,27 +40,27 @@ int openDirectory(const std::string &folder, int flags)
 
 } // namespace
 
-FolderSnapshot enterFolder(const std::string &folder, const TNameOrder &order)
+FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
     const Descriptor target(openDirectory(folder, O_RDONLY));
     if (target.get() < 0)
-        throw EInOutError(IoCodeFromErrno(errno, folder));
+        throw EInOutError(ioCodeFromErrno(errno, folder));
 
     FolderSnapshot snapshot;
-    TFolderEntries entries = ReadFolderAt(target.get(), folder);
-    order.Sort(entries.subfolders);
-    order.Sort(entries.mp3Files);
+    FolderEntries entries = readFolderAt(target.get(), folder);
+    order.sort(entries.subfolders);
+    order.sort(entries.mp3Files);
     snapshot.subfolders = std::move(entries.subfolders);
     snapshot.mp3Files = std::move(entries.mp3Files);
 
     // The way back, should the system not tell where we are afterwards.
     const Descriptor previous(openDirectory(".", O_PATH));
     if (::fchdir(target.get()) != 0)
-        throw EInOutError(IoCodeFromErrno(errno, folder));
+        throw EInOutError(ioCodeFromErrno(errno, folder));
     try {
-        snapshot.directory = CurrentDirectory();
+        snapshot.directory = currentDirectory();
     } catch (...) {
         if (previous.get() >= 0 && ::fchdir(previous.get()) != 0) {
             // Nowhere to go back to; the error below is reported all the same.

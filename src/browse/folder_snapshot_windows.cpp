@@ -4,20 +4,20 @@
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "current_directory_win.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 #include "utf16.h"
 
 namespace talvino {
 
-FolderSnapshot enterFolder(const std::string &folder, const TNameOrder &order)
+FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
 
     FolderSnapshot snapshot;
-    TFolderEntries entries = ReadFolder(folder);
-    order.Sort(entries.subfolders);
-    order.Sort(entries.mp3Files);
+    FolderEntries entries = readFolder(folder);
+    order.sort(entries.subfolders);
+    order.sort(entries.mp3Files);
     snapshot.subfolders = std::move(entries.subfolders);
     snapshot.mp3Files = std::move(entries.mp3Files);
 
@@ -26,7 +26,7 @@ FolderSnapshot enterFolder(const std::string &folder, const TNameOrder &order)
     if (const unsigned long error = changeDirectoryWin(toUtf16(folder)))
         throw EInOutError(int(error));
     try {
-        snapshot.directory = CurrentDirectory();
+        snapshot.directory = currentDirectory();
     } catch (...) {
         if (previous.error == 0)
             changeDirectoryWin(previous.path);

@@ -2,7 +2,7 @@
 
 namespace talvino {
 
-bool IsListedMp3Name(std::string_view name)
+bool isListedMp3Name(std::string_view name)
 {
     if (name.size() < 4 || name.front() == '.')
         return false;

@@ -9,18 +9,18 @@ namespace talvino {
 // True when a file name is listed: it ends in ".mp3" in any letter case and
 // is not hidden (does not start with "."). On Windows hidden is the hidden
 // or system attribute instead, and the listing applies that rule itself.
-bool IsListedMp3Name(std::string_view name);
+bool isListedMp3Name(std::string_view name);
 
 // The names of the regular files (symlinks followed) in folder that
-// IsListedMp3Name accepts, exactly as stored, in no particular order.
+// isListedMp3Name accepts, exactly as stored, in no particular order.
 // A folder that cannot be read to its end gives no names, and its errno in
 // *error when error is given (on Windows the system's error number).
-std::vector<std::string> ListMp3Files(const std::string &folder, int *error = nullptr);
+std::vector<std::string> listMp3Files(const std::string &folder, int *error = nullptr);
 
 // The subfolders (symlinks followed, hidden ones left out) and the MP3
-// files as ListMp3Files has them, from a single pass over the folder, in no
+// files as listMp3Files has them, from a single pass over the folder, in no
 // particular order.
-struct TFolderEntries {
+struct FolderEntries {
     std::vector<std::string> subfolders;
     std::vector<std::string> mp3Files;
 };
@@ -29,9 +29,9 @@ struct TFolderEntries {
 // POSIX only: Windows reads a folder by its path.
 // Throws EInOutError with the mapped code when reading fails at any point,
 // so that a folder is never taken as complete when it was not.
-TFolderEntries ReadFolderAt(int directoryFd, const std::string &folder);
+FolderEntries readFolderAt(int directoryFd, const std::string &folder);
 
 // The same for a folder given by path.
-TFolderEntries ReadFolder(const std::string &folder);
+FolderEntries readFolder(const std::string &folder);
 
 } // namespace talvino

@@ -1,6 +1,6 @@
 #include "browse/mp3_folder.h"
 
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -13,7 +13,7 @@ namespace talvino {
 
 namespace {
 
-bool IsVisible(std::string_view name)
+bool isVisible(std::string_view name)
 {
     return name.front() != '.';  // hidden names, "." and ".." among them
 }
@@ -27,7 +27,7 @@ struct DirCloser {
 // followed, or 0 for anything else. Returns 0 once the folder has been read
 // to its end, or the errno of the step that failed. directoryFd stays open.
 template <class Accept, class Take>
-int ForEachEntry(int directoryFd, Accept accept, Take take)
+int forEachEntry(int directoryFd, Accept accept, Take take)
 {
     // The stream gets a descriptor of its own, so closing it leaves the
     // caller's open; it is closed on every path, also when take throws.
@@ -69,7 +69,7 @@ int ForEachEntry(int directoryFd, Accept accept, Take take)
     }
 }
 
-int OpenFolder(const std::string &folder)
+int openFolder(const std::string &folder)
 {
     if (folder.empty()) {
         errno = ENOENT;
@@ -84,15 +84,15 @@ int OpenFolder(const std::string &folder)
 
 } // namespace
 
-std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
+std::vector<std::string> listMp3Files(const std::string &folder, int *error)
 {
     std::vector<std::string> names;
     int failure = 0;
-    const int fd = OpenFolder(folder);
+    const int fd = openFolder(folder);
     if (fd < 0) {
         failure = errno;
     } else {
-        failure = ForEachEntry(fd, IsListedMp3Name, [&names](std::string_view name, mode_t type) {
+        failure = forEachEntry(fd, isListedMp3Name, [&names](std::string_view name, mode_t type) {
             if (type == S_IFREG)
                 names.emplace_back(name);
         });
@@ -105,32 +105,32 @@ std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
     return names;
 }
 
-TFolderEntries ReadFolderAt(int directoryFd, const std::string &folder)
+FolderEntries readFolderAt(int directoryFd, const std::string &folder)
 {
-    TFolderEntries entries;
-    const int failure = ForEachEntry(directoryFd, IsVisible, [&entries](std::string_view name, mode_t type) {
+    FolderEntries entries;
+    const int failure = forEachEntry(directoryFd, isVisible, [&entries](std::string_view name, mode_t type) {
         if (type == S_IFDIR)
             entries.subfolders.emplace_back(name);
-        else if (IsListedMp3Name(name))
+        else if (isListedMp3Name(name))
             entries.mp3Files.emplace_back(name);
     });
     if (failure != 0)
-        throw EInOutError(IoCodeFromErrno(failure, folder));
+        throw EInOutError(ioCodeFromErrno(failure, folder));
     return entries;
 }
 
-TFolderEntries ReadFolder(const std::string &folder)
+FolderEntries readFolder(const std::string &folder)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
-    const int fd = OpenFolder(folder);
+    const int fd = openFolder(folder);
     if (fd < 0)
-        throw EInOutError(IoCodeFromErrno(errno, folder));
+        throw EInOutError(ioCodeFromErrno(errno, folder));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    return ReadFolderAt(fd, folder);
+    return readFolderAt(fd, folder);
 }
 
 } // namespace talvino

@@ -1,7 +1,7 @@
 #include "browse/mp3_folder.h"
 
 #include "folder_listing_win.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 #include "utf16.h"
 
 namespace talvino {
@@ -19,7 +19,7 @@ std::vector<std::string> toUtf8(const std::vector<std::wstring> &names)
 
 } // namespace
 
-std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
+std::vector<std::string> listMp3Files(const std::string &folder, int *error)
 {
     const FolderEntriesWin entries = readFolderWin(toUtf16(folder));
     if (error)
@@ -27,7 +27,7 @@ std::vector<std::string> ListMp3Files(const std::string &folder, int *error)
     return toUtf8(entries.mp3Files);
 }
 
-TFolderEntries ReadFolder(const std::string &folder)
+FolderEntries readFolder(const std::string &folder)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);

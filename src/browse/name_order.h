@@ -13,17 +13,17 @@ namespace talvino {
 // well-formed UTF-8 collate as if each bad byte were one U+FFFD.
 // On Windows the collation is always German and ties are broken by the
 // name's UTF-16 code units.
-class TNameOrder {
+class NameOrder {
 public:
-    TNameOrder();
-    ~TNameOrder();
-    TNameOrder(const TNameOrder &) = delete;
-    TNameOrder &operator=(const TNameOrder &) = delete;
+    NameOrder();
+    ~NameOrder();
+    NameOrder(const NameOrder &) = delete;
+    NameOrder &operator=(const NameOrder &) = delete;
 
-    void Sort(std::vector<std::string> &names) const;
+    void sort(std::vector<std::string> &names) const;
 
     // The locale the order follows, e.g. "de_DE".
-    static std::string CollationLocale();
+    static std::string collationLocale();
 
 private:
     // The system's collator, prepared once for every Sort.

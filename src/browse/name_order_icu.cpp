@@ -14,17 +14,17 @@
 
 namespace talvino {
 
-struct TNameOrder::Collator {
+struct NameOrder::Collator {
     UCollator *collator;
 };
 
-void TNameOrder::CollatorDeleter::operator()(Collator *collator) const
+void NameOrder::CollatorDeleter::operator()(Collator *collator) const
 {
     ucol_close(collator->collator);
     delete collator;
 }
 
-std::string TNameOrder::CollationLocale()
+std::string NameOrder::collationLocale()
 {
     // The variables that select the collation, strongest first.
     const char *value = nullptr;
@@ -42,7 +42,7 @@ std::string TNameOrder::CollationLocale()
 
 namespace {
 
-UCollator *OpenCollator(const std::string &locale)
+UCollator *openCollator(const std::string &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     UCollator *collator = ucol_open(locale.c_str(), &status);
@@ -64,7 +64,7 @@ UCollator *OpenCollator(const std::string &locale)
 // The length of the well-formed UTF-8 sequence at bytes[i], or 0 when the
 // byte there does not start one (the table of well-formed byte sequences:
 // no overlong forms, no surrogates, nothing above U+10FFFF).
-std::size_t SequenceLength(std::string_view bytes, std::size_t i)
+std::size_t sequenceLength(std::string_view bytes, std::size_t i)
 {
     const auto at = [&](std::size_t k) { return i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u; };
     const auto tail = [&](std::size_t k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
@@ -94,12 +94,12 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i)
 // well-formed UTF-8 sequence becomes one U+FFFD, so a legacy (Latin-1) name
 // keeps every letter after a bad byte and sorts where its readable part
 // says. Returns the length written to text.
-int32_t DecodeName(std::string_view name, std::vector<UChar> &text)
+int32_t decodeName(std::string_view name, std::vector<UChar> &text)
 {
     text.resize(name.size() * 2 + 1);
     std::size_t out = 0;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t length = SequenceLength(name, i);
+        const std::size_t length = sequenceLength(name, i);
         if (length == 0) {
             text[out++] = 0xFFFD;
             ++i;
@@ -134,7 +134,7 @@ struct KeyBlock {
     std::vector<std::size_t> offsets;
 };
 
-void BuildKeys(const UCollator *shared, const std::vector<std::string> &names, std::size_t begin, std::size_t end,
+void buildKeys(const UCollator *shared, const std::vector<std::string> &names, std::size_t begin, std::size_t end,
                KeyBlock &block)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -146,7 +146,7 @@ void BuildKeys(const UCollator *shared, const std::vector<std::string> &names, s
     block.bytes.reserve((end - begin) * 64);
     for (std::size_t i = begin; i < end; ++i) {
         const std::string &name = names[i];
-        const int32_t length = DecodeName(name, text);
+        const int32_t length = decodeName(name, text);
         const std::size_t offset = block.bytes.size();
         block.offsets.push_back(offset);
         int32_t room = int32_t(std::max<std::size_t>(64, name.size() * 4));
@@ -165,7 +165,7 @@ void BuildKeys(const UCollator *shared, const std::vector<std::string> &names, s
 
 // The first eight bytes of a NUL-terminated key as a big-endian number, so
 // that numbers compare as the bytes do; shorter keys are padded with 0.
-std::uint64_t KeyPrefix(const char *key)
+std::uint64_t keyPrefix(const char *key)
 {
     std::uint64_t prefix = 0;
     bool ended = false;
@@ -178,15 +178,15 @@ std::uint64_t KeyPrefix(const char *key)
 
 } // namespace
 
-TNameOrder::TNameOrder()
+NameOrder::NameOrder()
 {
-    if (UCollator *collator = OpenCollator(CollationLocale()))
+    if (UCollator *collator = openCollator(collationLocale()))
         collator_.reset(new Collator{collator});
 }
 
-TNameOrder::~TNameOrder() = default;
+NameOrder::~NameOrder() = default;
 
-void TNameOrder::Sort(std::vector<std::string> &names) const
+void NameOrder::sort(std::vector<std::string> &names) const
 {
     if (names.size() < 2)
         return;
@@ -208,7 +208,7 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
         std::size_t started = 1;
         try {
             for (; started < threads; ++started)
-                workers.emplace_back(BuildKeys, collator_->collator, std::cref(names), bounds[started], bounds[started + 1],
+                workers.emplace_back(buildKeys, collator_->collator, std::cref(names), bounds[started], bounds[started + 1],
                                      std::ref(blocks[started]));
         } catch (const std::system_error &) {
         }
@@ -222,9 +222,9 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
                         worker.join();
                 }
             } joiner{workers};
-            BuildKeys(collator_->collator, names, bounds[0], bounds[1], blocks[0]);
+            buildKeys(collator_->collator, names, bounds[0], bounds[1], blocks[0]);
             for (std::size_t t = started; t < threads; ++t)
-                BuildKeys(collator_->collator, names, bounds[t], bounds[t + 1], blocks[t]);
+                buildKeys(collator_->collator, names, bounds[t], bounds[t + 1], blocks[t]);
         }
         for (std::size_t t = 0; t < threads; ++t)
             for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i)
@@ -239,7 +239,7 @@ void TNameOrder::Sort(std::vector<std::string> &names) const
     };
     std::vector<Entry> order(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        order[i] = {KeyPrefix(keys[i]), i};
+        order[i] = {keyPrefix(keys[i]), i};
     std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;

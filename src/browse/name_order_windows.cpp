@@ -9,24 +9,24 @@
 namespace talvino {
 
 // CompareStringEx needs nothing prepared; the order is German everywhere.
-struct TNameOrder::Collator {
+struct NameOrder::Collator {
 };
 
-void TNameOrder::CollatorDeleter::operator()(Collator *collator) const
+void NameOrder::CollatorDeleter::operator()(Collator *collator) const
 {
     delete collator;
 }
 
-std::string TNameOrder::CollationLocale()
+std::string NameOrder::collationLocale()
 {
     return "de_DE";
 }
 
-TNameOrder::TNameOrder() = default;
+NameOrder::NameOrder() = default;
 
-TNameOrder::~TNameOrder() = default;
+NameOrder::~NameOrder() = default;
 
-void TNameOrder::Sort(std::vector<std::string> &names) const
+void NameOrder::sort(std::vector<std::string> &names) const
 {
     if (names.size() < 2)
         return;

@@ -18,6 +18,6 @@ std::vector<std::string> commandLineWords(int argc, char **argv);
 // The folder as the system names it: absolute, as the window's folder list
 // shows it after entering it (on Linux with symlinks resolved). Throws
 // EInOutError when it cannot be found.
-std::string ResolveFolder(const std::string &folder);
+std::string resolveFolder(const std::string &folder);
 
 } // namespace talvino

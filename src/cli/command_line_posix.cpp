@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,11 +20,11 @@ std::vector<std::string> commandLineWords(int argc, char **argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
-std::string ResolveFolder(const std::string &folder)
+std::string resolveFolder(const std::string &folder)
 {
     std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
     if (!resolved)
-        throw EInOutError(IoCodeFromErrno(errno, folder));
+        throw EInOutError(ioCodeFromErrno(errno, folder));
     return resolved.get();
 }
 

@@ -2,7 +2,7 @@
 
 #include "console_win.h"
 #include "current_directory_win.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 #include "utf16.h"
 
 #ifndef NOMINMAX
@@ -33,7 +33,7 @@ std::vector<std::string> commandLineWords(int, char **)
     return words;
 }
 
-std::string ResolveFolder(const std::string &folder)
+std::string resolveFolder(const std::string &folder)
 {
     const std::wstring given = toUtf16(folder);
     const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);

@@ -5,7 +5,7 @@
 
 namespace talvino {
 
-const char *ListeHelpText();
-const char *ListeVersionText();
+const char *listeHelpText();
+const char *listeVersionText();
 
 } // namespace talvino

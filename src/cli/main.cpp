@@ -35,13 +35,13 @@ const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"
                      "Mehr mit: talvino-liste --help\n";
 
 // "path: message." on standard error, by the error box's rule for the dot.
-int Fail(const std::string &path, const std::string &message)
+int fail(const std::string &path, const std::string &message)
 {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), talvino::ErrorBoxText(message).c_str());
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), talvino::errorBoxText(message).c_str());
     return ExitFailure;
 }
 
-int UsageError(const QString &problem)
+int usageError(const QString &problem)
 {
     std::fprintf(stderr, "talvino-liste: %s\n%s", problem.toLocal8Bit().constData(), Usage);
     return ExitUsage;
@@ -55,7 +55,7 @@ struct RawArguments {
     std::vector<std::string> positional;
 };
 
-RawArguments ScanRawArguments(const std::vector<std::string> &words)
+RawArguments scanRawArguments(const std::vector<std::string> &words)
 {
     RawArguments raw;
     bool optionsEnded = false;
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
-    talvino::InstallGermanTranslation(application);
+    talvino::installGermanTranslation(application);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -103,59 +103,59 @@ int main(int argc, char **argv)
 
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
-        return UsageError(unknown.isEmpty() ? QStringLiteral("-o braucht den Namen der LISTENDATEI")
+        return usageError(unknown.isEmpty() ? QStringLiteral("-o braucht den Namen der LISTENDATEI")
                                             : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        std::fputs(talvino::ListeHelpText(), stdout);
+        std::fputs(talvino::listeHelpText(), stdout);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        std::fputs(talvino::ListeVersionText(), stdout);
+        std::fputs(talvino::listeVersionText(), stdout);
         return EXIT_SUCCESS;
     }
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
-        return UsageError(QStringLiteral("nur ein ORDNER ist erlaubt"));
-    const RawArguments raw = ScanRawArguments(talvino::commandLineWords(argc, argv));
+        return usageError(QStringLiteral("nur ein ORDNER ist erlaubt"));
+    const RawArguments raw = scanRawArguments(talvino::commandLineWords(argc, argv));
     if (parser.isSet(output) && (!raw.output || raw.output->empty()))
-        return UsageError(QStringLiteral("-o braucht den Namen der LISTENDATEI"));
+        return usageError(QStringLiteral("-o braucht den Namen der LISTENDATEI"));
 
     const std::string given = raw.positional.empty() ? std::string(".") : raw.positional.front();
     try {
-        const std::string folder = talvino::ResolveFolder(given);
-        talvino::TFolderEntries entries;
+        const std::string folder = talvino::resolveFolder(given);
+        talvino::FolderEntries entries;
         try {
-            entries = talvino::ReadFolder(folder);
+            entries = talvino::readFolder(folder);
         } catch (const talvino::Exception &e) {
-            return Fail(folder, e.what());
+            return fail(folder, e.what());
         }
         std::vector<std::string> names = std::move(entries.mp3Files);
-        const talvino::TNameOrder order;
-        order.Sort(names);
+        const talvino::NameOrder order;
+        order.sort(names);
 
         // The target is checked before the long read, and never is an MP3.
         const talvino::ListTarget target = talvino::checkListTarget(raw.output.value_or("-"), folder, names);
 
         talvino::TIdentDaten record;
-        talvino::TListText list;
+        talvino::ListText list;
         try {
-            talvino::TProgressLine progress(names.size());
-            list = talvino::ReadTagList(folder, names, record, [&progress](std::size_t i) { progress.Show(i + 1); });
+            talvino::ProgressLine progress(names.size());
+            list = talvino::readTagList(folder, names, record, [&progress](std::size_t i) { progress.show(i + 1); });
         } catch (const talvino::EListReadError &e) {
-            return Fail(e.path(), e.what());
+            return fail(e.path(), e.what());
         }
-        talvino::WriteListFile(target, list.Bytes());
+        talvino::writeListFile(target, list.bytes());
     } catch (const talvino::EMp3TargetError &e) {
-        return Fail(raw.output.value_or("-"), e.what());
+        return fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::EFCreateError &e) {
-        return Fail(raw.output.value_or("-"), e.what());
+        return fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::EWriteError &e) {
-        return Fail(raw.output.value_or("-"), e.what());
+        return fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::Exception &e) {
-        return Fail(given, e.what());
+        return fail(given, e.what());
     } catch (const std::bad_alloc &) {
-        return Fail(given, "Zu wenig Arbeitsspeicher");
+        return fail(given, "Zu wenig Arbeitsspeicher");
     }
     return EXIT_SUCCESS;
 }

@@ -5,19 +5,19 @@
 
 namespace talvino {
 
-TProgressLine::TProgressLine(std::size_t total)
+ProgressLine::ProgressLine(std::size_t total)
     : total_(total)
-    , active_(total >= MinimumFiles && ::isatty(STDERR_FILENO) == 1)
+    , active_(total >= minimumFiles && ::isatty(STDERR_FILENO) == 1)
 {
 }
 
-TProgressLine::~TProgressLine()
+ProgressLine::~ProgressLine()
 {
     if (drawn_)
         std::fputs("\n", stderr);
 }
 
-void TProgressLine::Show(std::size_t done)
+void ProgressLine::show(std::size_t done)
 {
     if (!active_)
         return;
@@ -25,10 +25,10 @@ void TProgressLine::Show(std::size_t done)
     if (now < next_ && done != total_)
         return;
     next_ = now + std::chrono::milliseconds(100);
-    Draw(done);
+    draw(done);
 }
 
-void TProgressLine::Draw(std::size_t done)
+void ProgressLine::draw(std::size_t done)
 {
     std::fprintf(stderr, "\r%zu/%zu Dateien", done, total_);
     std::fflush(stderr);

@@ -8,17 +8,17 @@ namespace talvino {
 // "1234/100000 Dateien" on standard error, redrawn in place at most ten
 // times a second; only when standard error is a terminal and the folder is
 // large enough for it to matter.
-class TProgressLine {
+class ProgressLine {
 public:
-    static constexpr std::size_t MinimumFiles = 1000;
+    static constexpr std::size_t minimumFiles = 1000;
 
-    explicit TProgressLine(std::size_t total);
-    ~TProgressLine();
+    explicit ProgressLine(std::size_t total);
+    ~ProgressLine();
 
-    void Show(std::size_t done);
+    void show(std::size_t done);
 
 private:
-    void Draw(std::size_t done);
+    void draw(std::size_t done);
 
     std::size_t total_;
     bool active_;

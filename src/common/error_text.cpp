@@ -2,7 +2,7 @@
 
 namespace talvino {
 
-std::string ErrorBoxText(std::string_view message)
+std::string errorBoxText(std::string_view message)
 {
     std::string text(message);
     // Compare bytes, not characters: a message ending in ")" stays as it is.

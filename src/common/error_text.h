@@ -7,6 +7,6 @@ namespace talvino {
 
 // The text of the error box: the message, with a "." appended when the
 // message is not empty and its last byte is greater than the byte ".".
-std::string ErrorBoxText(std::string_view message);
+std::string errorBoxText(std::string_view message);
 
 } // namespace talvino

@@ -4,44 +4,44 @@
 
 namespace talvino {
 
-std::size_t TListText::SizeFor(std::size_t lines)
+std::size_t ListText::sizeFor(std::size_t lines)
 {
     using namespace listformat;
     return Header.size() + LineEnd.size() + lines * (LineSize + LineEnd.size());
 }
 
-TListText::TListText(std::size_t expectedLines)
+ListText::ListText(std::size_t expectedLines)
 {
-    bytes_.reserve(SizeFor(expectedLines));
+    bytes_.reserve(sizeFor(expectedLines));
     bytes_ += listformat::Header;
     bytes_ += listformat::LineEnd;
 }
 
-TListText TListText::WithRows(std::size_t rows)
+ListText ListText::withRows(std::size_t rows)
 {
-    TListText list(rows);
-    list.bytes_.resize(SizeFor(rows), ' ');
+    ListText list(rows);
+    list.bytes_.resize(sizeFor(rows), ' ');
     return list;
 }
 
 namespace {
 
 // The offset of row's line in the list text.
-std::size_t LineOffset(std::size_t row)
+std::size_t lineOffset(std::size_t row)
 {
     using namespace listformat;
     return Header.size() + LineEnd.size() + row * (LineSize + LineEnd.size());
 }
 
 template <class Field>
-char *PutField(char *at, const Field &field)
+char *putField(char *at, const Field &field)
 {
     const std::string_view bytes = field.view();
     return std::copy(bytes.begin(), bytes.end(), at);
 }
 
 template <class Field>
-const char *TakeField(const char *at, Field &field)
+const char *takeField(const char *at, Field &field)
 {
     field.assign(std::string_view(at, Field::capacity));
     return at + Field::capacity + 1;
@@ -49,36 +49,36 @@ const char *TakeField(const char *at, Field &field)
 
 } // namespace
 
-void TListText::SetLine(std::size_t row, const TIdentDaten &fields)
+void ListText::setLine(std::size_t row, const TIdentDaten &fields)
 {
     // Fields of a read tag are always at full width, so each line keeps its
-    // place; the same bytes AddLine appends.
-    char *at = bytes_.data() + LineOffset(row);
-    at = PutField(at, fields.Titel);
+    // place; the same bytes addLine appends.
+    char *at = bytes_.data() + lineOffset(row);
+    at = putField(at, fields.Titel);
     *at++ = ';';
-    at = PutField(at, fields.Interpret);
+    at = putField(at, fields.Interpret);
     *at++ = ';';
-    at = PutField(at, fields.Album);
+    at = putField(at, fields.Album);
     *at++ = ';';
-    at = PutField(at, fields.Jahr);
+    at = putField(at, fields.Jahr);
     *at++ = ';';
-    at = PutField(at, fields.Kommentar);
+    at = putField(at, fields.Kommentar);
     std::copy(listformat::LineEnd.begin(), listformat::LineEnd.end(), at);
 }
 
-TIdentDaten TListText::Fields(std::size_t row) const
+TIdentDaten ListText::fields(std::size_t row) const
 {
     TIdentDaten fields;
-    const char *at = bytes_.data() + LineOffset(row);
-    at = TakeField(at, fields.Titel);
-    at = TakeField(at, fields.Interpret);
-    at = TakeField(at, fields.Album);
-    at = TakeField(at, fields.Jahr);
-    TakeField(at, fields.Kommentar);
+    const char *at = bytes_.data() + lineOffset(row);
+    at = takeField(at, fields.Titel);
+    at = takeField(at, fields.Interpret);
+    at = takeField(at, fields.Album);
+    at = takeField(at, fields.Jahr);
+    takeField(at, fields.Kommentar);
     return fields;
 }
 
-void TListText::AddLine(const TIdentDaten &fields)
+void ListText::addLine(const TIdentDaten &fields)
 {
     bytes_ += fields.Titel.view();
     bytes_ += ';';

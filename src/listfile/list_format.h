@@ -21,24 +21,24 @@ static_assert(LineSize == 128, "a list line is 128 bytes");
 } // namespace listformat
 
 // The list text as it grows: the header first, then one line per tag.
-class TListText {
+class ListText {
 public:
     // expectedLines only sizes the buffer once.
-    explicit TListText(std::size_t expectedLines = 0);
+    explicit ListText(std::size_t expectedLines = 0);
 
-    void AddLine(const TIdentDaten &fields);
+    void addLine(const TIdentDaten &fields);
 
-    // A list of rows lines, filled in any order by SetLine,
+    // A list of rows lines, filled in any order by setLine,
     // each row by one thread at a time; rows not set hold spaces.
-    static TListText WithRows(std::size_t rows);
-    void SetLine(std::size_t row, const TIdentDaten &fields);
-    // The fields of a line that SetLine or AddLine wrote.
-    TIdentDaten Fields(std::size_t row) const;
+    static ListText withRows(std::size_t rows);
+    void setLine(std::size_t row, const TIdentDaten &fields);
+    // The fields of a line that setLine or addLine wrote.
+    TIdentDaten fields(std::size_t row) const;
 
-    const std::string &Bytes() const { return bytes_; }
+    const std::string &bytes() const { return bytes_; }
 
     // The size in bytes of a list with this many file lines.
-    static std::size_t SizeFor(std::size_t lines);
+    static std::size_t sizeFor(std::size_t lines);
 
 private:
     std::string bytes_;

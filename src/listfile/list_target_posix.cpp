@@ -41,7 +41,7 @@ std::string followLinks(const std::string &path)
         if (length < 0 || std::size_t(length) >= link.size())
             throw EFCreateError(path);
         link.resize(std::size_t(length));
-        current = link.front() == '/' ? link : JoinPath(folderOf(current), link);
+        current = link.front() == '/' ? link : joinPath(folderOf(current), link);
     }
     throw EFCreateError(path);  // a loop of symlinks
 }
@@ -88,7 +88,7 @@ int descriptorOnTheWay(const std::string &path)
         if (length <= 0 || std::size_t(length) >= link.size())
             return -1;
         link.resize(std::size_t(length));
-        current = link.front() == '/' ? link : JoinPath(folderOf(current), link);
+        current = link.front() == '/' ? link : joinPath(folderOf(current), link);
     }
     return -1;
 }
@@ -97,7 +97,7 @@ bool isListedFile(const struct stat &target, const std::string &folder, const st
 {
     std::string path;
     for (const std::string &name : names) {
-        path = JoinPath(folder, name);
+        path = joinPath(folder, name);
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
             return true;

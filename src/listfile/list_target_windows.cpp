@@ -65,7 +65,7 @@ bool isListedFile(const std::wstring &target, const std::string &folder, const s
         return false;
     FileIdentity identity;
     for (const std::string &name : names)
-        if (identify(toUtf16(JoinPath(folder, name)), identity) && identity == targetIdentity)
+        if (identify(toUtf16(joinPath(folder, name)), identity) && identity == targetIdentity)
             return true;
     return false;
 }

@@ -2,9 +2,9 @@
 
 namespace talvino {
 
-void WriteListFile(const std::string &path, std::string_view bytes)
+void writeListFile(const std::string &path, std::string_view bytes)
 {
-    WriteListFile(checkListTarget(path), bytes);
+    writeListFile(checkListTarget(path), bytes);
 }
 
 } // namespace talvino

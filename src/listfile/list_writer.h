@@ -18,9 +18,9 @@ namespace talvino {
 // moved over the file in one step (MoveFileExW); standard output gets the
 // bytes through its handle, so no CR is added. Throws EFCreateError when the file cannot be created, EWriteError
 // when a write or the final rename fails.
-void WriteListFile(const ListTarget &target, std::string_view bytes);
+void writeListFile(const ListTarget &target, std::string_view bytes);
 
 // Checks path by the list target rule (no listed files) and writes bytes.
-void WriteListFile(const std::string &path, std::string_view bytes);
+void writeListFile(const std::string &path, std::string_view bytes);
 
 } // namespace talvino

@@ -185,7 +185,7 @@ void writeInto(const ListTarget &target, std::string_view bytes)
 
 } // namespace
 
-void WriteListFile(const ListTarget &target, std::string_view bytes)
+void writeListFile(const ListTarget &target, std::string_view bytes)
 {
     const PipeSignalBlock noPipeSignal;
     switch (target.kind) {

@@ -34,7 +34,7 @@ bool writeStandardOutput(std::string_view bytes)
 
 } // namespace
 
-void WriteListFile(const ListTarget &target, std::string_view bytes)
+void writeListFile(const ListTarget &target, std::string_view bytes)
 {
     switch (target.kind) {
     case ListTargetKind::standardOutput:

@@ -19,11 +19,11 @@ inline constexpr std::size_t SpareDescriptors = 16;
 
 // Descriptors this process may still open: the soft limit less those open.
 // 0 when that cannot be told.
-std::size_t FreeDescriptors();
+std::size_t freeDescriptors();
 
 // How many readers suit files files: at most readers::InFlight, one per
 // readers::FilesPerReader files, and no more than the free descriptors allow
 // beside readers::SpareDescriptors. At least 1.
-std::size_t ReaderCountFor(std::size_t files);
+std::size_t readerCountFor(std::size_t files);
 
 } // namespace talvino

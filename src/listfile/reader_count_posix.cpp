@@ -5,7 +5,7 @@
 
 namespace talvino {
 
-std::size_t FreeDescriptors()
+std::size_t freeDescriptors()
 {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)

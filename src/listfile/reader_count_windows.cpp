@@ -2,7 +2,7 @@
 
 namespace talvino {
 
-std::size_t FreeDescriptors()
+std::size_t freeDescriptors()
 {
     // Windows has no small per-process limit on open handles: every reader
     // the export may start can have its file open.

@@ -25,24 +25,24 @@ constexpr int OtherFailure = -2;
 // The rows of one list, read by the calling thread and up to readers - 1
 // helpers. Rows are taken in list order; after a failure no row behind it
 // is started, but every row before it is read to its end.
-class TRowReader {
+class RowReader {
 public:
-    TRowReader(const std::string &folder, const std::vector<std::string> &names)
+    RowReader(const std::string &folder, const std::vector<std::string> &names)
         : folder_(folder)
         , names_(names)
-        , list_(TListText::WithRows(names.size()))
+        , list_(ListText::withRows(names.size()))
         , states_(std::make_unique<std::atomic<int>[]>(names.size()))
     {
     }
-    TRowReader(const TRowReader &) = delete;
-    TRowReader &operator=(const TRowReader &) = delete;
-    ~TRowReader() { StopHelpers(); }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+    ~RowReader() { stopHelpers(); }
 
     // Starts up to count helper threads. Starting a thread costs as much as
     // reading a few dozen cached tails, so the first helper starts the others
     // while the calling thread already reads; it stops at the first thread
     // the system refuses, and when none starts the calling thread reads alone.
-    void StartHelpers(std::size_t count)
+    void startHelpers(std::size_t count)
     {
         if (count == 0)
             return;
@@ -51,14 +51,14 @@ public:
                 std::vector<std::thread> helpers;
                 helpers.reserve(count - 1);
                 try {
-                    while (helpers.size() + 1 < count && !Finished())
+                    while (helpers.size() + 1 < count && !finished())
                         helpers.emplace_back([this]() {
-                            while (ReadNextRow()) {
+                            while (readNextRow()) {
                             }
                         });
                 } catch (const std::system_error &) {
                 }
-                while (ReadNextRow()) {
+                while (readNextRow()) {
                 }
                 for (std::thread &helper : helpers)
                     helper.join();
@@ -68,14 +68,14 @@ public:
     }
 
     // Reads the row next in turn, when there is one before any failure.
-    bool ReadNextRow()
+    bool readNextRow()
     {
         const std::size_t row = next_.fetch_add(1, std::memory_order_relaxed);
         if (row >= names_.size() || row > firstFailure_.load(std::memory_order_acquire))
             return false;
         int state = Read;
         try {
-            list_.SetLine(row, CutFields(ReadTagBlock(JoinPath(folder_, names_[row]))));
+            list_.setLine(row, cutFields(readTagBlock(joinPath(folder_, names_[row]))));
         } catch (const EInOutError &e) {
             state = e.code();
         } catch (...) {
@@ -84,14 +84,14 @@ public:
             otherFailures_.emplace_back(row, std::current_exception());
         }
         if (state != Read)
-            NoteFailure(row);
+            noteFailure(row);
         states_[row].store(state, std::memory_order_release);
         states_[row].notify_one();
         return true;
     }
 
     // The state of row once it is read; waits for it when need be.
-    int StateOf(std::size_t row, bool wait) const
+    int stateOf(std::size_t row, bool wait) const
     {
         int state = states_[row].load(std::memory_order_acquire);
         if (state == Pending && wait) {
@@ -101,39 +101,39 @@ public:
         return state;
     }
 
-    [[noreturn]] void ThrowFailure(std::size_t row, int state)
+    [[noreturn]] void throwFailure(std::size_t row, int state)
     {
-        StopHelpers();
+        stopHelpers();
         if (state == OtherFailure)
             for (const auto &[failed, exception] : otherFailures_)
                 if (failed == row)
                     std::rethrow_exception(exception);
-        throw EListReadError(EInOutError(state), JoinPath(folder_, names_[row]));
+        throw EListReadError(EInOutError(state), joinPath(folder_, names_[row]));
     }
 
-    TListText TakeList()
+    ListText takeList()
     {
-        StopHelpers();
+        stopHelpers();
         return std::move(list_);
     }
-    const TListText &List() const { return list_; }
+    const ListText &List() const { return list_; }
 
-    void StopHelpers()
+    void stopHelpers()
     {
-        NoteFailure(0);
+        noteFailure(0);
         if (starter_.joinable())
             starter_.join();
     }
 
 private:
     // No row is left to start.
-    bool Finished() const
+    bool finished() const
     {
         const std::size_t next = next_.load(std::memory_order_relaxed);
         return next >= names_.size() || next > firstFailure_.load(std::memory_order_acquire);
     }
 
-    void NoteFailure(std::size_t row)
+    void noteFailure(std::size_t row)
     {
         std::size_t first = firstFailure_.load(std::memory_order_relaxed);
         while (row < first && !firstFailure_.compare_exchange_weak(first, row, std::memory_order_acq_rel)) {
@@ -142,7 +142,7 @@ private:
 
     const std::string &folder_;
     const std::vector<std::string> &names_;
-    TListText list_;
+    ListText list_;
     std::unique_ptr<std::atomic<int>[]> states_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
@@ -153,47 +153,47 @@ private:
 
 } // namespace
 
-TListText ReadTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
+ListText readTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
                       const std::function<void(std::size_t)> &progress)
 {
-    return ReadTagList(ReaderCountFor(names.size()), folder, names, record, progress);
+    return readTagList(readerCountFor(names.size()), folder, names, record, progress);
 }
 
-TListText ReadTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
+ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
                       TIdentDaten &record, const std::function<void(std::size_t)> &progress)
 {
-    TRowReader rows(folder, names);
+    RowReader rows(folder, names);
     if (readers > 1)
-        rows.StartHelpers(readers - 1);
+        rows.startHelpers(readers - 1);
 
     // The calling thread reads too, and between its reads reports the rows
     // done in list order; it waits only when nothing is left to start.
     bool more = true;
     for (std::size_t done = 0; done < names.size(); ++done) {
-        int state = rows.StateOf(done, false);
+        int state = rows.stateOf(done, false);
         while (state == Pending && more) {
-            more = rows.ReadNextRow();
-            state = rows.StateOf(done, !more);
+            more = rows.readNextRow();
+            state = rows.stateOf(done, !more);
         }
         if (state == Pending)
-            state = rows.StateOf(done, true);
+            state = rows.stateOf(done, true);
         if (state != Read) {
             if (done > 0)
-                record = rows.List().Fields(done - 1);
-            rows.ThrowFailure(done, state);
+                record = rows.List().fields(done - 1);
+            rows.throwFailure(done, state);
         }
         if (progress) {
             try {
                 progress(done);
             } catch (...) {
-                record = rows.List().Fields(done);
+                record = rows.List().fields(done);
                 throw;
             }
         }
     }
-    TListText list = rows.TakeList();
+    ListText list = rows.takeList();
     if (!names.empty())
-        record = list.Fields(names.size() - 1);
+        record = list.fields(names.size() - 1);
     return list;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "listfile/list_format.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <functional>
 #include <string>
@@ -25,12 +25,12 @@ private:
 // the files had been read one after another. The first file in list order
 // that cannot be read ends it with EListReadError, record then holds the
 // fields of the file before it, and nothing of the list is kept.
-TListText ReadTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
+ListText readTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
                       const std::function<void(std::size_t)> &progress = {});
 
 // The same with at most readers files read at once (1: one after another on
 // the calling thread). Fewer run when the system cannot start more threads.
-TListText ReadTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
+ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
                       TIdentDaten &record, const std::function<void(std::size_t)> &progress = {});
 
 } // namespace talvino

@@ -5,7 +5,7 @@ namespace talvino {
 void GetIdent(const std::string &path, TIdentDaten &record)
 {
     // The record is written only after every file step has succeeded.
-    record = CutFields(ReadTagBlock(path));
+    record = cutFields(readTagBlock(path));
 }
 
 } // namespace talvino

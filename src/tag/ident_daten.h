@@ -9,7 +9,7 @@ namespace talvino {
 // A length-counted byte string of at most Capacity bytes, kept inline so that
 // reading a tag never allocates.
 template <std::size_t Capacity>
-class TFixedString {
+class FixedString {
 public:
     static constexpr std::size_t capacity = Capacity;
 
@@ -24,7 +24,7 @@ public:
             bytes_[i] = text[i];
     }
 
-    friend bool operator==(const TFixedString &a, const TFixedString &b) { return a.view() == b.view(); }
+    friend bool operator==(const FixedString &a, const FixedString &b) { return a.view() == b.view(); }
 
 private:
     std::array<char, Capacity> bytes_{};
@@ -44,11 +44,11 @@ inline constexpr std::size_t KommentarWidth = 30;
 
 // The five ID3v1 fields of one file, byte for byte as the file holds them.
 struct TIdentDaten {
-    TFixedString<id3v1::TitelWidth> Titel;
-    TFixedString<id3v1::InterpretWidth> Interpret;
-    TFixedString<id3v1::AlbumWidth> Album;
-    TFixedString<id3v1::JahrWidth> Jahr;
-    TFixedString<id3v1::KommentarWidth> Kommentar;
+    FixedString<id3v1::TitelWidth> Titel;
+    FixedString<id3v1::InterpretWidth> Interpret;
+    FixedString<id3v1::AlbumWidth> Album;
+    FixedString<id3v1::JahrWidth> Jahr;
+    FixedString<id3v1::KommentarWidth> Kommentar;
 
     friend bool operator==(const TIdentDaten &, const TIdentDaten &) = default;
 };

@@ -5,7 +5,7 @@
 
 namespace talvino {
 
-std::string ComposeInfoText(const TIdentDaten &fields)
+std::string composeInfoText(const TIdentDaten &fields)
 {
     using namespace id3v1;
     constexpr std::string_view labels[] = {"Titel: ", "Interpret: ", "Album: ", "Jahr: ", "Kommentar: "};

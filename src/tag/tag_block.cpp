@@ -5,21 +5,21 @@
 namespace talvino {
 
 namespace {
-std::string_view Field(const TTagBlock &block, std::size_t offset, std::size_t width)
+std::string_view field(const TagBlock &block, std::size_t offset, std::size_t width)
 {
     return {reinterpret_cast<const char *>(block.data()) + offset, width};
 }
 } // namespace
 
-TIdentDaten CutFields(const TTagBlock &block)
+TIdentDaten cutFields(const TagBlock &block)
 {
     using namespace id3v1;
     TIdentDaten fields;
-    fields.Titel.assign(Field(block, TitelOffset, TitelWidth));
-    fields.Interpret.assign(Field(block, InterpretOffset, InterpretWidth));
-    fields.Album.assign(Field(block, AlbumOffset, AlbumWidth));
-    fields.Jahr.assign(Field(block, JahrOffset, JahrWidth));
-    fields.Kommentar.assign(Field(block, KommentarOffset, KommentarWidth));
+    fields.Titel.assign(field(block, TitelOffset, TitelWidth));
+    fields.Interpret.assign(field(block, InterpretOffset, InterpretWidth));
+    fields.Album.assign(field(block, AlbumOffset, AlbumWidth));
+    fields.Jahr.assign(field(block, JahrOffset, JahrWidth));
+    fields.Kommentar.assign(field(block, KommentarOffset, KommentarWidth));
     return fields;
 }
 

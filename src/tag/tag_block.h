@@ -20,10 +20,10 @@ inline constexpr std::size_t KommentarOffset = JahrOffset + JahrWidth;
 static_assert(KommentarOffset + KommentarWidth + GenreSize == BlockSize, "the fields fill the block");
 } // namespace id3v1
 
-using TTagBlock = std::array<unsigned char, id3v1::BlockSize>;
+using TagBlock = std::array<unsigned char, id3v1::BlockSize>;
 
 // Cuts the five fields out of a tail block, each at its full width, without
 // looking for a marker, trimming or converting anything.
-TIdentDaten CutFields(const TTagBlock &block);
+TIdentDaten cutFields(const TagBlock &block);
 
 } // namespace talvino

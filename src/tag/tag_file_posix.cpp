@@ -1,6 +1,6 @@
 #include "tag/get_ident.h"
 
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,7 +11,7 @@ namespace talvino {
 
 namespace {
 
-// Closes the descriptor on every path; Close() reports a failure of its own.
+// Closes the descriptor on every path; close() reports a failure of its own.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -23,7 +23,7 @@ public:
             ::close(fd_);
     }
     int get() const { return fd_; }
-    int Close()
+    int close()
     {
         const int fd = fd_;
         fd_ = -1;
@@ -35,14 +35,14 @@ private:
     int fd_;
 };
 
-[[noreturn]] void Fail(int error, const std::string &path)
+[[noreturn]] void fail(int error, const std::string &path)
 {
-    throw EInOutError(IoCodeFromErrno(error, path));
+    throw EInOutError(ioCodeFromErrno(error, path));
 }
 
 } // namespace
 
-TTagBlock ReadTagBlock(const std::string &path)
+TagBlock readTagBlock(const std::string &path)
 {
     // An empty path names no file: the size query on the unopened file fails.
     if (path.empty())
@@ -54,29 +54,29 @@ TTagBlock ReadTagBlock(const std::string &path)
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        Fail(errno, path);
+        fail(errno, path);
     FileDescriptor file(fd);
 
     struct stat st {};
     if (::fstat(file.get(), &st) != 0)
-        Fail(errno, path);
+        fail(errno, path);
     if (!S_ISREG(st.st_mode))
         throw EInOutError(iocode::AccessDenied);
     if (st.st_size < static_cast<off_t>(id3v1::BlockSize))
         throw EInOutError(iocode::NegativeSeek);
 
-    TTagBlock block;
+    TagBlock block;
     ssize_t got;
     do
         got = ::pread(file.get(), block.data(), block.size(), st.st_size - static_cast<off_t>(block.size()));
     while (got < 0 && errno == EINTR);
     if (got < 0)
-        Fail(errno, path);
+        fail(errno, path);
     if (static_cast<std::size_t>(got) < block.size())
         throw EInOutError(iocode::ReadPastEnd);
 
-    if (const int error = file.Close())
-        Fail(error, path);
+    if (const int error = file.close())
+        fail(error, path);
     return block;
 }
 

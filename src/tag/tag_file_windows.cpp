@@ -1,12 +1,12 @@
 #include "tag/get_ident.h"
 
-#include "tag/io_error.h"
+#include "common/io_error.h"
 #include "tag_file_win.h"
 #include "utf16.h"
 
 namespace talvino {
 
-TTagBlock ReadTagBlock(const std::string &path)
+TagBlock readTagBlock(const std::string &path)
 {
     // Windows' own error numbers are the program's I/O codes as they are.
     const TagBlockReadWin read = readTagBlockWin(toUtf16(path));

@@ -7,7 +7,7 @@
 
 namespace talvino {
 
-bool InstallGermanTranslation(QCoreApplication &application)
+bool installGermanTranslation(QCoreApplication &application)
 {
     // Owned by the application, so it lives as long as the texts are used.
     auto *translator = new QTranslator(&application);

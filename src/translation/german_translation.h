@@ -8,6 +8,6 @@ namespace talvino {
 // folder) in application, whatever the locale: the interface is German.
 // Returns false when the file is missing or unreadable; Qt then stays
 // English and the program runs as before.
-bool InstallGermanTranslation(QCoreApplication &application);
+bool installGermanTranslation(QCoreApplication &application);
 
 } // namespace talvino

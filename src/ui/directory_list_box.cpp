@@ -15,11 +15,11 @@ TDirectoryListBox::TDirectoryListBox(int rowHeight, QWidget *parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    setItemDelegate(new TListRowDelegate(rowHeight, rowHeight / 2, this));
+    setItemDelegate(new ListRowDelegate(rowHeight, rowHeight / 2, this));
     setIconSize(QSize(rowHeight - 3, rowHeight - 3));
 }
 
-void TDirectoryListBox::ShowFolder(const std::string &directory, const std::vector<std::string> &subfolders)
+void TDirectoryListBox::showFolder(const std::string &directory, const std::vector<std::string> &subfolders)
 {
     directory_ = directory;
     clear();
@@ -30,7 +30,7 @@ void TDirectoryListBox::ShowFolder(const std::string &directory, const std::vect
         auto *item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(path));
         item->setToolTip(QFile::decodeName(QByteArray::fromStdString(path)));
-        item->setData(TListRowDelegate::LevelRole, rowLevel);
+        item->setData(ListRowDelegate::LevelRole, rowLevel);
     };
 
     // The chain: "/", then each folder on the way down.
@@ -46,21 +46,21 @@ void TDirectoryListBox::ShowFolder(const std::string &directory, const std::vect
     }
     setCurrentRow(count() - 1);
 
-    static_cast<TListRowDelegate *>(itemDelegate())->SetDeepestLevel(subfolders.empty() ? level - 1 : level);
+    static_cast<ListRowDelegate *>(itemDelegate())->setDeepestLevel(subfolders.empty() ? level - 1 : level);
     for (const std::string &name : subfolders)
-        addRow(QFile::decodeName(QByteArray::fromStdString(name)), JoinPath(directory_, name), closed, level);
+        addRow(QFile::decodeName(QByteArray::fromStdString(name)), joinPath(directory_, name), closed, level);
 }
 
-void TDirectoryListBox::RequestCurrentRow()
+void TDirectoryListBox::requestCurrentRow()
 {
     if (const QListWidgetItem *item = currentItem())
-        emit FolderRequested(item->data(PathRole).toByteArray());
+        emit folderRequested(item->data(PathRole).toByteArray());
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        RequestCurrentRow();
+        requestCurrentRow();
         return;
     }
     QListWidget::keyPressEvent(event);
@@ -70,7 +70,7 @@ void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
-        RequestCurrentRow();
+        requestCurrentRow();
 }
 
 } // namespace talvino

@@ -18,21 +18,21 @@ public:
     TDirectoryListBox(int rowHeight, QWidget *parent = nullptr);
 
     // The folder the rows show, as the system reported it.
-    const std::string &Directory() const { return directory_; }
+    const std::string &directory() const { return directory_; }
 
     // Rebuilds the rows: the chain down to directory, then its subfolders
     // in the order given.
-    void ShowFolder(const std::string &directory, const std::vector<std::string> &subfolders);
+    void showFolder(const std::string &directory, const std::vector<std::string> &subfolders);
 
 signals:
-    void FolderRequested(const QByteArray &path);
+    void folderRequested(const QByteArray &path);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void RequestCurrentRow();
+    void requestCurrentRow();
 
     std::string directory_;
 };

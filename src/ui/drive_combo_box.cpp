@@ -6,23 +6,23 @@ TDriveComboBox::TDriveComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     setEditable(false);
-    SetVolumes(MountedVolumes());
-    connect(this, &QComboBox::activated, this, &TDriveComboBox::ChooseRow);
+    setVolumes(mountedVolumes());
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::chooseRow);
 }
 
-void TDriveComboBox::SetVolumes(std::vector<TVolume> volumes)
+void TDriveComboBox::setVolumes(std::vector<Volume> volumes)
 {
     volumes_ = std::move(volumes);
     lastFolder_.assign(volumes_.size(), std::string());
     chosen_ = -1;
     clear();
-    for (const TVolume &volume : volumes_)
+    for (const Volume &volume : volumes_)
         addItem(volume.text);
 }
 
-void TDriveComboBox::ShowFolder(const std::string &folder)
+void TDriveComboBox::showFolder(const std::string &folder)
 {
-    const int index = VolumeIndexOf(volumes_, folder);
+    const int index = volumeIndexOf(volumes_, folder);
     if (index < 0)
         return;
     lastFolder_[std::size_t(index)] = folder;
@@ -30,7 +30,7 @@ void TDriveComboBox::ShowFolder(const std::string &folder)
     setCurrentIndex(index);
 }
 
-std::string TDriveComboBox::TargetFolder(int index) const
+std::string TDriveComboBox::targetFolder(int index) const
 {
     if (index < 0 || std::size_t(index) >= volumes_.size())
         return {};
@@ -38,13 +38,13 @@ std::string TDriveComboBox::TargetFolder(int index) const
     return last.empty() ? volumes_[std::size_t(index)].rootPath : last;
 }
 
-void TDriveComboBox::ChooseRow(int index)
+void TDriveComboBox::chooseRow(int index)
 {
     // Choosing the drive already chosen does nothing, even one that failed.
     if (index == chosen_)
         return;
     chosen_ = index;
-    emit DriveRequested(index);
+    emit driveRequested(index);
 }
 
 } // namespace talvino

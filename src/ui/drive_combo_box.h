@@ -18,23 +18,23 @@ public:
     explicit TDriveComboBox(QWidget *parent = nullptr);
 
     // Shows these volumes instead; what was remembered is forgotten.
-    void SetVolumes(std::vector<TVolume> volumes);
+    void setVolumes(std::vector<Volume> volumes);
 
     // Shows the volume that holds folder and remembers folder for it.
-    void ShowFolder(const std::string &folder);
+    void showFolder(const std::string &folder);
 
     // The folder to open when volume index is chosen: the one last opened on
     // it in this run, or else its mount path.
-    std::string TargetFolder(int index) const;
+    std::string targetFolder(int index) const;
 
 signals:
     // The user chose a volume other than the current one.
-    void DriveRequested(int index);
+    void driveRequested(int index);
 
 private:
-    void ChooseRow(int index);
+    void chooseRow(int index);
 
-    std::vector<TVolume> volumes_;
+    std::vector<Volume> volumes_;
     std::vector<std::string> lastFolder_;
     int chosen_ = -1;
 };

@@ -32,7 +32,7 @@ protected:
 
 } // namespace
 
-void PressOnEnter(QAbstractButton *button)
+void pressOnEnter(QAbstractButton *button)
 {
     button->installEventFilter(new EnterPressesButton(button));
 }

@@ -8,7 +8,7 @@
 namespace talvino {
 
 namespace {
-bool IsUserInput(QEvent::Type type)
+bool isUserInput(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -45,19 +45,19 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override { return IsUserInput(event->type()); }
+    bool eventFilter(QObject *, QEvent *event) override { return isUserInput(event->type()); }
 };
 
 } // namespace
 
-TExportGuard::TExportGuard(QProgressBar *progress)
+ExportGuard::ExportGuard(QProgressBar *progress)
     : progress_(progress)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
 }
 
-TExportGuard::~TExportGuard()
+ExportGuard::~ExportGuard()
 {
     // No event loop runs here, also not while an error unwinds: input that
     // came meanwhile is dropped by the normal loop after the handler has
@@ -68,9 +68,9 @@ TExportGuard::~TExportGuard()
     QGuiApplication::restoreOverrideCursor();
 }
 
-bool TExportGuard::eventFilter(QObject *, QEvent *event)
+bool ExportGuard::eventFilter(QObject *, QEvent *event)
 {
-    return IsUserInput(event->type());
+    return isUserInput(event->type());
 }
 
 } // namespace talvino

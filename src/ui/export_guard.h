@@ -10,10 +10,10 @@ namespace talvino {
 // user input to the program is dropped; on every way out the cursor is
 // restored, input that came meanwhile is discarded and the progress bar
 // goes back to 0.
-class TExportGuard : public QObject {
+class ExportGuard : public QObject {
 public:
-    explicit TExportGuard(QProgressBar *progress);
-    ~TExportGuard() override;
+    explicit ExportGuard(QProgressBar *progress);
+    ~ExportGuard() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -11,42 +11,42 @@ namespace talvino {
 
 TFileListBox::TFileListBox(int rowHeight, QWidget *parent)
     : QListView(parent)
-    , model_(new TFileListModel(this))
+    , model_(new FileListModel(this))
 {
     setModel(model_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row has the same height: the view never measures 100,000 rows.
     setUniformItemSizes(true);
-    setItemDelegate(new TListRowDelegate(rowHeight, 0, this));
+    setItemDelegate(new ListRowDelegate(rowHeight, 0, this));
 }
 
-void TFileListBox::ShowFiles(const std::string &folder, std::vector<std::string> names)
+void TFileListBox::showFiles(const std::string &folder, std::vector<std::string> names)
 {
     folder_ = folder;
-    model_->SetNames(std::move(names));
+    model_->setNames(std::move(names));
     clearSelection();
     scrollToTop();
 }
 
-const std::vector<std::string> &TFileListBox::Names() const
+const std::vector<std::string> &TFileListBox::names() const
 {
-    return model_->Names();
+    return model_->names();
 }
 
-std::string TFileListBox::SelectedPath() const
+std::string TFileListBox::selectedPath() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return {};
-    return JoinPath(folder_, model_->Names()[std::size_t(selected.first().row())]);
+    return joinPath(folder_, model_->names()[std::size_t(selected.first().row())]);
 }
 
 void TFileListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit DoubleClicked();
+        emit fileDoubleClicked();
 }
 
 } // namespace talvino

@@ -7,7 +7,7 @@
 
 namespace talvino {
 
-class TFileListModel;
+class FileListModel;
 
 // The file list: the MP3 files of one folder in the program's order, at
 // most one row selected.
@@ -18,22 +18,22 @@ public:
 
     // Shows the names of folder's MP3 files in the order given, none
     // selected.
-    void ShowFiles(const std::string &folder, std::vector<std::string> names);
+    void showFiles(const std::string &folder, std::vector<std::string> names);
 
-    const std::vector<std::string> &Names() const;
+    const std::vector<std::string> &names() const;
 
     // The selected file as a full path; empty when no row is selected.
-    std::string SelectedPath() const;
+    std::string selectedPath() const;
 
 signals:
     // A double-click anywhere on the list, as the user sees it.
-    void DoubleClicked();
+    void fileDoubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    TFileListModel *model_;
+    FileListModel *model_;
     std::string folder_;
 };
 

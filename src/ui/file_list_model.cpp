@@ -2,19 +2,19 @@
 
 namespace talvino {
 
-void TFileListModel::SetNames(std::vector<std::string> names)
+void FileListModel::setNames(std::vector<std::string> names)
 {
     beginResetModel();
     names_ = std::move(names);
     endResetModel();
 }
 
-int TFileListModel::rowCount(const QModelIndex &parent) const
+int FileListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(names_.size());
 }
 
-QVariant TFileListModel::data(const QModelIndex &index, int role) const
+QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     // The tooltip shows a name the narrow list has to cut short.
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || std::size_t(index.row()) >= names_.size())

@@ -9,13 +9,13 @@ namespace talvino {
 
 // The rows of the file list: file names kept as their exact bytes, shown
 // decoded from UTF-8 (replacement characters where a name is not UTF-8).
-class TFileListModel : public QAbstractListModel {
+class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void SetNames(std::vector<std::string> names);
-    const std::vector<std::string> &Names() const { return names_; }
+    void setNames(std::vector<std::string> names);
+    const std::vector<std::string> &names() const { return names_; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -28,7 +28,7 @@
 #include <new>
 
 // The pictures live in the window's static library: register them by hand.
-static void InitArtwork()
+static void initArtwork()
 {
     Q_INIT_RESOURCE(artwork);
 }
@@ -39,7 +39,7 @@ namespace {
 TIdentDaten currentIdent;
 } // namespace
 
-const TIdentDaten &IdentDaten()
+const TIdentDaten &identDaten()
 {
     return currentIdent;
 }
@@ -48,7 +48,7 @@ TFrmIdent::TFrmIdent(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    InitArtwork();
+    initArtwork();
     setObjectName(QStringLiteral("FrmIdent"));
     setWindowTitle(QStringLiteral("TALVINO"));
     setWindowIcon(QIcon(QStringLiteral(":/art/talvino.png")));
@@ -58,19 +58,19 @@ TFrmIdent::TFrmIdent(QWidget *parent)
     font.setPointSize(8);
     setFont(font);
     // On a screen whose text is not 13 pixels high, everything scales with it.
-    scale_ = double(QFontMetrics(font).height()) / StoredTextHeight;
+    scale_ = double(QFontMetrics(font).height()) / storedTextHeight;
 
     createControls();
     createConnections();
-    setTabOrder();
+    createTabOrder();
     move(136, 91);
-    setFixedSize(Scaled(0, 0, 169, 401).size());
+    setFixedSize(scaled(0, 0, 169, 401).size());
     showStartFolder();
 }
 
 TFrmIdent::~TFrmIdent() = default;
 
-QRect TFrmIdent::Scaled(int left, int top, int width, int height) const
+QRect TFrmIdent::scaled(int left, int top, int width, int height) const
 {
     const auto s = [this](int v) { return int(std::lround(v * scale_)); };
     return {s(left), s(top), s(width), s(height)};
@@ -84,57 +84,57 @@ void TFrmIdent::createControls()
         button->setObjectName(QString::fromLatin1(name));
         button->setIconSize(QSize(buttonIcon, buttonIcon));
         button->setAutoDefault(false);
-        PressOnEnter(button);
+        pressOnEnter(button);
         button->setGeometry(geometry);
         return button;
     };
 
     LstLaufwerk = new TDriveComboBox(this);
     LstLaufwerk->setObjectName(QStringLiteral("LstLaufwerk"));
-    LstLaufwerk->setGeometry(Scaled(8, 8, 153, 19));
+    LstLaufwerk->setGeometry(scaled(8, 8, 153, 19));
 
     LstPfad = new TDirectoryListBox(int(std::lround(16 * scale_)), this);
     LstPfad->setObjectName(QStringLiteral("LstPfad"));
-    LstPfad->setGeometry(Scaled(8, 32, 153, 113));
+    LstPfad->setGeometry(scaled(8, 32, 153, 113));
 
     LstDatei = new TFileListBox(int(std::lround(13 * scale_)), this);
     LstDatei->setObjectName(QStringLiteral("LstDatei"));
-    LstDatei->setGeometry(Scaled(8, 152, 153, 121));
+    LstDatei->setGeometry(scaled(8, 152, 153, 121));
 
     ScrDatei = new TProgressBar(this);
     ScrDatei->setObjectName(QStringLiteral("ScrDatei"));
-    ScrDatei->setGeometry(Scaled(8, 280, 153, 17));
+    ScrDatei->setGeometry(scaled(8, 280, 153, 17));
     ScrDatei->setRange(0, 100);
     ScrDatei->setValue(0);
     ScrDatei->setTextVisible(false);
     ScrDatei->setFocusPolicy(Qt::NoFocus);
 
-    BtnErzeugen = bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", Scaled(8, 304, 153, 41));
-    BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", Scaled(8, 352, 73, 41));
-    BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", Scaled(88, 352, 73, 41));
+    BtnErzeugen = bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", scaled(8, 304, 153, 41));
+    BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", scaled(8, 352, 73, 41));
+    BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", scaled(88, 352, 73, 41));
 
     DlgSpeichern = new TSaveDialog(this);
     // The dialog refuses, while still open, a target the list must not go to.
-    DlgSpeichern->SetTargetCheck([this](const std::string &path) {
-        checkListTarget(path, LstPfad->Directory(), LstDatei->Names());
+    DlgSpeichern->setTargetCheck([this](const std::string &path) {
+        checkListTarget(path, LstPfad->directory(), LstDatei->names());
     });
 }
 
 void TFrmIdent::createConnections()
 {
-    connect(LstLaufwerk, &TDriveComboBox::DriveRequested, this, Handler(this, &TFrmIdent::LstLaufwerkChange));
-    connect(LstPfad, &TDirectoryListBox::FolderRequested, this, Handler(this, &TFrmIdent::LstPfadOpen));
-    connect(LstDatei, &TFileListBox::DoubleClicked, this, Handler(this, &TFrmIdent::LstDateiDblClick));
-    connect(BtnErzeugen, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnErzeugenClick));
-    connect(BtnHilfe, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnHilfeClick));
-    connect(BtnInfo, &QPushButton::clicked, this, Handler(this, &TFrmIdent::BtnInfoClick));
+    connect(LstLaufwerk, &TDriveComboBox::driveRequested, this, handler(this, &TFrmIdent::openChosenDrive));
+    connect(LstPfad, &TDirectoryListBox::folderRequested, this, handler(this, &TFrmIdent::openRequestedFolder));
+    connect(LstDatei, &TFileListBox::fileDoubleClicked, this, handler(this, &TFrmIdent::LstDateiDblClick));
+    connect(BtnErzeugen, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnErzeugenClick));
+    connect(BtnHilfe, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnHilfeClick));
+    connect(BtnInfo, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnInfoClick));
     // Alt+F4 closes the window as the system menu would, also where no
     // window manager provides it.
     auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
     connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 }
 
-void TFrmIdent::setTabOrder()
+void TFrmIdent::createTabOrder()
 {
     // Stored order: drive box, folder list, file list, the list button, help,
     // the progress bar (which takes no focus), info.
@@ -149,17 +149,17 @@ void TFrmIdent::setTabOrder()
 void TFrmIdent::showStartFolder()
 {
     try {
-        ShowFolder(enterFolder(CurrentDirectory(), order_));
+        showFolder(enterFolder(currentDirectory(), order_));
     } catch (const Exception &) {
         // The working directory is gone or cannot be read: start at the root.
-        ShowFolder(enterFolder("/", order_));
+        showFolder(enterFolder("/", order_));
     }
     LstPfad->setFocus();
 }
 
-void TFrmIdent::OpenFolder(const std::string &folder)
+void TFrmIdent::openFolder(const std::string &folder)
 {
-    if (folder == LstPfad->Directory())
+    if (folder == LstPfad->directory())
         return;
     FolderSnapshot snapshot;
     try {
@@ -168,16 +168,16 @@ void TFrmIdent::OpenFolder(const std::string &folder)
         throw Exception("Zeile kann nicht eingefügt werden");
     }
     // The same folder under another name: nothing changes.
-    if (snapshot.directory != LstPfad->Directory())
-        ShowFolder(std::move(snapshot));
+    if (snapshot.directory != LstPfad->directory())
+        showFolder(std::move(snapshot));
 }
 
-void TFrmIdent::ShowFolder(FolderSnapshot snapshot)
+void TFrmIdent::showFolder(FolderSnapshot snapshot)
 {
     // All three lists show the one snapshot the working directory now is.
-    LstPfad->ShowFolder(snapshot.directory, snapshot.subfolders);
-    LstLaufwerk->ShowFolder(snapshot.directory);
-    LstDatei->ShowFiles(snapshot.directory, std::move(snapshot.mp3Files));
+    LstPfad->showFolder(snapshot.directory, snapshot.subfolders);
+    LstLaufwerk->showFolder(snapshot.directory);
+    LstDatei->showFiles(snapshot.directory, std::move(snapshot.mp3Files));
 }
 
 void TFrmIdent::GetIdent(const std::string &path)
@@ -187,51 +187,51 @@ void TFrmIdent::GetIdent(const std::string &path)
 
 void TFrmIdent::LstDateiDblClick()
 {
-    GetIdent(LstDatei->SelectedPath());
-    ShowInformation(this, BoxTextFromBytes(ComposeInfoText(currentIdent)));
+    GetIdent(LstDatei->selectedPath());
+    showInformation(this, boxTextFromBytes(composeInfoText(currentIdent)));
 }
 
 void TFrmIdent::BtnErzeugenClick()
 {
     // Cancel changes nothing: no file, no cursor, no progress.
-    const std::optional<std::string> target = DlgSpeichern->Run();
+    const std::optional<std::string> target = DlgSpeichern->run();
     if (!target)
         return;
-    ErzeugeListe(*target);
+    exportTo(*target);
 }
 
-void TFrmIdent::ErzeugeListe(const std::string &target)
+void TFrmIdent::exportTo(const std::string &target)
 {
-    const std::string &folder = LstPfad->Directory();
-    const std::vector<std::string> &names = LstDatei->Names();
+    const std::string &folder = LstPfad->directory();
+    const std::vector<std::string> &names = LstDatei->names();
     const ListTarget checked = checkListTarget(target, folder, names);
     ScrDatei->setMaximum(int(names.size()));
-    const TExportGuard guard(ScrDatei);
+    const ExportGuard guard(ScrDatei);
     // Every file is read before the target is touched; the first one that
     // cannot be read ends the export and no list file is written.
-    const TListText list = ReadTagList(folder, names, currentIdent,
-                                       [this](std::size_t i) { ScrDatei->SetPosition(int(i)); });
-    WriteListFile(checked, list.Bytes());
+    const ListText list = readTagList(folder, names, currentIdent,
+                                       [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+    writeListFile(checked, list.bytes());
 }
 
 void TFrmIdent::BtnHilfeClick()
 {
-    ShowInformation(this, HilfeText());
+    showInformation(this, helpText());
 }
 
 void TFrmIdent::BtnInfoClick()
 {
-    ShowInformation(this, InfoText());
+    showInformation(this, aboutText());
 }
 
-void TFrmIdent::LstLaufwerkChange(int index)
+void TFrmIdent::openChosenDrive(int index)
 {
-    OpenFolder(LstLaufwerk->TargetFolder(index));
+    openFolder(LstLaufwerk->targetFolder(index));
 }
 
-void TFrmIdent::LstPfadOpen(const QByteArray &path)
+void TFrmIdent::openRequestedFolder(const QByteArray &path)
 {
-    OpenFolder(path.toStdString());
+    openFolder(path.toStdString());
 }
 
 } // namespace talvino

@@ -4,7 +4,6 @@
 #include "browse/name_order.h"
 #include "tag/ident_daten.h"
 
-#include <QFile>
 #include <QWidget>
 
 #include <string>
@@ -21,7 +20,7 @@ class TProgressBar;
 class TSaveDialog;
 
 // The current tag: the fields of the most recent successful GetIdent.
-const TIdentDaten &IdentDaten();
+const TIdentDaten &identDaten();
 
 // The main window: drive box, folder list and file list for browsing,
 // a progress bar and the three buttons.
@@ -34,32 +33,32 @@ public:
     // Reads the tag of the file at path into the current tag.
     void GetIdent(const std::string &path);
 
-    // Event handlers; bound through Handler(), they catch nothing.
+    // Event handlers; bound through handler(), they catch nothing.
     void LstDateiDblClick();
     void BtnErzeugenClick();
-    // The export as it runs once a target is chosen, for measuring it.
-    void ExportTo(const QString &target) { ErzeugeListe(QFile::encodeName(target).toStdString()); }
     void BtnHilfeClick();
     void BtnInfoClick();
-    void LstLaufwerkChange(int index);
-    void LstPfadOpen(const QByteArray &path);
+    // Bound to the drive box and the folder list: open what was chosen.
+    void openChosenDrive(int index);
+    void openRequestedFolder(const QByteArray &path);
+
+    // The export once a target is chosen: read every listed file, then
+    // write the list. Public so that it can be measured without a dialog.
+    void exportTo(const std::string &target);
 
     // The window's layout is stored for a text height of 13 pixels.
-    static constexpr int StoredTextHeight = 13;
+    static constexpr int storedTextHeight = 13;
 
 private:
     void createControls();
     void createConnections();
-    void setTabOrder();
+    void createTabOrder();
     void showStartFolder();
-    void OpenFolder(const std::string &folder);
-    void ShowFolder(FolderSnapshot snapshot);
-    QRect Scaled(int left, int top, int width, int height) const;
+    void openFolder(const std::string &folder);
+    void showFolder(FolderSnapshot snapshot);
+    QRect scaled(int left, int top, int width, int height) const;
 
-    // Steps after the save dialog: read every listed file, write the list.
-    void ErzeugeListe(const std::string &target);
-
-    TNameOrder order_;
+    NameOrder order_;
     double scale_ = 1.0;
 
     TDriveComboBox *LstLaufwerk = nullptr;

@@ -10,13 +10,13 @@ namespace talvino {
 // object's error box instead of unwinding through Qt. Handlers themselves
 // catch nothing.
 template <class Object, class... Args>
-auto Handler(Object *object, void (Object::*method)(Args...))
+auto handler(Object *object, void (Object::*method)(Args...))
 {
     return [object, method](Args... args) {
         try {
             (object->*method)(args...);
         } catch (...) {
-            TApplication::instance()->HandleException(std::current_exception());
+            Application::instance()->handleException(std::current_exception());
         }
     };
 }

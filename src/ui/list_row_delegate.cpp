@@ -4,14 +4,14 @@
 
 namespace talvino {
 
-TListRowDelegate::TListRowDelegate(int rowHeight, int indentStep, QObject *parent)
+ListRowDelegate::ListRowDelegate(int rowHeight, int indentStep, QObject *parent)
     : QStyledItemDelegate(parent)
     , rowHeight_(rowHeight)
     , indentStep_(indentStep)
 {
 }
 
-int TListRowDelegate::Indent(int level, int width) const
+int ListRowDelegate::indent(int level, int width) const
 {
     const int deepest = std::max(deepestLevel_, level);
     const int most = width / 3;
@@ -21,17 +21,17 @@ int TListRowDelegate::Indent(int level, int width) const
     return deepest > 0 ? level * most / deepest : 0;
 }
 
-QSize TListRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize ListRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     // No width of its own: a list view stretches its rows to its width, and
     // a row as wide as the view would make room for a scroll bar sideways.
     return {1, rowHeight_};
 }
 
-void TListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem indented(option);
-    indented.rect.setLeft(option.rect.left() + Indent(index.data(LevelRole).toInt(), option.rect.width()));
+    indented.rect.setLeft(option.rect.left() + indent(index.data(LevelRole).toInt(), option.rect.width()));
     QStyledItemDelegate::paint(painter, indented, index);
 }
 

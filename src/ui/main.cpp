@@ -9,13 +9,13 @@
 
 int main(int argc, char **argv)
 {
-    talvino::TApplication application(argc, argv);
-    application.SetTitle(QStringLiteral("TALVINO"));
+    talvino::Application application(argc, argv);
+    application.setTitle(QStringLiteral("TALVINO"));
     application.setApplicationName(QStringLiteral("talvino-mp3"));
     application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     application.setDesktopFileName(QStringLiteral("talvino"));
     // Qt's own dialogs and menus speak German, as the window does.
-    talvino::InstallGermanTranslation(application);
+    talvino::installGermanTranslation(application);
 
     std::unique_ptr<talvino::TFrmIdent> FrmIdent;
     try {
@@ -24,10 +24,10 @@ int main(int argc, char **argv)
         // The window cannot be built (no folder can be entered, no memory):
         // say why where it can be seen, then end.
         std::fprintf(stderr, "talvino: %s\n", e.what());
-        application.HandleException(std::current_exception());
+        application.handleException(std::current_exception());
         return 1;
     }
-    application.SetMainForm(FrmIdent.get());
+    application.setMainForm(FrmIdent.get());
     FrmIdent->show();
     // Take the keyboard at once, also where no window manager hands it over.
     FrmIdent->activateWindow();

@@ -5,14 +5,14 @@
 
 namespace talvino {
 
-void ReactivateAfterBox(QWidget *window)
+void reactivateAfterBox(QWidget *window)
 {
     // The window that was active before the box is active again.
     if (window && window->isVisible())
         window->activateWindow();
 }
 
-QString BoxTextFromBytes(std::string_view bytes)
+QString boxTextFromBytes(std::string_view bytes)
 {
     QStringDecoder decoder("windows-1252");
     QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
@@ -20,21 +20,21 @@ QString BoxTextFromBytes(std::string_view bytes)
     return text;
 }
 
-void ShowMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
+void showMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
-    ReactivateAfterBox(parent);
+    reactivateAfterBox(parent);
 }
 
-void ShowInformation(QWidget *parent, const QString &text)
+void showInformation(QWidget *parent, const QString &text)
 {
     QString shown = text;
     shown.replace(QChar(u'\r'), QChar(u'\n'));
-    ShowMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), shown);
+    showMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), shown);
 }
 
 } // namespace talvino

@@ -4,7 +4,7 @@
 
 namespace talvino {
 
-QString HilfeText()
+QString helpText()
 {
     return QStringLiteral("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses.\r"
                           "Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
@@ -13,7 +13,7 @@ QString HilfeText()
                           "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.");
 }
 
-QString InfoText()
+QString aboutText()
 {
     return QStringLiteral("TALVINO\rVersion " TALVINO_VERSION "\r" TALVINO_YEAR " die TALVINO-Autoren\r" TALVINO_CONTACT);
 }

@@ -5,7 +5,7 @@
 namespace talvino {
 
 // The help and about texts, lines separated by a single CR.
-QString HilfeText();
-QString InfoText();
+QString helpText();
+QString aboutText();
 
 } // namespace talvino

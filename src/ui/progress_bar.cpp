@@ -5,7 +5,7 @@
 
 namespace talvino {
 
-int TProgressBar::DrawnLength(int position) const
+int TProgressBar::drawnLength(int position) const
 {
     const qint64 span = qint64(maximum()) - minimum();
     if (span <= 0)
@@ -13,11 +13,11 @@ int TProgressBar::DrawnLength(int position) const
     return int((qint64(position) - minimum()) * contentsRect().width() / span);
 }
 
-void TProgressBar::SetPosition(int position)
+void TProgressBar::setPosition(int position)
 {
     // QProgressBar would repaint on every step, and a list of 100,000 files
     // would spend its time painting.
-    if (DrawnLength(position) != DrawnLength(value()))
+    if (drawnLength(position) != drawnLength(value()))
         setValue(position);
 }
 

@@ -13,13 +13,13 @@ public:
 
     // Moves the bar to position and paints it at once, but only when the
     // drawn bar changes; steps too small to see are not taken one by one.
-    void SetPosition(int position);
+    void setPosition(int position);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int DrawnLength(int position) const;
+    int drawnLength(int position) const;
 };
 
 } // namespace talvino

@@ -64,7 +64,7 @@ bool holdsMoreEntriesThan(const QByteArray &folder, std::size_t limit)
 
 } // namespace
 
-TCsvFileDialog::TCsvFileDialog(QWidget *owner, TargetCheck check, const QString &startFolder)
+CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &startFolder)
     : QFileDialog(owner, QString(), startFolder)
     , check_(std::move(check))
 {
@@ -76,7 +76,7 @@ TCsvFileDialog::TCsvFileDialog(QWidget *owner, TargetCheck check, const QString 
     setWindowModality(Qt::ApplicationModal);
 }
 
-std::string TCsvFileDialog::SelectedPath() const
+std::string CsvFileDialog::selectedPath() const
 {
     const QStringList files = selectedFiles();
     if (files.isEmpty())
@@ -87,7 +87,7 @@ std::string TCsvFileDialog::SelectedPath() const
     return pathBytes(chosen);
 }
 
-void TCsvFileDialog::SetRememberedPath(const std::string &path)
+void CsvFileDialog::setRememberedPath(const std::string &path)
 {
     remembered_ = path;
     const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
@@ -96,7 +96,7 @@ void TCsvFileDialog::SetRememberedPath(const std::string &path)
         name->setText(shown);
 }
 
-void TCsvFileDialog::accept()
+void CsvFileDialog::accept()
 {
     const QStringList files = selectedFiles();
     if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
@@ -105,7 +105,7 @@ void TCsvFileDialog::accept()
     }
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
-    const std::string path = SelectedPath();
+    const std::string path = selectedPath();
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
     struct stat st {};
     if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -118,12 +118,12 @@ void TCsvFileDialog::accept()
         try {
             check_(path);
         } catch (const EMp3TargetError &refused) {
-            const std::string text = ErrorBoxText(refused.what());
+            const std::string text = errorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(),
                                  files.first() + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         } catch (const Exception &refused) {
-            const std::string text = ErrorBoxText(refused.what());
+            const std::string text = errorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         }
@@ -140,7 +140,7 @@ void TCsvFileDialog::accept()
     QFileDialog::accept();
 }
 
-void TCsvFileDialog::showEvent(QShowEvent *event)
+void CsvFileDialog::showEvent(QShowEvent *event)
 {
     QFileDialog::showEvent(event);
     // Centred across, its top at a third of the free height, size kept.
@@ -160,7 +160,7 @@ TSaveDialog::TSaveDialog(QWidget *owner)
     setObjectName(QStringLiteral("DlgSpeichern"));
 }
 
-std::optional<std::string> TSaveDialog::Run()
+std::optional<std::string> TSaveDialog::run()
 {
     // The dialog's view reads every entry of the folder it shows; in a
     // folder of a million files that alone takes a gigabyte. There it
@@ -169,17 +169,17 @@ std::optional<std::string> TSaveDialog::Run()
     const QString remembered = QFile::decodeName(QByteArray::fromStdString(lastFile_));
     const QByteArray start = lastFile_.empty() ? QByteArray(".")
                                                : QByteArray::fromStdString(lastFile_.substr(0, lastFile_.find_last_of('/') + 1));
-    const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
-    TCsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
+    const bool large = holdsMoreEntriesThan(start, maxStartFolderEntries);
+    CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
     if (!large && !lastFile_.empty())
         dialog.selectFile(remembered);
     if (!lastFile_.empty())
-        dialog.SetRememberedPath(lastFile_);
+        dialog.setRememberedPath(lastFile_);
     const int result = dialog.exec();
-    ReactivateAfterBox(owner_);
+    reactivateAfterBox(owner_);
     if (result != QDialog::Accepted)
         return std::nullopt;
-    std::string chosen = dialog.SelectedPath();
+    std::string chosen = dialog.selectedPath();
     if (chosen.empty())
         return std::nullopt;
     lastFile_ = chosen;

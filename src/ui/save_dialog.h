@@ -13,20 +13,20 @@ namespace talvino {
 // exist, placed centred across the screen at a third of its free height.
 // A target that the check refuses is named in a warning and the dialog
 // stays open.
-class TCsvFileDialog : public QFileDialog {
+class CsvFileDialog : public QFileDialog {
     Q_OBJECT
 public:
     using TargetCheck = std::function<void(const std::string &path)>;
 
     // An empty startFolder leaves the start to Qt (the working directory).
-    TCsvFileDialog(QWidget *owner, TargetCheck check = {}, const QString &startFolder = {});
+    CsvFileDialog(QWidget *owner, TargetCheck check = {}, const QString &startFolder = {});
 
     // The chosen file as the bytes of its path: the names of existing
     // folders and files exactly as stored, also where they are not UTF-8.
-    std::string SelectedPath() const;
+    std::string selectedPath() const;
 
     // The remembered path, whose bytes are kept when it is chosen again.
-    void SetRememberedPath(const std::string &path);
+    void setRememberedPath(const std::string &path);
 
 public slots:
     void accept() override;
@@ -48,18 +48,18 @@ public:
     explicit TSaveDialog(QWidget *owner);
 
     // Checks a chosen target before the dialog closes; throws to refuse it.
-    void SetTargetCheck(TCsvFileDialog::TargetCheck check) { check_ = std::move(check); }
+    void setTargetCheck(CsvFileDialog::TargetCheck check) { check_ = std::move(check); }
 
     // Runs the dialog; the chosen full path as bytes, nothing when cancelled.
-    std::optional<std::string> Run();
+    std::optional<std::string> run();
 
     // Folders with more entries than this are not where the dialog starts:
     // its file view would read every one of them.
-    static constexpr std::size_t MaxStartFolderEntries = 10000;
+    static constexpr std::size_t maxStartFolderEntries = 10000;
 
 private:
     QWidget *owner_;
-    TCsvFileDialog::TargetCheck check_;
+    CsvFileDialog::TargetCheck check_;
     std::string lastFile_;
 };
 

@@ -9,7 +9,7 @@
 
 namespace talvino {
 
-TApplication::TApplication(int &argc, char **argv)
+Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     const QString folder = settings_.isValid() ? settings_.path() : QStringLiteral("/nonexistent");
@@ -17,40 +17,40 @@ TApplication::TApplication(int &argc, char **argv)
         QSettings::setPath(format, QSettings::UserScope, folder);
 }
 
-TApplication *TApplication::instance()
+Application *Application::instance()
 {
-    return static_cast<TApplication *>(QCoreApplication::instance());
+    return static_cast<Application *>(QCoreApplication::instance());
 }
 
-void TApplication::HandleException(std::exception_ptr failure)
+void Application::handleException(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const EAbort &) {
         return;
     } catch (const std::bad_alloc &) {
-        ShowException("Zu wenig Arbeitsspeicher");
+        showException("Zu wenig Arbeitsspeicher");
     } catch (const std::exception &e) {
-        ShowException(e.what());
+        showException(e.what());
     } catch (...) {
-        ShowException("Unbekannter Fehler");
+        showException("Unbekannter Fehler");
     }
 }
 
-void TApplication::ShowException(std::string_view message)
+void Application::showException(std::string_view message)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    const std::string text = ErrorBoxText(message);
-    ShowMessageBox(mainForm_, QMessageBox::Critical, title_, QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const std::string text = errorBoxText(message);
+    showMessageBox(mainForm_, QMessageBox::Critical, title_, QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        HandleException(std::current_exception());
+        handleException(std::current_exception());
         return false;
     }
 }

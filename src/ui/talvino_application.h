@@ -12,25 +12,25 @@ namespace talvino {
 
 // The application object: holds the application title and shows every
 // failure that leaves an event handler in the error box.
-class TApplication : public QApplication {
+class Application : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int &argc, char **argv);
+    Application(int &argc, char **argv);
 
-    static TApplication *instance();
+    static Application *instance();
 
     // The application title: caption of the error box.
-    void SetTitle(const QString &title) { title_ = title; }
+    void setTitle(const QString &title) { title_ = title; }
 
     // The window that owns the error box.
-    void SetMainForm(QWidget *form) { mainForm_ = form; }
+    void setMainForm(QWidget *form) { mainForm_ = form; }
 
     // Releases any mouse grab and shows the failure in the error box;
     // an EAbort is dropped silently.
-    void HandleException(std::exception_ptr failure);
+    void handleException(std::exception_ptr failure);
 
     // The error box itself: critical icon, the title as caption, one OK.
-    void ShowException(std::string_view message);
+    void showException(std::string_view message);
 
     // Last net only: every handler is bound through a wrapper that catches.
     bool notify(QObject *receiver, QEvent *event) override;

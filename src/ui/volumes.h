@@ -11,26 +11,26 @@ class QStorageInfo;
 namespace talvino {
 
 // A mounted volume as the drive box shows it.
-struct TVolume {
+struct Volume {
     std::string rootPath;  // mount path, as bytes
     QString text;          // the row of the drive box
 };
 
 // The row for one volume: the mount path, then for a network file system
 // its share, for removable media nothing, else its label in brackets.
-QString VolumeRowText(const QStorageInfo &volume);
+QString volumeRowText(const QStorageInfo &volume);
 
 // Whether a person would choose this mount in the drive box: the root, and
 // disks, removable media and network shares, but not the system's own
 // mounts (/boot, /run, /proc, /sys, snap images, memory file systems...).
-bool IsVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device);
+bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device);
 
 // The volumes to choose that are valid, ready and larger than 0 bytes: "/"
 // first, then the rest by path.
-std::vector<TVolume> MountedVolumes();
+std::vector<Volume> mountedVolumes();
 
 // The index of the volume holding folder: the longest mount path that is a
 // path prefix of it; -1 when none is.
-int VolumeIndexOf(const std::vector<TVolume> &volumes, std::string_view folder);
+int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder);
 
 } // namespace talvino

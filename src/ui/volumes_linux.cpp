@@ -10,7 +10,7 @@ namespace talvino {
 
 namespace {
 
-bool IsNetworkFileSystem(const QByteArray &type)
+bool isNetworkFileSystem(const QByteArray &type)
 {
     static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs",
                                         "ncpfs", "9p", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
@@ -19,7 +19,7 @@ bool IsNetworkFileSystem(const QByteArray &type)
 
 // Asks the kernel, not the medium: /sys/class/block/<device>/removable, or
 // that of the disk a partition belongs to.
-bool IsRemovable(const QByteArray &device)
+bool isRemovable(const QByteArray &device)
 {
     if (!device.startsWith("/dev/"))
         return false;
@@ -34,20 +34,20 @@ bool IsRemovable(const QByteArray &device)
     return false;
 }
 
-bool IsNetworkFileSystem(std::string_view type)
+bool isNetworkFileSystem(std::string_view type)
 {
-    return IsNetworkFileSystem(QByteArray(type.data(), qsizetype(type.size())));
+    return isNetworkFileSystem(QByteArray(type.data(), qsizetype(type.size())));
 }
 
 // path is folder or lies below it.
-bool IsAtOrBelow(std::string_view path, std::string_view folder)
+bool isAtOrBelow(std::string_view path, std::string_view folder)
 {
     return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
 }
 
 } // namespace
 
-bool IsVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
+bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
 {
     if (rootPath == "/")
         return true;
@@ -57,10 +57,10 @@ bool IsVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType
                                                          "/var", "/usr", "/tmp", "/etc"};
     bool inMedia = false;
     for (std::string_view folder : mediaFolders)
-        inMedia = inMedia || IsAtOrBelow(rootPath, folder);
+        inMedia = inMedia || isAtOrBelow(rootPath, folder);
     if (!inMedia) {
         for (std::string_view folder : systemFolders)
-            if (IsAtOrBelow(rootPath, folder))
+            if (isAtOrBelow(rootPath, folder))
                 return false;
     }
     // Images and memory are not volumes a person keeps music on.
@@ -70,46 +70,46 @@ bool IsVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType
     for (std::string_view type : systemTypes)
         if (fileSystemType == type)
             return false;
-    if (IsNetworkFileSystem(fileSystemType))
+    if (isNetworkFileSystem(fileSystemType))
         return true;
     // Otherwise a disk: a block device, or a user's own mount under a media folder.
     return device.starts_with("/dev/") || inMedia;
 }
 
-QString VolumeRowText(const QStorageInfo &volume)
+QString volumeRowText(const QStorageInfo &volume)
 {
     const QString path = volume.rootPath();
-    if (IsNetworkFileSystem(volume.fileSystemType()))
+    if (isNetworkFileSystem(volume.fileSystemType()))
         return path + u' ' + QString::fromUtf8(volume.device());
-    if (IsRemovable(volume.device()))
+    if (isRemovable(volume.device()))
         return path;
     return path + QStringLiteral(" [") + volume.name() + u']';
 }
 
-std::vector<TVolume> MountedVolumes()
+std::vector<Volume> mountedVolumes()
 {
-    std::vector<TVolume> volumes;
+    std::vector<Volume> volumes;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0)
             continue;
         const QByteArray rootPath = QFile::encodeName(volume.rootPath());
-        if (!IsVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
+        if (!isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
             continue;
-        volumes.push_back({rootPath.toStdString(), VolumeRowText(volume)});
+        volumes.push_back({rootPath.toStdString(), volumeRowText(volume)});
     }
-    std::sort(volumes.begin(), volumes.end(), [](const TVolume &a, const TVolume &b) {
+    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) {
         if ((a.rootPath == "/") != (b.rootPath == "/"))
             return a.rootPath == "/";
         return a.rootPath < b.rootPath;
     });
     // A path mounted over twice shows once.
     volumes.erase(std::unique(volumes.begin(), volumes.end(),
-                              [](const TVolume &a, const TVolume &b) { return a.rootPath == b.rootPath; }),
+                              [](const Volume &a, const Volume &b) { return a.rootPath == b.rootPath; }),
                   volumes.end());
     return volumes;
 }
 
-int VolumeIndexOf(const std::vector<TVolume> &volumes, std::string_view folder)
+int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder)
 {
     int best = -1;
     std::size_t bestLength = 0;

@@ -7,17 +7,17 @@
 
 namespace talvino {
 
-std::vector<TVolume> MountedVolumes()
+std::vector<Volume> mountedVolumes()
 {
     // The drives as Windows reports them, in letter order, each with its
     // own row text.
-    std::vector<TVolume> volumes;
+    std::vector<Volume> volumes;
     for (const DriveRowWin &drive : listDrivesWin())
         volumes.push_back({toUtf8(drive.root), QString::fromStdWString(drive.text)});
     return volumes;
 }
 
-int VolumeIndexOf(const std::vector<TVolume> &volumes, std::string_view folder)
+int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder)
 {
     // A folder is on the drive whose root ("C:\") begins its path; drive
     // letters are the same in either case.

@@ -2,7 +2,7 @@
 #include "browse/folder_snapshot.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include "fixtures.h"
 
@@ -40,13 +40,13 @@ QByteArrayList sorted(QByteArrayList list)
 }
 
 // Sets LC_ALL for one test and restores it afterwards.
-class CollationLocale {
+class collationLocale {
 public:
-    explicit CollationLocale(const QByteArray &value) : old_(qgetenv("LC_ALL")), had_(qEnvironmentVariableIsSet("LC_ALL"))
+    explicit collationLocale(const QByteArray &value) : old_(qgetenv("LC_ALL")), had_(qEnvironmentVariableIsSet("LC_ALL"))
     {
         qputenv("LC_ALL", value);
     }
-    ~CollationLocale()
+    ~collationLocale()
     {
         if (had_)
             qputenv("LC_ALL", old_);
@@ -91,7 +91,7 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
     QCOMPARE(::symlink("folder.mp3", (root + "dirlink.mp3").constData()), 0);
     QCOMPARE(::mkfifo((root + "pipe.mp3").constData(), 0644), 0);
 
-    const QByteArrayList listed = sorted(toList(talvino::ListMp3Files(dir.path().toStdString())));
+    const QByteArrayList listed = sorted(toList(talvino::listMp3Files(dir.path().toStdString())));
     QCOMPARE(listed, sorted({"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3"}));
     QCOMPARE(::unlink((root + "latin\xE9.mp3").constData()), 0);  // QTemporaryDir cannot remove it
 }
@@ -106,7 +106,7 @@ void TestBrowse::listsSubfolders()
     QCOMPARE(::symlink("Musik", QFile::encodeName(d.filePath("verweis")).constData()), 0);
 
     QVERIFY(fixtures::writeFile(d.filePath("lied.mp3"), "x"));
-    const talvino::TFolderEntries entries = talvino::ReadFolder(dir.path().toStdString());
+    const talvino::FolderEntries entries = talvino::readFolder(dir.path().toStdString());
     QCOMPARE(sorted(toList(entries.subfolders)), sorted({"Musik", "b", "verweis"}));
     QCOMPARE(toList(entries.mp3Files), QByteArrayList{"lied.mp3"});
 }
@@ -114,9 +114,9 @@ void TestBrowse::listsSubfolders()
 void TestBrowse::unreadableFolderGivesNoNames()
 {
     int error = 0;
-    QVERIFY(talvino::ListMp3Files("/no/such/folder", &error).empty());
+    QVERIFY(talvino::listMp3Files("/no/such/folder", &error).empty());
     QCOMPARE(error, ENOENT);
-    QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::ReadFolder(""));
+    QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::readFolder(""));
 }
 
 void TestBrowse::order_data()
@@ -144,21 +144,21 @@ void TestBrowse::order()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QByteArrayList, expected);
-    const CollationLocale setLocale(locale);
-    const talvino::TNameOrder order;
+    const collationLocale setLocale(locale);
+    const talvino::NameOrder order;
 
     QByteArrayList shuffled = expected;
     std::reverse(shuffled.begin(), shuffled.end());
     std::rotate(shuffled.begin(), shuffled.begin() + 1, shuffled.end());
     std::vector<std::string> names = toNames(shuffled);
-    order.Sort(names);
+    order.sort(names);
     QCOMPARE(toList(names), expected);
 }
 
 void TestBrowse::orderIsStableForCaseTwins()
 {
-    const CollationLocale setLocale("C");
-    const talvino::TNameOrder order;
+    const collationLocale setLocale("C");
+    const talvino::NameOrder order;
     // Enough names to take the parallel path as well.
     for (const int extra : {0, 40000}) {
         std::vector<std::string> names{"b.mp3", "a.mp3", "A.mp3", "B.mp3"};
@@ -170,7 +170,7 @@ void TestBrowse::orderIsStableForCaseTwins()
             names.push_back(std::move(name));
         }
         std::reverse(names.begin(), names.end());
-        order.Sort(names);
+        order.sort(names);
         names.resize(4);
         QCOMPARE(toList(names), QByteArrayList({"A.mp3", "a.mp3", "B.mp3", "b.mp3"}));
     }
@@ -188,7 +188,7 @@ void TestBrowse::joinPath()
 {
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, path);
-    QCOMPARE(QByteArray::fromStdString(talvino::JoinPath(folder.toStdString(), "lied.mp3")), path);
+    QCOMPARE(QByteArray::fromStdString(talvino::joinPath(folder.toStdString(), "lied.mp3")), path);
 }
 
 void TestBrowse::enterFolderReadsAllAndChangesLast()
@@ -198,10 +198,10 @@ void TestBrowse::enterFolderReadsAllAndChangesLast()
     QDir d(dir.path());
     QVERIFY(d.mkdir("Zebra") && d.mkdir("apfel") && d.mkdir(".versteckt"));
     QVERIFY(fixtures::writeFile(d.filePath("b.mp3"), "x") && fixtures::writeFile(d.filePath("A.MP3"), "x"));
-    const std::string before = talvino::CurrentDirectory();
-    const talvino::TNameOrder order;
+    const std::string before = talvino::currentDirectory();
+    const talvino::NameOrder order;
     const talvino::FolderSnapshot snapshot = talvino::enterFolder(QFile::encodeName(dir.path()).toStdString(), order);
-    const std::string inside = talvino::CurrentDirectory();
+    const std::string inside = talvino::currentDirectory();
     QVERIFY(::chdir(before.c_str()) == 0);
     QCOMPARE(snapshot.directory, inside);
     QCOMPARE(QString::fromStdString(snapshot.directory), QDir(dir.path()).canonicalPath());
@@ -241,15 +241,15 @@ void TestBrowse::enterFolderFailures()
     if (child == 0) {
         if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(99);
-        const std::string before = talvino::CurrentDirectory();
+        const std::string before = talvino::currentDirectory();
         int thrown = 0;
         try {
-            const talvino::TNameOrder order;
+            const talvino::NameOrder order;
             talvino::enterFolder(path, order);
         } catch (const talvino::EInOutError &e) {
             thrown = e.code();
         }
-        ::_exit(talvino::CurrentDirectory() == before ? thrown : 98);
+        ::_exit(talvino::currentDirectory() == before ? thrown : 98);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);

@@ -28,7 +28,7 @@ void TestErrorText::finalDot()
 {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, expected);
-    const std::string text = talvino::ErrorBoxText(message.toStdString());
+    const std::string text = talvino::errorBoxText(message.toStdString());
     QCOMPARE(QByteArray::fromStdString(text), expected);
 }
 

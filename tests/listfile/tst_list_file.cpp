@@ -28,10 +28,10 @@ namespace {
 QByteArray listOf(const QString &folder)
 {
     const std::string path = QFile::encodeName(folder).toStdString();
-    std::vector<std::string> names = talvino::ListMp3Files(path);
-    talvino::TNameOrder().Sort(names);
+    std::vector<std::string> names = talvino::listMp3Files(path);
+    talvino::NameOrder().sort(names);
     talvino::TIdentDaten record;
-    return QByteArray::fromStdString(talvino::ReadTagList(path, names, record).Bytes());
+    return QByteArray::fromStdString(talvino::readTagList(path, names, record).bytes());
 }
 
 QStringList entriesOf(const QString &folder)
@@ -55,7 +55,7 @@ template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
 {
     try {
-        talvino::WriteListFile(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        talvino::writeListFile(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const Failure &e) {
         return QString::fromUtf8(e.what());
     }
@@ -74,9 +74,9 @@ Tag tagOf(int i)
 talvino::TIdentDaten fieldsOf(const Tag &tag)
 {
     const QByteArray block = tag.block();
-    talvino::TTagBlock bytes;
+    talvino::TagBlock bytes;
     std::copy(block.begin(), block.end(), bytes.begin());
-    return talvino::CutFields(bytes);
+    return talvino::cutFields(bytes);
 }
 
 // count numbered files in folder, of which those in failing are 100 bytes
@@ -150,7 +150,7 @@ void TestListFile::rootFolderPaths()
     // The folder "/" joins without a second "/": /tmp is read as "/" + "tmp".
     talvino::TIdentDaten record;
     try {
-        talvino::ReadTagList("/", {"nicht-da.mp3"}, record);
+        talvino::readTagList("/", {"nicht-da.mp3"}, record);
         QFAIL("a missing file must fail");
     } catch (const talvino::EListReadError &e) {
         QCOMPARE(QByteArray::fromStdString(e.path()), QByteArray("/nicht-da.mp3"));
@@ -169,7 +169,7 @@ void TestListFile::unreadableFileEndsTheList()
     talvino::TIdentDaten record;
     std::vector<std::size_t> progress;
     try {
-        talvino::ReadTagList(QFile::encodeName(dir.path()).toStdString(), {"a.mp3", "b.mp3", "c.mp3"}, record,
+        talvino::readTagList(QFile::encodeName(dir.path()).toStdString(), {"a.mp3", "b.mp3", "c.mp3"}, record,
                              [&progress](std::size_t i) { progress.push_back(i); });
         QFAIL("the short file must end the list");
     } catch (const talvino::EListReadError &e) {
@@ -213,9 +213,9 @@ void TestListFile::manyFilesKeepOrder()
         onCallingThread &= std::this_thread::get_id() == caller;
     };
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
-    const talvino::TListText list = readers == 0 ? talvino::ReadTagList(folder, names, record, followHere)
-                                                 : talvino::ReadTagList(std::size_t(readers), folder, names, record, followHere);
-    QCOMPARE(QByteArray::fromStdString(list.Bytes()), expected);
+    const talvino::ListText list = readers == 0 ? talvino::readTagList(folder, names, record, followHere)
+                                                 : talvino::readTagList(std::size_t(readers), folder, names, record, followHere);
+    QCOMPARE(QByteArray::fromStdString(list.bytes()), expected);
     std::vector<std::size_t> inOrder{};
     inOrder.resize(std::size_t(files));
     std::iota(inOrder.begin(), inOrder.end(), 0);
@@ -257,7 +257,7 @@ void TestListFile::firstFailureInListOrderWins()
     talvino::TIdentDaten record = fieldsOf(before);
     std::vector<std::size_t> progress;
     try {
-        talvino::ReadTagList(std::size_t(readers), QFile::encodeName(dir.path()).toStdString(), names, record,
+        talvino::readTagList(std::size_t(readers), QFile::encodeName(dir.path()).toStdString(), names, record,
                              [&progress](std::size_t i) { progress.push_back(i); });
         QFAIL("a short file must end the list");
     } catch (const talvino::EListReadError &e) {
@@ -274,7 +274,7 @@ void TestListFile::writesWholeFileAndReplaces()
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     QVERIFY(fixtures::writeFile(target, QByteArray(5000, 'o')));
-    talvino::WriteListFile(QFile::encodeName(target).toStdString(), std::string_view(header.constData(), std::size_t(header.size())));
+    talvino::writeListFile(QFile::encodeName(target).toStdString(), std::string_view(header.constData(), std::size_t(header.size())));
     QCOMPARE(fixtures::readFile(target), header);
     QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
 }

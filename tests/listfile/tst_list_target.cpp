@@ -242,8 +242,8 @@ void TestListTarget::rule()
     prepare(setup);
     if (target == "FD")
         target = "/dev/fd/" + QByteArray::number(descriptor_);
-    std::vector<std::string> names = talvino::ListMp3Files(music_.toStdString());
-    talvino::TNameOrder().Sort(names);
+    std::vector<std::string> names = talvino::listMp3Files(music_.toStdString());
+    talvino::NameOrder().sort(names);
 
     const std::string path = target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
     Outcome seen = Outcome::replaced;
@@ -252,7 +252,7 @@ void TestListTarget::rule()
         if (checked.kind == talvino::ListTargetKind::standardOutput)
             seen = Outcome::standardOutput;
         else
-            talvino::WriteListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
+            talvino::writeListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
         if (checked.kind == talvino::ListTargetKind::openDescriptor)
             seen = Outcome::appended;
         if (checked.kind == talvino::ListTargetKind::writeInto)

@@ -1,5 +1,5 @@
 #include "tag/get_ident.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include "fixtures.h"
 
@@ -223,10 +223,10 @@ void TestGetIdent::messages()
 
 void TestGetIdent::cutFieldsUsesTheNamedWidths()
 {
-    talvino::TTagBlock block;
+    talvino::TagBlock block;
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i);
-    const TIdentDaten d = talvino::CutFields(block);
+    const TIdentDaten d = talvino::cutFields(block);
     QCOMPARE(int(d.Titel.view().front()), 3);
     QCOMPARE(int(d.Titel.size()), 30);
     QCOMPARE(int(d.Interpret.view().front()), 33);

@@ -15,11 +15,11 @@ private slots:
 void TestInfoText::composesFiveLines()
 {
     const fixtures::Tag tag{"Titel", "Wer", "Album & Co <b>", "1970", "Kommentar", '\0'};
-    talvino::TTagBlock block;
+    talvino::TagBlock block;
     const QByteArray bytes = tag.block();
     std::copy(bytes.begin(), bytes.end(), block.begin());
 
-    const std::string text = talvino::ComposeInfoText(talvino::CutFields(block));
+    const std::string text = talvino::composeInfoText(talvino::cutFields(block));
 
     const QByteArray expected = "Titel: " + fixtures::field("Titel", 30, '\0') + "\rInterpret: " + fixtures::field("Wer", 30, '\0')
         + "\rAlbum: " + fixtures::field("Album & Co <b>", 30, '\0') + "\rJahr: 1970\rKommentar: "
@@ -30,7 +30,7 @@ void TestInfoText::composesFiveLines()
 
 void TestInfoText::emptyRecordHasLabelsOnly()
 {
-    const std::string text = talvino::ComposeInfoText(talvino::TIdentDaten{});
+    const std::string text = talvino::composeInfoText(talvino::TIdentDaten{});
     QCOMPARE(QByteArray::fromStdString(text), QByteArray("Titel: \rInterpret: \rAlbum: \rJahr: \rKommentar: \r"));
 }
 

@@ -2,7 +2,7 @@
 // unmapped, for every way a read can fail.
 
 #include "tag/get_ident.h"
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include "fixture_tag.h"
 
@@ -138,7 +138,7 @@ void TestTagFileWindows::readsTheTailWhileOthersWrite()
     const QString path = folder_ + QStringLiteral("/Lied.mp3");
     const OpenHandle writer(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     QVERIFY(writer.get() != INVALID_HANDLE_VALUE);
-    const talvino::TTagBlock block = talvino::ReadTagBlock(nativePath(path));
+    const talvino::TagBlock block = talvino::readTagBlock(nativePath(path));
     const QByteArray expected = fixtures::Tag{"T", "I", "A", "1999", "K"}.block();
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(block.data()), int(block.size())), expected);
 }
@@ -153,7 +153,7 @@ void TestTagFileWindows::lockedRange()
     OVERLAPPED whole{};
     QVERIFY(LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
     try {
-        talvino::ReadTagBlock(nativePath(path));
+        talvino::readTagBlock(nativePath(path));
         QFAIL("the read did not fail");
     } catch (const talvino::EInOutError &e) {
         QCOMPARE(e.code(), 33);
@@ -183,7 +183,7 @@ void TestTagFileWindows::driveNotReady()
     if (emptyDrive.isEmpty())
         QSKIP("no drive without a medium on this machine");
     try {
-        talvino::ReadTagBlock(emptyDrive.toStdString() + "Lied.mp3");
+        talvino::readTagBlock(emptyDrive.toStdString() + "Lied.mp3");
         QFAIL("the read did not fail");
     } catch (const talvino::EInOutError &e) {
         QCOMPARE(e.code(), 21);

@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 using talvino::TFrmIdent;
-using talvino::TCsvFileDialog;
+using talvino::CsvFileDialog;
 
 namespace {
 
@@ -31,11 +31,11 @@ namespace {
 // answer fill it in and close it.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(std::function<void(TCsvFileDialog *)> answer) : answer_(std::move(answer))
+    explicit DialogAnswer(std::function<void(CsvFileDialog *)> answer) : answer_(std::move(answer))
     {
         poll_.setInterval(10);
         QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            auto *dialog = qobject_cast<TCsvFileDialog *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<CsvFileDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
             poll_.stop();
@@ -70,13 +70,13 @@ public:
     bool confirmsOverwrite = false;
 
 private:
-    std::function<void(TCsvFileDialog *)> answer_;
+    std::function<void(CsvFileDialog *)> answer_;
     QTimer poll_;
 };
 
-std::function<void(TCsvFileDialog *)> typeName(const QString &name)
+std::function<void(CsvFileDialog *)> typeName(const QString &name)
 {
-    return [name](TCsvFileDialog *dialog) {
+    return [name](CsvFileDialog *dialog) {
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -154,7 +154,7 @@ void TestExport::cleanup()
 void TestExport::openForm()
 {
     form_ = std::make_unique<TFrmIdent>();
-    talvino::TApplication::instance()->SetMainForm(form_.get());
+    talvino::Application::instance()->setMainForm(form_.get());
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -209,7 +209,7 @@ void TestExport::secondExportProposesTheLastFile()
     // Input reaches the window through the event loop, as a person's would.
     QTest::qWait(50);
 
-    const DialogAnswer second([](TCsvFileDialog *dialog) {
+    const DialogAnswer second([](CsvFileDialog *dialog) {
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
     });
     pressAltL();
@@ -222,7 +222,7 @@ void TestExport::cancelChangesNothing()
 {
     openForm();
     auto *bar = child<QProgressBar>("ScrDatei");
-    const DialogAnswer dialog([](TCsvFileDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    const DialogAnswer dialog([](CsvFileDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
     pressAltL();
     QTRY_VERIFY(dialog.seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -287,7 +287,7 @@ void TestExport::missingFolderIsRefusedByTheDialog()
 {
     openForm();
     SeenBox warning;
-    const DialogAnswer dialog([&warning, this](TCsvFileDialog *d) {
+    const DialogAnswer dialog([&warning, this](CsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setText(dir_->filePath("fehlt/liste.csv"));
         warning = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
@@ -319,7 +319,7 @@ void TestExport::mp3IsRefusedByTheDialog()
     openForm();
     SeenBox warning;
     bool stillOpen = false;
-    const DialogAnswer dialog([&](TCsvFileDialog *d) {
+    const DialogAnswer dialog([&](CsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setText(music_ + '/' + typed);
         warning = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
@@ -359,15 +359,15 @@ void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
     openForm();
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     auto *files = child<talvino::TFileListBox>("LstDatei");
-    const std::vector<std::string> namesBefore = files->Names();
+    const std::vector<std::string> namesBefore = files->names();
     const int rowsBefore = folders->count();
-    const SeenBox box = closeBoxOpenedBy([&]() { emit folders->FolderRequested(path); });
+    const SeenBox box = closeBoxOpenedBy([&]() { emit folders->folderRequested(path); });
     QVERIFY(box.seen);
     QCOMPARE(box.text, QStringLiteral("Ungültiger Dateiname."));
     QCOMPARE(QDir::currentPath(), music_);
-    QCOMPARE(folders->Directory(), QFile::encodeName(music_).toStdString());
+    QCOMPARE(folders->directory(), QFile::encodeName(music_).toStdString());
     QCOMPARE(folders->count(), rowsBefore);
-    QVERIFY(files->Names() == namesBefore);
+    QVERIFY(files->names() == namesBefore);
 
     const QString target = dir_->filePath("liste.csv");
     const DialogAnswer dialog(typeName(target));
@@ -388,7 +388,7 @@ void TestExport::folderThatIsNotUtf8()
     QVERIFY(fixtures::writeMp3(folder + "/lied.mp3", lied));
     QVERIFY(::chdir(folder.constData()) == 0);
     openForm();
-    QCOMPARE(child<talvino::TDirectoryListBox>("LstPfad")->Directory(), folder.toStdString());
+    QCOMPARE(child<talvino::TDirectoryListBox>("LstPfad")->directory(), folder.toStdString());
     const QString shown = QFile::decodeName(folder + "/liste.csv");
     const DialogAnswer dialog(typeName(shown));
     pressAltL();
@@ -430,7 +430,7 @@ void TestExport::longRememberedPathIsKeptWhole()
     QVERIFY(QFile::remove(target));
     QTest::qWait(50);
 
-    const DialogAnswer second([](TCsvFileDialog *dialog) {
+    const DialogAnswer second([](CsvFileDialog *dialog) {
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
     });
     pressAltL();
@@ -444,7 +444,7 @@ void TestExport::dialogStartsOutsideAHugeFolder()
     // files; such a folder is not where it starts, the list still goes
     // where the user says.
     const QByteArray root = QFile::encodeName(music_) + "/datei ";
-    for (int i = 0; i <= int(talvino::TSaveDialog::MaxStartFolderEntries); ++i)
+    for (int i = 0; i <= int(talvino::TSaveDialog::maxStartFolderEntries); ++i)
         QVERIFY(fixtures::writeFile(root + QByteArray::number(i), QByteArray()));
     openForm();
     const QString target = dir_->filePath("liste.csv");
@@ -461,8 +461,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qunsetenv("XDG_CONFIG_HOME");
-    talvino::TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("TALVINO"));
+    talvino::Application app(argc, argv);
+    app.setTitle(QStringLiteral("TALVINO"));
     TestExport test;
     return QTest::qExec(&test, argc, argv);
 }

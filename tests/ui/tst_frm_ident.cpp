@@ -130,7 +130,7 @@ void TestFrmIdent::cleanup()
 TFrmIdent *TestFrmIdent::openForm()
 {
     form_ = std::make_unique<TFrmIdent>();
-    talvino::TApplication::instance()->SetMainForm(form_.get());
+    talvino::Application::instance()->setMainForm(form_.get());
     form_->show();
     form_->activateWindow();
     if (!QTest::qWaitForWindowActive(form_.get()))
@@ -225,7 +225,7 @@ void TestFrmIdent::startsInTheWorkingDirectory()
 
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const QString here = QDir(dir_->path()).canonicalPath();
-    QCOMPARE(QString::fromStdString(folders->Directory()), here);
+    QCOMPARE(QString::fromStdString(folders->directory()), here);
     QStringList expected{"/"};
     expected += here.split('/', Qt::SkipEmptyParts);
     expected << "leer" << "Unterordner";
@@ -248,7 +248,7 @@ void TestFrmIdent::entersFolders()
 
     doubleClickRow(folders, sub);
     QCOMPARE(QDir::currentPath(), here + "/Unterordner");
-    QCOMPARE(QString::fromStdString(folders->Directory()), here + "/Unterordner");
+    QCOMPARE(QString::fromStdString(folders->directory()), here + "/Unterordner");
     QCOMPARE(rowsOf(files), QStringList({"innen.mp3"}));
     QCOMPARE(folders->item(folders->count() - 1)->text(), QStringLiteral("Unterordner"));
 
@@ -269,7 +269,7 @@ void TestFrmIdent::entersFolders()
     folders->setCurrentRow(0);
     QTest::keyClick(folders, Qt::Key_Return);
     QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
-    QCOMPARE(QByteArray::fromStdString(folders->Directory()), QByteArray("/"));
+    QCOMPARE(QByteArray::fromStdString(folders->directory()), QByteArray("/"));
     QCOMPARE(folders->item(0)->text(), QStringLiteral("/"));
     const QByteArray subfolder = folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray();
     QVERIFY2(subfolder.startsWith('/') && !subfolder.startsWith("//"), subfolder.constData());
@@ -300,21 +300,21 @@ void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
     openForm();
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
-    const std::string here = folders->Directory();
+    const std::string here = folders->directory();
     const std::string volume = here + "/Unterordner";
-    drives->SetVolumes({{"/", "/ []"}, {volume, QString::fromStdString(volume)}});
-    drives->ShowFolder(here);
+    drives->setVolumes({{"/", "/ []"}, {volume, QString::fromStdString(volume)}});
+    drives->showFolder(here);
     QCOMPARE(drives->currentIndex(), 0);
 
     // Another volume opens at its mount path, and the box follows the folder.
     drives->setFocus();
     QTest::keyClick(drives, Qt::Key_Down);
-    QCOMPARE(folders->Directory(), volume);
+    QCOMPARE(folders->directory(), volume);
     QCOMPARE(QDir::currentPath().toStdString(), volume);
     QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
     // Back on "/", the folder last opened there comes back.
     QTest::keyClick(drives, Qt::Key_Up);
-    QCOMPARE(folders->Directory(), here);
+    QCOMPARE(folders->directory(), here);
     QCOMPARE(drives->currentIndex(), 0);
 }
 
@@ -323,9 +323,9 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     openForm();
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
-    const std::string here = folders->Directory();
-    drives->SetVolumes({{"/", "/ []"}, {here + "/ausgeworfen", "ausgeworfen"}});
-    drives->ShowFolder(here);
+    const std::string here = folders->directory();
+    drives->setVolumes({{"/", "/ []"}, {here + "/ausgeworfen", "ausgeworfen"}});
+    drives->showFolder(here);
     const QStringList folderRows = rowsOf(folders);
 
     drives->setFocus();
@@ -334,7 +334,7 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
     QCOMPARE(error.text, QStringLiteral("Datei nicht gefunden."));
     QCOMPARE(drives->currentIndex(), 1);
-    QCOMPARE(folders->Directory(), here);
+    QCOMPARE(folders->directory(), here);
     QCOMPARE(QDir::currentPath().toStdString(), here);
     QCOMPARE(rowsOf(folders), folderRows);
 
@@ -342,7 +342,7 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     QVERIFY(!closeBoxOpenedBy([&]() { emit drives->activated(1); }).seen);
     QTest::keyClick(drives, Qt::Key_Up);
     QCOMPARE(drives->currentIndex(), 0);
-    QCOMPARE(folders->Directory(), here);
+    QCOMPARE(folders->directory(), here);
 }
 
 void TestFrmIdent::doubleClickShowsTag_data()
@@ -405,7 +405,7 @@ void TestFrmIdent::shortFileShowsError()
     const SeenBox error = closeBoxOpenedBy([&]() { doubleClickRow(files, shortRow); });
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
     QCOMPARE(error.text, QStringLiteral("I/O-Fehler 131."));
-    QVERIFY2(talvino::IdentDaten().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
+    QVERIFY2(talvino::identDaten().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
 }
 
 void TestFrmIdent::helpAndAbout_data()
@@ -463,10 +463,10 @@ void TestFrmIdent::listsScrollOnlyDown()
     // The deepest row of the chain leaves room for its name.
     const QModelIndex last = folders->model()->index(folders->currentRow(), 0);
     QCOMPARE(last.data().toString(), QStringLiteral("Ordner 24"));
-    const auto *delegate = dynamic_cast<const talvino::TListRowDelegate *>(folders->itemDelegate());
+    const auto *delegate = dynamic_cast<const talvino::ListRowDelegate *>(folders->itemDelegate());
     QVERIFY(delegate);
     const int width = folders->viewport()->width();
-    QVERIFY2(delegate->Indent(25, width) + folders->iconSize().width()
+    QVERIFY2(delegate->indent(25, width) + folders->iconSize().width()
                      + QFontMetrics(folders->font()).horizontalAdvance(QStringLiteral("Ordner 24")) < width,
              "the name of the deepest folder is cut");
 }
@@ -498,8 +498,8 @@ void TestFrmIdent::enterPressesTheFocusedButton()
 
 int main(int argc, char **argv)
 {
-    talvino::TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("TALVINO"));
+    talvino::Application app(argc, argv);
+    app.setTitle(QStringLiteral("TALVINO"));
     TestFrmIdent test;
     return QTest::qExec(&test, argc, argv);
 }

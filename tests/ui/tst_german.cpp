@@ -24,13 +24,13 @@ private slots:
 
 void TestGerman::initTestCase()
 {
-    QVERIFY2(talvino::InstallGermanTranslation(*QApplication::instance()),
+    QVERIFY2(talvino::installGermanTranslation(*QApplication::instance()),
              "qtbase_de.qm not found: scripts/setup.sh installs qt6-translations-l10n");
 }
 
 void TestGerman::saveDialogSpeaksGerman()
 {
-    talvino::TCsvFileDialog dialog(nullptr);
+    talvino::CsvFileDialog dialog(nullptr);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Speichern unter"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("Datei&name:"));
@@ -47,7 +47,7 @@ void TestGerman::overwriteQuestionIsGerman()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(fixtures::writeFile(dir.filePath("alt.csv"), "alt"));
-    talvino::TCsvFileDialog dialog(nullptr);
+    talvino::CsvFileDialog dialog(nullptr);
     dialog.setDirectory(dir.path());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

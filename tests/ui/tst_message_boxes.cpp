@@ -22,7 +22,7 @@ void TestMessageBoxes::boxText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(talvino::BoxTextFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))), shown);
+    QCOMPARE(talvino::boxTextFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))), shown);
 }
 
 QTEST_MAIN(TestMessageBoxes)

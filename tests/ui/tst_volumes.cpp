@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
-using talvino::TVolume;
+using talvino::Volume;
 
 class TestVolumes : public QObject {
     Q_OBJECT
@@ -32,13 +32,13 @@ void TestVolumes::volumeOfFolder()
 {
     QFETCH(QByteArray, folder);
     QFETCH(int, volume);
-    const std::vector<TVolume> volumes{{"/", "/ []"}, {"/media/usb", "/media/usb"}, {"/media/usb/inner", "/media/usb/inner []"}};
-    QCOMPARE(talvino::VolumeIndexOf(volumes, folder.toStdString()), volume);
+    const std::vector<Volume> volumes{{"/", "/ []"}, {"/media/usb", "/media/usb"}, {"/media/usb/inner", "/media/usb/inner []"}};
+    QCOMPARE(talvino::volumeIndexOf(volumes, folder.toStdString()), volume);
 }
 
 void TestVolumes::rootComesFirst()
 {
-    const std::vector<TVolume> volumes = talvino::MountedVolumes();
+    const std::vector<Volume> volumes = talvino::mountedVolumes();
     QVERIFY(!volumes.empty());
     QCOMPARE(QByteArray::fromStdString(volumes.front().rootPath), QByteArray("/"));
     QVERIFY2(volumes.front().text.startsWith("/ ["), qPrintable(volumes.front().text));
@@ -48,9 +48,9 @@ void TestVolumes::rootComesFirst()
     talvino::TDriveComboBox box;
     QCOMPARE(box.count(), int(volumes.size()));
     QVERIFY(!box.isEditable());
-    box.ShowFolder("/");
+    box.showFolder("/");
     QCOMPARE(box.currentIndex(), 0);
-    QCOMPARE(QByteArray::fromStdString(box.TargetFolder(0)), QByteArray("/"));
+    QCOMPARE(QByteArray::fromStdString(box.targetFolder(0)), QByteArray("/"));
 }
 
 void TestVolumes::volumesToChoose_data()
@@ -94,7 +94,7 @@ void TestVolumes::volumesToChoose()
     QFETCH(QByteArray, type);
     QFETCH(QByteArray, device);
     QFETCH(bool, chosen);
-    QCOMPARE(talvino::IsVolumeToChoose(path.toStdString(), type.toStdString(), device.toStdString()), chosen);
+    QCOMPARE(talvino::isVolumeToChoose(path.toStdString(), type.toStdString(), device.toStdString()), chosen);
 }
 
 QTEST_MAIN(TestVolumes)

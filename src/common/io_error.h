@@ -8,7 +8,7 @@ namespace talvino {
 
 // The I/O error codes are the Windows error numbers the program has always
 // reported. On Windows they are the system's own, unmapped; Linux errors
-// are mapped onto them by IoCodeFromErrno.
+// are mapped onto them by ioCodeFromErrno.
 namespace iocode {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
@@ -27,15 +27,15 @@ inline constexpr int DeviceIoError = 1117;
 
 // The German message for an I/O error code; "I/O-Fehler %d" for codes
 // without a text of their own.
-std::string IoErrorMessage(int code);
+std::string ioErrorMessage(int code);
 
 // Maps the errno of a failed call on path to an I/O error code (POSIX only). ENOENT
 // depends on whether the file's folder exists, so the path is needed.
-int IoCodeFromErrno(int error, const std::string &path);
+int ioCodeFromErrno(int error, const std::string &path);
 
 class EInOutError : public Exception {
 public:
-    explicit EInOutError(int code) : Exception(IoErrorMessage(code)), code_(code) {}
+    explicit EInOutError(int code) : Exception(ioErrorMessage(code)), code_(code) {}
     int code() const { return code_; }
 
 private:

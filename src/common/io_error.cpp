@@ -1,8 +1,8 @@
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 namespace talvino {
 
-std::string IoErrorMessage(int code)
+std::string ioErrorMessage(int code)
 {
     switch (code) {
     case iocode::FileNotFound: return "Datei nicht gefunden";

@@ -1,4 +1,4 @@
-#include "tag/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 namespace talvino {
 
 namespace {
-bool FolderOfExists(const std::string &path)
+bool folderOfExists(const std::string &path)
 {
     const auto slash = path.find_last_of('/');
     std::string folder;
@@ -21,10 +21,10 @@ bool FolderOfExists(const std::string &path)
 }
 } // namespace
 
-int IoCodeFromErrno(int error, const std::string &path)
+int ioCodeFromErrno(int error, const std::string &path)
 {
     switch (error) {
-    case ENOENT: return FolderOfExists(path) ? iocode::FileNotFound : iocode::PathNotFound;
+    case ENOENT: return folderOfExists(path) ? iocode::FileNotFound : iocode::PathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG: return iocode::PathNotFound;
     case EMFILE:
