@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvino {
 
@@ -12,5 +13,20 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // The working directory as the system reports it: "/" (on Windows "C:\")
 // for the root, no trailing separator otherwise. Throws EInOutError when it cannot be told.
 std::string currentDirectory();
+
+// One step of the way from the root down to a folder: the name a row shows
+// and the full path it opens.
+struct FolderStep {
+    std::string name;
+    std::string path;
+};
+
+// The way from the root ("/", on Windows the drive root "C:\") down to
+// directory, the root first and directory last.
+std::vector<FolderStep> folderChain(const std::string &directory);
+
+// The folder to fall back on when the working directory cannot be entered:
+// the root ("/", on Windows the working drive's root).
+std::string fallbackFolder();
 
 } // namespace talvino

@@ -29,4 +29,24 @@ std::string currentDirectory()
     return cwd.get();
 }
 
+std::vector<FolderStep> folderChain(const std::string &directory)
+{
+    std::vector<FolderStep> chain{{"/", "/"}};
+    std::size_t start = 1;
+    while (start < directory.size()) {
+        std::size_t end = directory.find('/', start);
+        if (end == std::string::npos)
+            end = directory.size();
+        if (end > start)
+            chain.push_back({directory.substr(start, end - start), directory.substr(0, end)});
+        start = end + 1;
+    }
+    return chain;
+}
+
+std::string fallbackFolder()
+{
+    return "/";
+}
+
 } // namespace talvino

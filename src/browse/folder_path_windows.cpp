@@ -25,4 +25,36 @@ std::string currentDirectory()
     return toUtf8(current.path);
 }
 
+std::vector<FolderStep> folderChain(const std::string &directory)
+{
+    // The root is "C:\", or "\\server\share\" for a network path.
+    std::size_t rootEnd = directory.find('\\');
+    if (directory.rfind("\\\\", 0) == 0) {
+        const std::size_t share = directory.find('\\', 2);
+        rootEnd = share == std::string::npos ? std::string::npos : directory.find('\\', share + 1);
+    }
+    if (rootEnd == std::string::npos)
+        return {{directory + '\\', directory + '\\'}};
+    const std::string root = directory.substr(0, rootEnd + 1);
+    std::vector<FolderStep> chain{{root, root}};
+    std::size_t start = rootEnd + 1;
+    while (start < directory.size()) {
+        std::size_t end = directory.find('\\', start);
+        if (end == std::string::npos)
+            end = directory.size();
+        if (end > start)
+            chain.push_back({directory.substr(start, end - start), directory.substr(0, end)});
+        start = end + 1;
+    }
+    return chain;
+}
+
+std::string fallbackFolder()
+{
+    const CurrentDirectoryWin current = currentDirectoryWin();
+    if (current.error == 0 && current.path.size() >= 3 && current.path[1] == L':')
+        return toUtf8(current.path.substr(0, 3));
+    return "C:\\";
+}
+
 } // namespace talvino

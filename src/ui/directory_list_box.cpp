@@ -33,17 +33,9 @@ void TDirectoryListBox::showFolder(const std::string &directory, const std::vect
         item->setData(ListRowDelegate::LevelRole, rowLevel);
     };
 
-    // The chain: "/", then each folder on the way down.
-    addRow(QStringLiteral("/"), "/", open, level++);
-    std::size_t start = 1;
-    while (start < directory_.size()) {
-        std::size_t end = directory_.find('/', start);
-        if (end == std::string::npos)
-            end = directory_.size();
-        const std::string name = directory_.substr(start, end - start);
-        addRow(QFile::decodeName(QByteArray::fromStdString(name)), directory_.substr(0, end), open, level++);
-        start = end + 1;
-    }
+    // The chain: the root, then each folder on the way down.
+    for (const FolderStep &step : folderChain(directory_))
+        addRow(QFile::decodeName(QByteArray::fromStdString(step.name)), step.path, open, level++);
     setCurrentRow(count() - 1);
 
     static_cast<ListRowDelegate *>(itemDelegate())->setDeepestLevel(subfolders.empty() ? level - 1 : level);

@@ -152,7 +152,7 @@ void TFrmIdent::showStartFolder()
         showFolder(enterFolder(currentDirectory(), order_));
     } catch (const Exception &) {
         // The working directory is gone or cannot be read: start at the root.
-        showFolder(enterFolder("/", order_));
+        showFolder(enterFolder(fallbackFolder(), order_));
     }
     LstPfad->setFocus();
 }

@@ -72,6 +72,7 @@ private slots:
     void orderIsStableForCaseTwins();
     void joinPath_data();
     void joinPath();
+    void folderChain();
     void enterFolderReadsAllAndChangesLast();
     void enterFolderFailures_data();
     void enterFolderFailures();
@@ -189,6 +190,18 @@ void TestBrowse::joinPath()
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, path);
     QCOMPARE(QByteArray::fromStdString(talvino::joinPath(folder.toStdString(), "lied.mp3")), path);
+}
+
+void TestBrowse::folderChain()
+{
+    const auto chainOf = [](const std::string &directory) {
+        QByteArrayList rows;
+        for (const talvino::FolderStep &step : talvino::folderChain(directory))
+            rows << QByteArray::fromStdString(step.name + "=" + step.path);
+        return rows;
+    };
+    QCOMPARE(chainOf("/"), QByteArrayList{"/=/"});
+    QCOMPARE(chainOf("/home/musik"), QByteArrayList({"/=/", "home=/home", "musik=/home/musik"}));
 }
 
 void TestBrowse::enterFolderReadsAllAndChangesLast()
