@@ -2,6 +2,7 @@
 
 #include "browse/folder_path.h"
 #include "ui/list_row_delegate.h"
+#include "ui/shown_path.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -29,18 +30,18 @@ void TDirectoryListBox::showFolder(const std::string &directory, const std::vect
     const auto addRow = [&](const QString &text, const std::string &path, const QIcon &icon, int rowLevel) {
         auto *item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(path));
-        item->setToolTip(QFile::decodeName(QByteArray::fromStdString(path)));
+        item->setToolTip(shownPath(path));
         item->setData(ListRowDelegate::LevelRole, rowLevel);
     };
 
     // The chain: the root, then each folder on the way down.
     for (const FolderStep &step : folderChain(directory_))
-        addRow(QFile::decodeName(QByteArray::fromStdString(step.name)), step.path, open, level++);
+        addRow(shownPath(step.name), step.path, open, level++);
     setCurrentRow(count() - 1);
 
     static_cast<ListRowDelegate *>(itemDelegate())->setDeepestLevel(subfolders.empty() ? level - 1 : level);
     for (const std::string &name : subfolders)
-        addRow(QFile::decodeName(QByteArray::fromStdString(name)), joinPath(directory_, name), closed, level);
+        addRow(shownPath(name), joinPath(directory_, name), closed, level);
 }
 
 void TDirectoryListBox::requestCurrentRow()

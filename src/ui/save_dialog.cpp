@@ -3,6 +3,7 @@
 #include "common/error_text.h"
 #include "common/exception.h"
 #include "listfile/list_errors.h"
+#include "ui/shown_path.h"
 #include "ui/message_boxes.h"
 
 #include <QDir>
@@ -11,58 +12,11 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <memory>
 
 namespace talvino {
 
-namespace {
-
-// The entry of folder whose shown name is name: the exact bytes where one
-// such entry exists, else the name in the file system's encoding.
-std::string entryBytes(const std::string &folder, const QString &name)
-{
-    const QByteArray encoded = QFile::encodeName(name);
-    // Only a name that decoding made lossy needs a search of the folder.
-    if (!name.contains(QChar::ReplacementCharacter))
-        return encoded.toStdString();
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.empty() ? "/" : folder.c_str()), ::closedir);
-    if (!dir)
-        return encoded.toStdString();
-    while (const dirent *entry = ::readdir(dir.get())) {
-        if (QFile::decodeName(entry->d_name) == name)
-            return entry->d_name;
-    }
-    return encoded.toStdString();
-}
-
-// The bytes of an absolute path as the dialog shows it, folder by folder.
-std::string pathBytes(const QString &path)
-{
-    std::string bytes;
-    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
-        const std::string name = entryBytes(bytes, part);
-        bytes += '/';
-        bytes += name;
-    }
-    return bytes.empty() ? std::string("/") : bytes;
-}
-
-bool holdsMoreEntriesThan(const QByteArray &folder, std::size_t limit)
-{
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
-    if (!dir)
-        return false;
-    std::size_t count = 0;
-    while (::readdir(dir.get()))
-        if (++count > limit)
-            return true;
-    return false;
-}
-
-} // namespace
 
 CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &startFolder)
     : QFileDialog(owner, QString(), startFolder)
@@ -82,7 +36,7 @@ std::string CsvFileDialog::selectedPath() const
     if (files.isEmpty())
         return {};
     const QString chosen = QDir::cleanPath(files.first());
-    if (!remembered_.empty() && chosen == QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(remembered_))))
+    if (!remembered_.empty() && chosen == QDir::cleanPath(shownPath(remembered_)))
         return remembered_;
     return pathBytes(chosen);
 }
@@ -90,7 +44,7 @@ std::string CsvFileDialog::selectedPath() const
 void CsvFileDialog::setRememberedPath(const std::string &path)
 {
     remembered_ = path;
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+    const QString shown = shownPath(path);
     // The whole path, however long: Return saves exactly there.
     if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
         name->setText(shown);
@@ -106,9 +60,7 @@ void CsvFileDialog::accept()
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
     const std::string path = selectedPath();
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    struct stat st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!isFolder(folderPart(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
                                  .arg(QFileInfo(files.first()).absolutePath()));
@@ -130,7 +82,7 @@ void CsvFileDialog::accept()
     }
     // Qt asks before replacing a file only when it finds it under the shown
     // name; a file whose name is not UTF-8 is asked about here.
-    if (::stat(path.c_str(), &st) == 0 && !QFileInfo::exists(files.first())
+    if (pathExists(path) && !QFileInfo::exists(files.first())
         && !testOption(QFileDialog::DontConfirmOverwrite)) {
         const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(files.first()).fileName());
         if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
@@ -166,9 +118,8 @@ std::optional<std::string> TSaveDialog::run()
     // folder of a million files that alone takes a gigabyte. There it
     // starts in the home folder instead, the remembered name kept. The
     // folder is given at once: the view starts reading when it is made.
-    const QString remembered = QFile::decodeName(QByteArray::fromStdString(lastFile_));
-    const QByteArray start = lastFile_.empty() ? QByteArray(".")
-                                               : QByteArray::fromStdString(lastFile_.substr(0, lastFile_.find_last_of('/') + 1));
+    const QString remembered = shownPath(lastFile_);
+    const std::string start = lastFile_.empty() ? std::string(".") : folderPart(lastFile_);
     const bool large = holdsMoreEntriesThan(start, maxStartFolderEntries);
     CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
     if (!large && !lastFile_.empty())

@@ -1,0 +1,51 @@
+#include "ui/shown_path.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace talvino {
+
+// Windows names are UTF-16 and the program keeps them as UTF-8: nothing is
+// lost either way, so no folder needs to be searched.
+
+QString shownPath(const std::string &path)
+{
+    return QDir::fromNativeSeparators(QString::fromUtf8(path.data(), qsizetype(path.size())));
+}
+
+std::string pathBytes(const QString &shown)
+{
+    return QDir::toNativeSeparators(shown).toUtf8().toStdString();
+}
+
+std::string folderPart(const std::string &path)
+{
+    const auto separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+bool isFolder(const std::string &path)
+{
+    return QFileInfo(path.empty() ? QStringLiteral(".") : shownPath(path)).isDir();
+}
+
+bool pathExists(const std::string &path)
+{
+    return QFileInfo::exists(shownPath(path));
+}
+
+bool holdsMoreEntriesThan(const std::string &folder, std::size_t limit)
+{
+    QDirIterator entries(folder.empty() ? QStringLiteral(".") : shownPath(folder),
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::size_t count = 0;
+    while (entries.hasNext()) {
+        entries.next();
+        if (++count > limit)
+            return true;
+    }
+    return false;
+}
+
+} // namespace talvino
