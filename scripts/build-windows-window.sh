@@ -37,6 +37,8 @@ build_qt() {
   . "$repo/scripts/windows-qt-source.sh"
   fetch_qt_source "$cache" "$qt_version"   # sets qt_src
 
+  # DirectWrite 3 is off: with it, Debian's source leaves the windows platform
+  # plugin referring to a font database class that QtGui does not export.
   # Without OpenGL the windows platform plugin still refers to the dynamic GL
   # loader; the patch puts those two places behind the opengl feature too.
   if patch -p1 -d "$qt_src" --dry-run --forward --silent < "$patchfile" > /dev/null 2>&1; then
@@ -63,7 +65,7 @@ build_qt() {
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
       -DFEATURE_tabletevent=OFF \
       -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
-      -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+      -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
       -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
       -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF \
       -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF \
@@ -131,6 +133,8 @@ cp "$repo/LICENSE" "$out/LICENSE.txt"
 missing=0
 for binary in "$out"/*.exe "$out"/*.dll "$out"/*/*.dll; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'); do
+    # api-ms-win-* names are API sets that Windows itself resolves.
+    case "${dll,,}" in api-ms-win-*) continue ;; esac
     if [ ! -f "$out/$dll" ] && ! [ -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/${dll,,}" ]; then
       log "$(basename "$binary") needs $dll, which is not in the folder"
       missing=1

@@ -11,7 +11,8 @@ namespace talvino {
 
 QString shownPath(const std::string &path)
 {
-    return QDir::fromNativeSeparators(QString::fromUtf8(path.data(), qsizetype(path.size())));
+    // Shown with Windows' own "\"; Qt's dialog takes either separator.
+    return QString::fromUtf8(path.data(), qsizetype(path.size()));
 }
 
 std::string pathBytes(const QString &shown)
