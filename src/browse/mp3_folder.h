@@ -6,6 +6,9 @@
 
 namespace talvino {
 
+// True when name ends in ".mp3" in any letter case.
+bool hasMp3Extension(std::string_view name);
+
 // True when a file name is listed: it ends in ".mp3" in any letter case and
 // is not hidden (does not start with "."). On Windows hidden is the hidden
 // or system attribute instead, and the listing applies that rule itself.

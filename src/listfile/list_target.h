@@ -34,7 +34,4 @@ struct ListTarget {
 ListTarget checkListTarget(const std::string &path, const std::string &folder = {},
                            const std::vector<std::string> &names = {});
 
-// True when name ends in ".mp3" in any letter case.
-bool hasMp3Extension(const std::string &name);
-
 } // namespace talvino

@@ -1,10 +1,12 @@
 #include "listfile/list_target.h"
 
 #include "browse/folder_path.h"
+#include "browse/mp3_folder.h"
 #include "listfile/list_errors.h"
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,21 +29,34 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where the symlink at current points, as a path; nothing when current is
+// not a symlink. An unreadable link refuses the target given as path.
+std::optional<std::string> linkTarget(const std::string &current, const std::string &path)
+{
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+    if (length <= 0 || std::size_t(length) >= link.size())
+        throw EFCreateError(path);
+    link.resize(std::size_t(length));
+    return link.front() == '/' ? link : joinPath(folderOf(current), link);
+}
+
+// At most this many symlinks are followed, as the system itself does.
+constexpr int MaxLinkHops = 40;
+
 // Follows the symlinks that path names, also a dangling last one, to the
 // file that is really written. Folders on the way stay as they are.
 std::string followLinks(const std::string &path)
 {
     std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    for (int hops = 0; hops < MaxLinkHops; ++hops) {
+        std::optional<std::string> next = linkTarget(current, path);
+        if (!next)
             return current;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length < 0 || std::size_t(length) >= link.size())
-            throw EFCreateError(path);
-        link.resize(std::size_t(length));
-        current = link.front() == '/' ? link : joinPath(folderOf(current), link);
+        current = std::move(*next);
     }
     throw EFCreateError(path);  // a loop of symlinks
 }
@@ -76,19 +91,13 @@ int namedDescriptor(const std::string &path)
 int descriptorOnTheWay(const std::string &path)
 {
     std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        const int fd = namedDescriptor(current);
-        if (fd >= 0)
+    for (int hops = 0; hops < MaxLinkHops; ++hops) {
+        if (const int fd = namedDescriptor(current); fd >= 0)
             return fd;
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        std::optional<std::string> next = linkTarget(current, path);
+        if (!next)
             return -1;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length <= 0 || std::size_t(length) >= link.size())
-            return -1;
-        link.resize(std::size_t(length));
-        current = link.front() == '/' ? link : joinPath(folderOf(current), link);
+        current = std::move(*next);
     }
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "listfile/list_target.h"
 
 #include "browse/folder_path.h"
+#include "browse/mp3_folder.h"
 #include "listfile/list_errors.h"
 #include "utf16.h"
 

@@ -76,7 +76,10 @@ private slots:
     void commandLine();
 
 private:
-    void prepare(const QByteArray &setup);
+    // Makes what setup names; a target "FD" becomes the descriptor's name.
+    void prepare(const QByteArray &setup, QByteArray &target);
+    // What the FIFO's reader got, if the row has one; closes it.
+    QByteArray takeFifoBytes();
     void verifyMp3sUntouched();
     void verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written);
 
@@ -150,7 +153,17 @@ void TestListTarget::rule_data()
     row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
 }
 
-void TestListTarget::prepare(const QByteArray &setup)
+QByteArray TestListTarget::takeFifoBytes()
+{
+    if (fifoReader_ < 0)
+        return {};
+    const QByteArray bytes = drain(fifoReader_);
+    ::close(fifoReader_);
+    fifoReader_ = -1;
+    return bytes;
+}
+
+void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
 {
     for (const QByteArray &step : setup.split('|')) {
         const QByteArrayList words = step.split(' ');
@@ -183,6 +196,8 @@ void TestListTarget::prepare(const QByteArray &setup)
         } else if (words[0] == "folder")
             QVERIFY(QDir().mkdir(QFile::decodeName(path)));
     }
+    if (target == "FD")
+        target = "/dev/fd/" + QByteArray::number(descriptor_);
 }
 
 void TestListTarget::verifyMp3sUntouched()
@@ -239,9 +254,7 @@ void TestListTarget::rule()
     QFETCH(QByteArray, setup);
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
-    prepare(setup);
-    if (target == "FD")
-        target = "/dev/fd/" + QByteArray::number(descriptor_);
+    prepare(setup, target);
     std::vector<std::string> names = talvino::listMp3Files(music_.toStdString());
     talvino::NameOrder().sort(names);
 
@@ -262,10 +275,7 @@ void TestListTarget::rule()
     } catch (const talvino::EFCreateError &) {
         seen = Outcome::refusedCreate;
     }
-    const QByteArray written = fifoReader_ >= 0 ? drain(fifoReader_) : QByteArray();
-    if (fifoReader_ >= 0)
-        ::close(fifoReader_);
-    fifoReader_ = -1;
+    const QByteArray written = takeFifoBytes();
     QCOMPARE(int(seen), outcome);
     verifyOutcome(Outcome(outcome), target, written);
     verifyMp3sUntouched();
@@ -276,15 +286,10 @@ void TestListTarget::commandLine()
     QFETCH(QByteArray, setup);
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
-    prepare(setup);
-    if (target == "FD")
-        target = "/dev/fd/" + QByteArray::number(descriptor_);
+    prepare(setup, target);
 
     const Effect run = runListe(root_, {"-o", target, "music"});
-    const QByteArray written = fifoReader_ >= 0 ? drain(fifoReader_) : QByteArray();
-    if (fifoReader_ >= 0)
-        ::close(fifoReader_);
-    fifoReader_ = -1;
+    const QByteArray written = takeFifoBytes();
     switch (Outcome(outcome)) {
     case Outcome::refusedMp3:
         QCOMPARE(run.status, 1);
