@@ -23,11 +23,6 @@ jobs=${TALVINO_JOBS:-2}
 
 log() { printf '[setup-windows] %s\n' "$*"; }
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  as_root=(sudo)
-fi
-
 # --- packages -------------------------------------------------------------
 packages=(
   cmake ninja-build perl dpkg-dev xz-utils
@@ -36,15 +31,9 @@ packages=(
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/packages.sh
+. "$repo/scripts/packages.sh"
+install_missing "${packages[@]}"
 
 # --- Qt Core + Test for mingw ----------------------------------------------
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
@@ -60,6 +49,13 @@ fetch_qt_source "$cache" "$qt_version"   # sets qt_src
 
 build=$cache/build-core
 rm -rf "$build" "$prefix"
+# ccache keeps the compiled objects, so a rebuild (a new cache folder, the
+# window's larger Qt) compiles only what changed.
+ccache_args=()
+if command -v ccache > /dev/null; then
+  export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
+  ccache_args=(-DQT_USE_CCACHE=ON)
+fi
 started=$(date +%s)
 log "configuring Qt Core + Test in $build"
 cmake -S "$qt_src" -B "$build" -G Ninja \
@@ -68,7 +64,7 @@ cmake -S "$qt_src" -B "$build" -G Ninja \
   -DQT_HOST_PATH=/usr \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_SHARED_LIBS=ON \
+  -DBUILD_SHARED_LIBS=ON "${ccache_args[@]}" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_tabletevent=OFF \
   -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_opengl=OFF \
