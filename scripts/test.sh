@@ -4,19 +4,41 @@
 # it, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Then the Windows build: cross-built with mingw-w64, its tests run under
 # wine. Warnings are errors in all four.
+#
+# The Windows set-up (packages, and the first time Qt for mingw) runs in the
+# background beside the Linux builds: its downloads and the idle moments of
+# the Linux tests overlap with it. ccache keeps compiled objects between runs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 runtime_dir="$(mktemp -d)"
 chmod 0700 "$runtime_dir"
-trap 'rm -rf "$runtime_dir"' EXIT
+windows_pid=
+cleanup() {
+  [ -z "$windows_pid" ] || kill -- "-$windows_pid" 2>/dev/null || true
+  rm -rf "$runtime_dir"
+}
+trap cleanup EXIT
 export XDG_RUNTIME_DIR="$runtime_dir"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs="$(nproc)"
+if command -v ccache > /dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+started_all=$SECONDS
+
+# Windows set-up in its own process group, so that a failure here stops it.
+mkdir -p "$root/build"
+windows_log="$root/build/setup-windows.log"
+set -m
+"$root/scripts/setup-windows.sh" > "$windows_log" 2>&1 &
+windows_pid=$!
+set +m
+echo "== windows set-up started in the background (log: $windows_log)"
 
 # run_build DIR CTEST_EXCLUDE CMAKE_ARGS...: CTEST_EXCLUDE is a test name
 # pattern not to run in this build ("" runs all).
@@ -34,11 +56,19 @@ run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
 run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
 
-# Windows: the setup step installs mingw-w64 and wine and, the first time,
-# builds Qt Core + Test for mingw into a cache folder (about 9 minutes on 2
-# idle cores); the workflow preset configures, builds and runs the tests.
+# Windows: the set-up installs mingw-w64 and wine and, the first time,
+# builds Qt Core + Test for mingw into a cache folder; the workflow preset
+# configures, builds and runs the tests under wine.
 started=$SECONDS
-echo "== windows"
-"$root/scripts/setup-windows.sh"
+echo "== windows: waiting for the set-up"
+if ! wait "$windows_pid"; then
+  windows_pid=
+  tail -40 "$windows_log"
+  echo "== windows set-up failed (log: $windows_log)"
+  exit 1
+fi
+windows_pid=
+cat "$windows_log" | grep '^\[setup-windows\]' || true
 (cd "$root" && cmake --workflow --preset windows)
-echo "== windows: $((SECONDS - started)) s"
+echo "== windows: $((SECONDS - started)) s after the Linux builds"
+echo "== all: $((SECONDS - started_all)) s"
