@@ -14,6 +14,7 @@
 
 
 #include <memory>
+#include <variant>
 
 namespace talvino {
 
@@ -28,17 +29,6 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setNameFilter(QStringLiteral("Comma Separated Values (*.csv)"));
     setDefaultSuffix(QStringLiteral("csv"));
     setWindowModality(Qt::ApplicationModal);
-}
-
-std::string CsvFileDialog::selectedPath() const
-{
-    const QStringList files = selectedFiles();
-    if (files.isEmpty())
-        return {};
-    const QString chosen = QDir::cleanPath(files.first());
-    if (!remembered_.empty() && chosen == QDir::cleanPath(shownPath(remembered_)))
-        return remembered_;
-    return pathBytes(chosen);
 }
 
 void CsvFileDialog::setRememberedPath(const std::string &path)
@@ -57,9 +47,25 @@ void CsvFileDialog::accept()
         QFileDialog::accept();  // opens the folder
         return;
     }
+    // The remembered file keeps its bytes; any other name is the one entry
+    // it is shown for, or new. A name standing for several is not guessed.
+    const QString chosen = QDir::cleanPath(files.first());
+    std::string path;
+    if (!remembered_.empty() && chosen == QDir::cleanPath(shownPath(remembered_))) {
+        path = remembered_;
+    } else {
+        auto bytes = pathBytes(chosen);
+        if (const auto *ambiguous = std::get_if<AmbiguousName>(&bytes)) {
+            const QString text = ambiguous->folder
+                ? QStringLiteral("%1\nDer Name „%2“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
+                : QStringLiteral("%1\nDer Name „%2“ steht in diesem Ordner für mehrere Dateien.\nWählen Sie einen anderen Namen.");
+            QMessageBox::warning(this, windowTitle(), text.arg(files.first(), ambiguous->name));
+            return;
+        }
+        path = std::move(std::get<std::string>(bytes));
+    }
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
-    const std::string path = selectedPath();
     if (!isFolder(folderPart(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
@@ -89,6 +95,7 @@ void CsvFileDialog::accept()
             return;
         setOption(QFileDialog::DontConfirmOverwrite);
     }
+    accepted_ = path;
     QFileDialog::accept();
 }
 

@@ -21,9 +21,10 @@ public:
     // An empty startFolder leaves the start to Qt (the working directory).
     CsvFileDialog(QWidget *owner, TargetCheck check = {}, const QString &startFolder = {});
 
-    // The chosen file as the bytes of its path: the names of existing
-    // folders and files exactly as stored, also where they are not UTF-8.
-    std::string selectedPath() const;
+    // The accepted file as the bytes of its path: the names of existing
+    // folders and files exactly as stored, also where they are not UTF-8;
+    // empty until the dialog is accepted.
+    std::string selectedPath() const { return accepted_; }
 
     // The remembered path, whose bytes are kept when it is chosen again.
     void setRememberedPath(const std::string &path);
@@ -37,6 +38,7 @@ protected:
 private:
     TargetCheck check_;
     std::string remembered_;
+    std::string accepted_;
 };
 
 // The save dialog of the window. Its state is the file chosen last, which it

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <variant>
 
 namespace talvino {
 
@@ -14,10 +15,19 @@ namespace talvino {
 // The path as the screen shows it.
 QString shownPath(const std::string &path);
 
-// The bytes of an absolute path as the file dialog shows it: the names of
-// existing folders and files exactly as stored, also where decoding them
-// for the screen lost something.
-std::string pathBytes(const QString &shown);
+// A shown name that stands for more than one entry of its folder: names
+// that are not UTF-8 are shown with U+FFFD for what could not be decoded,
+// so two of them can look the same.
+struct AmbiguousName {
+    QString name;         // as shown
+    bool folder = false;  // a folder on the way, not the path's last name
+};
+
+// The bytes of an absolute path as the file dialog shows it. Each name is
+// the one entry of its folder shown so (on the way: the one folder),
+// exactly as stored; where none is, the name as given, a new one. Where a
+// name stands for more than one entry, that name: it is never guessed.
+std::variant<std::string, AmbiguousName> pathBytes(const QString &shown);
 
 // The folder part of path, up to and with its last separator; empty when
 // it has none.

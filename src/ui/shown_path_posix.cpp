@@ -1,11 +1,13 @@
 #include "ui/shown_path.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 namespace talvino {
 
@@ -13,22 +15,32 @@ namespace {
 
 using Directory = std::unique_ptr<DIR, int (*)(DIR *)>;
 
-// The entry of folder whose shown name is name: the exact bytes where one
-// such entry exists, else the name in the file system's encoding.
-std::string entryBytes(const std::string &folder, const QString &name)
+// The entry of folder shown as name: its exact bytes where exactly one
+// entry is shown so (on the way, where the entry must be a folder, one
+// folder), the name in the file system's encoding where none is, nothing
+// where several are.
+std::optional<std::string> entryBytes(const std::string &folder, const QString &name, bool onTheWay)
 {
     const QByteArray encoded = QFile::encodeName(name);
-    // Only a name that decoding made lossy needs a search of the folder.
+    // Names decode to text without U+FFFD only where they are UTF-8, and
+    // then each text is the decoding of one name alone: the typed one.
     if (!name.contains(QChar::ReplacementCharacter))
         return encoded.toStdString();
     Directory dir(::opendir(folder.empty() ? "/" : folder.c_str()), ::closedir);
     if (!dir)
         return encoded.toStdString();
+    std::optional<std::string> found;
     while (const dirent *entry = ::readdir(dir.get())) {
-        if (QFile::decodeName(entry->d_name) == name)
-            return entry->d_name;
+        if (QFile::decodeName(entry->d_name) != name)
+            continue;
+        struct stat st {};
+        if (onTheWay && (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = entry->d_name;
     }
-    return encoded.toStdString();
+    return found ? *found : encoded.toStdString();
 }
 
 } // namespace
@@ -38,13 +50,17 @@ QString shownPath(const std::string &path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string pathBytes(const QString &shown)
+std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
 {
     std::string bytes;
-    for (const QString &part : shown.split(u'/', Qt::SkipEmptyParts)) {
-        const std::string name = entryBytes(bytes, part);
+    const QStringList parts = shown.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool onTheWay = i + 1 < parts.size();
+        const std::optional<std::string> name = entryBytes(bytes, parts[i], onTheWay);
+        if (!name)
+            return AmbiguousName{parts[i], onTheWay};
         bytes += '/';
-        bytes += name;
+        bytes += *name;
     }
     return bytes.empty() ? std::string("/") : bytes;
 }

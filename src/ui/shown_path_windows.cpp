@@ -15,7 +15,7 @@ QString shownPath(const std::string &path)
     return QString::fromUtf8(path.data(), qsizetype(path.size()));
 }
 
-std::string pathBytes(const QString &shown)
+std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
 {
     return QDir::toNativeSeparators(shown).toUtf8().toStdString();
 }

@@ -11,13 +11,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QListView>
+#include <QTreeView>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +95,34 @@ QByteArray listeOutput(const QString &folder)
     return process.readAllStandardOutput();
 }
 
+// A file's bytes, read by the bytes of its path.
+QByteArray readBytes(const QByteArray &path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(fehlt)";
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
+// The names in a folder as bytes, sorted.
+QByteArrayList entryNames(const QByteArray &folder)
+{
+    QByteArrayList names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir))
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                names << entry->d_name;
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
 
@@ -111,6 +143,8 @@ private slots:
     void mp3IsRefusedByTheDialog();
     void failedFolderChangeKeepsTheExportOnTheOldFolder();
     void folderThatIsNotUtf8();
+    void lookAlikeNamesKeepTheirIdentity_data();
+    void lookAlikeNamesKeepTheirIdentity();
     void persistsNothing();
     void longRememberedPathIsKeptWhole();
     void dialogStartsOutsideAHugeFolder();
@@ -399,6 +433,125 @@ void TestExport::folderThatIsNotUtf8()
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     QCOMPARE(QByteArray(buffer, int(got)), "Titel;Interpret;Album;Jahr;Kommentar\r\n" + lied.line() + "\r\n");
+}
+
+void TestExport::lookAlikeNamesKeepTheirIdentity_data()
+{
+    // Names that are not UTF-8 are shown with U+FFFD, so two of them can look
+    // the same. A name chosen in the dialog is the one entry it stands for
+    // or a new file, never one that only looks like it.
+    QTest::addColumn<QByteArrayList>("existing");  // a name ending in '/' is a folder
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("clicked");             // chosen in the dialog's view, else typed
+    QTest::addColumn<QString>("refusal");          // the warning; empty where the list is written
+    QTest::addColumn<QByteArray>("written");       // the name that gets the list
+
+    const QString name = QStringLiteral("M\uFFFDller.csv");
+    const QString twoFiles = QStringLiteral("\nDer Name „M\uFFFDller.csv“ steht in diesem Ordner für mehrere Dateien."
+                                            "\nWählen Sie einen anderen Namen.");
+    const QByteArrayList latin1{"M\xFCller.csv", "M\xF6ller.csv"};
+    QTest::newRow("two Latin-1 names, typed") << latin1 << name << false << twoFiles << QByteArray();
+    // Qt's view shows only the UTF-8 one; its row stands for both all the same.
+    const QByteArrayList utf8{"M\xFCller.csv", "M\xEF\xBF\xBDller.csv"};
+    QTest::newRow("Latin-1 and UTF-8 with U+FFFD, typed") << utf8 << name << false << twoFiles << QByteArray();
+    QTest::newRow("Latin-1 and UTF-8 with U+FFFD, chosen in the view") << utf8 << name << true << twoFiles << QByteArray();
+    QTest::newRow("a new name that reads the same") << latin1 << QStringLiteral("Müller.csv") << false << QString()
+                                                    << QByteArray("M\xC3\xBCller.csv");
+    QTest::newRow("one Latin-1 name, typed")
+        << QByteArrayList{"M\xFCller.csv"} << name << false << QString() << QByteArray("M\xFCller.csv");
+    QTest::newRow("two Latin-1 folders on the way")
+        << QByteArrayList{"\xE4lter/", "\xF6lter/"} << QStringLiteral("\uFFFDlter/liste.csv") << false
+        << QStringLiteral("\nDer Name „\uFFFDlter“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
+        << QByteArray();
+    QTest::newRow("one Latin-1 folder beside a file of that look")
+        << QByteArrayList{"\xE4lter/", "\xF6lter"} << QStringLiteral("\uFFFDlter/liste.csv") << false << QString()
+        << QByteArray("\xE4lter/liste.csv");
+}
+
+void TestExport::lookAlikeNamesKeepTheirIdentity()
+{
+    QFETCH(QByteArrayList, existing);
+    QFETCH(QString, chosen);
+    QFETCH(bool, clicked);
+    QFETCH(QString, refusal);
+    QFETCH(QByteArray, written);
+    const QByteArray root = QFile::encodeName(music_) + '/';
+    for (const QByteArray &entry : existing) {
+        if (entry.endsWith('/'))
+            QCOMPARE(::mkdir((root + entry).constData(), 0755), 0);
+        else
+            QVERIFY(fixtures::writeFile(root + entry, "alt " + entry));
+    }
+    const QByteArrayList before = entryNames(root);
+    const QByteArray list = listeOutput(music_);
+    openForm();
+
+    QList<SeenBox> boxes;
+    bool stillOpen = false;
+    QString clickedShown;
+    const DialogAnswer dialog([&](CsvFileDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (clicked) {
+            d->setDirectory(music_);
+            // The list or the details, whichever the dialog shows.
+            QAbstractItemView *view = d->findChild<QListView *>(QStringLiteral("listView"));
+            if (!view->isVisible())
+                view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+            // The row, once Qt's view has read the folder and laid it out.
+            const auto row = [view, &chosen]() {
+                const QModelIndex found = view->model()
+                                              ->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                                      chosen, 1, Qt::MatchExactly)
+                                              .value(0);
+                return view->visualRect(found).isEmpty() ? QModelIndex() : found;
+            };
+            for (int i = 0; i < 500 && !row().isValid(); ++i)
+                QTest::qWait(10);
+            if (!row().isValid()) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row()).center());
+            clickedShown = edit->text();
+        } else {
+            edit->setText(music_ + u'/' + chosen);
+        }
+        const BoxWatcher watcher;
+        QTest::keyClick(edit, Qt::Key_Return);
+        boxes = watcher.boxes;
+        stillOpen = d->isVisible();
+        if (stillOpen)
+            QTest::keyClick(d, Qt::Key_Escape);
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    if (clicked)
+        QCOMPARE(clickedShown, chosen);
+
+    if (refusal.isEmpty()) {
+        QVERIFY(!stillOpen);
+        QTRY_COMPARE(readBytes(root + written), list);
+        // Asked before replacing, not before a new file.
+        QCOMPARE(boxes.size(), before.contains(written) ? 1 : 0);
+    } else {
+        QVERIFY2(stillOpen, "the dialog stays open for another name");
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(boxes[0].text, music_ + u'/' + chosen + refusal);
+    }
+    // Every other entry keeps its bytes; nothing else is made.
+    QByteArrayList after = before;
+    if (!written.isEmpty() && !after.contains(written) && !written.contains('/'))
+        after << written;
+    std::sort(after.begin(), after.end());
+    QCOMPARE(entryNames(root), after);
+    for (const QByteArray &entry : existing) {
+        if (entry.endsWith('/'))
+            QCOMPARE(entryNames(root + entry), written.startsWith(entry) ? QByteArrayList{written.mid(entry.size())} : QByteArrayList());
+        else if (entry != written)
+            QCOMPARE(readBytes(root + entry), "alt " + entry);
+    }
 }
 
 void TestExport::persistsNothing()
