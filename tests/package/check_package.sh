@@ -40,6 +40,7 @@ expected="$(sort <<'LIST'
 ./usr/share/icons/hicolor/48x48/apps/talvino.png
 ./usr/share/icons/hicolor/64x64/apps/talvino.png
 ./usr/share/icons/hicolor/scalable/apps/talvino.svg
+./usr/share/lintian/overrides/talvino
 ./usr/share/man/de/man1/talvino-liste.1.gz
 ./usr/share/man/de/man1/talvino.1.gz
 ./usr/share/metainfo/org.example.talvino.metainfo.xml
@@ -72,10 +73,12 @@ fi
 
 echo "== hardening-check"
 # Stack protector, _FORTIFY_SOURCE, PIE, RELRO and BIND_NOW, on the
-# programs as the package holds them (stripped).
+# programs as the package holds them (stripped). Control-flow protection is
+# not asked for: Debian 12's C library start files lack its IBT and SHSTK
+# marks, so no program linked there carries them, whatever its own flags.
 dpkg-deb -x "${deb[0]}" "$out/root"
 for program in talvino talvino-liste; do
-  if ! hardening-check "$out/root/usr/bin/$program"; then
+  if ! hardening-check --nocfprotection "$out/root/usr/bin/$program"; then
     fail=1
   fi
 done
