@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth xdotool
   libfuse3-dev fuse3
-  desktop-file-utils appstream dpkg-dev lintian file man-db
+  desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
   ccache
 )
 

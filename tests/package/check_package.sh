@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks what a distribution takes: the desktop entry and the AppStream
 # metainfo validate, and the Debian package CPack builds holds both programs
-# and everything beside them, depends on its shared libraries and passes
-# lintian without error. Usage: check_package.sh SOURCE_DIR BUILD_DIR
+# and everything beside them (the German manual pages under de/man1),
+# depends on its shared libraries, names the configured maintainer, has
+# both programs built with Debian's hardening and passes lintian without
+# error. Usage: check_package.sh SOURCE_DIR BUILD_DIR (a Release build)
 set -euo pipefail
 src="$1"
 build="$2"
 
-for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian; do
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian hardening-check; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
     exit 77
@@ -17,7 +19,7 @@ done
 echo "== desktop-file-validate"
 desktop-file-validate "$src/data/talvino.desktop"
 echo "== appstreamcli validate"
-appstreamcli validate --no-net "$src/data/org.example.talvino.metainfo.xml"
+appstreamcli validate --no-net "$build/data/org.example.talvino.metainfo.xml"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -38,8 +40,9 @@ expected="$(sort <<'LIST'
 ./usr/share/icons/hicolor/48x48/apps/talvino.png
 ./usr/share/icons/hicolor/64x64/apps/talvino.png
 ./usr/share/icons/hicolor/scalable/apps/talvino.svg
-./usr/share/man/man1/talvino-liste.1.gz
-./usr/share/man/man1/talvino.1.gz
+./usr/share/lintian/overrides/talvino
+./usr/share/man/de/man1/talvino-liste.1.gz
+./usr/share/man/de/man1/talvino.1.gz
 ./usr/share/metainfo/org.example.talvino.metainfo.xml
 LIST
 )"
@@ -61,6 +64,24 @@ if [ "$recommends" != "qt6-translations-l10n" ]; then
   echo "Recommends is '$recommends', not qt6-translations-l10n"
   fail=1
 fi
+
+maintainer="$(sed -n 's/^TALVINO_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")"
+if [ "$(dpkg-deb -f "${deb[0]}" Maintainer)" != "$maintainer" ]; then
+  echo "Maintainer is '$(dpkg-deb -f "${deb[0]}" Maintainer)', not TALVINO_MAINTAINER '$maintainer'"
+  fail=1
+fi
+
+echo "== hardening-check"
+# Stack protector, _FORTIFY_SOURCE, PIE, RELRO and BIND_NOW, on the
+# programs as the package holds them (stripped). Control-flow protection is
+# not asked for: Debian 12's C library start files lack its IBT and SHSTK
+# marks, so no program linked there carries them, whatever its own flags.
+dpkg-deb -x "${deb[0]}" "$out/root"
+for program in talvino talvino-liste; do
+  if ! hardening-check --nocfprotection "$out/root/usr/bin/$program"; then
+    fail=1
+  fi
+done
 
 echo "== lintian"
 # Errors fail the check; warnings are shown.
