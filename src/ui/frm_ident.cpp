@@ -124,7 +124,7 @@ void TFrmIdent::createConnections()
 {
     connect(LstLaufwerk, &TDriveComboBox::driveRequested, this, handler(this, &TFrmIdent::openChosenDrive));
     connect(LstPfad, &TDirectoryListBox::folderRequested, this, handler(this, &TFrmIdent::openRequestedFolder));
-    connect(LstDatei, &TFileListBox::fileDoubleClicked, this, handler(this, &TFrmIdent::LstDateiDblClick));
+    connect(LstDatei, &TFileListBox::tagRequested, this, handler(this, &TFrmIdent::LstDateiDblClick));
     connect(BtnErzeugen, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnErzeugenClick));
     connect(BtnHilfe, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnHilfeClick));
     connect(BtnInfo, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnInfoClick));
@@ -197,6 +197,9 @@ void TFrmIdent::BtnErzeugenClick()
     const std::optional<std::string> target = DlgSpeichern->run();
     if (!target)
         return;
+    // The export keeps the event loop waiting: paint the window whole now,
+    // where the dialog was, or its picture stays until the list is done.
+    repaint();
     exportTo(*target);
 }
 
@@ -208,9 +211,16 @@ void TFrmIdent::exportTo(const std::string &target)
     ScrDatei->setMaximum(int(names.size()));
     const ExportGuard guard(ScrDatei);
     // Every file is read before the target is touched; the first one that
-    // cannot be read ends the export and no list file is written.
-    const ListText list = readTagList(folder, names, currentIdent,
-                                       [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+    // cannot be read ends the export and no list file is written. That file
+    // is selected, so that the user finds it once the error box is closed.
+    ListText list;
+    try {
+        list = readTagList(folder, names, currentIdent, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+    } catch (const EListReadError &e) {
+        LstDatei->selectRow(e.row());
+        LstDatei->setFocus();
+        throw;
+    }
     writeListFile(checked, list.bytes());
 }
 

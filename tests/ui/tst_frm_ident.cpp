@@ -348,19 +348,36 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
 void TestFrmIdent::doubleClickShowsTag_data()
 {
     QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
-    QTest::newRow("name not UTF-8, Windows-1252 tag, NUL padding") << 0 << shownTag(euro);
-    QTest::newRow("space padding and ampersand") << 1 << shownTag(lied);
+    // key 0: a double-click; else that key on the selected row.
+    QTest::newRow("name not UTF-8, Windows-1252 tag, NUL padding") << 0 << 0 << shownTag(euro);
+    QTest::newRow("space padding and ampersand") << 1 << 0 << shownTag(lied);
+    QTest::newRow("Return") << 1 << int(Qt::Key_Return) << shownTag(lied);
+    QTest::newRow("keypad Enter") << 0 << int(Qt::Key_Enter) << shownTag(euro);
 }
 
 void TestFrmIdent::doubleClickShowsTag()
 {
     QFETCH(int, row);
+    QFETCH(int, key);
     QFETCH(QString, text);
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
+    if (key) {
+        // Without a selected file Enter asks for nothing.
+        files->setFocus();
+        QVERIFY(!closeBoxOpenedBy([&]() { QTest::keyClick(files, Qt::Key(key)); }).seen);
+        files->setCurrentIndex(files->model()->index(row, 0));
+    }
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     for (int twice = 0; twice < 2; ++twice) {
-        const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row); });
+        const SeenBox box = closeBoxOpenedBy([&]() {
+            if (key)
+                QTest::keyClick(files, Qt::Key(key), modifiers);
+            else
+                doubleClickRow(files, row);
+        });
         QVERIFY(box.seen);
         QCOMPARE(box.title, QStringLiteral("Information"));
         QCOMPARE(box.icon, QMessageBox::Information);
