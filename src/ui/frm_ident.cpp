@@ -18,11 +18,13 @@
 #include "ui/program_texts.h"
 #include "ui/progress_bar.h"
 #include "ui/save_dialog.h"
+#include "ui/shown_path.h"
 
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <cmath>
 #include <new>
@@ -44,7 +46,7 @@ const TIdentDaten &identDaten()
     return currentIdent;
 }
 
-TFrmIdent::TFrmIdent(QWidget *parent)
+TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFolder)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -65,7 +67,7 @@ TFrmIdent::TFrmIdent(QWidget *parent)
     createTabOrder();
     move(136, 91);
     setFixedSize(scaled(0, 0, 169, 401).size());
-    showStartFolder();
+    showStartFolder(startFolder);
 }
 
 TFrmIdent::~TFrmIdent() = default;
@@ -146,8 +148,21 @@ void TFrmIdent::createTabOrder()
     QWidget::setTabOrder(ScrDatei, BtnInfo);
 }
 
-void TFrmIdent::showStartFolder()
+void TFrmIdent::showStartFolder(const std::optional<std::string> &folder)
 {
+    if (folder) {
+        try {
+            showFolder(enterFolder(*folder, order_));
+            LstPfad->setFocus();
+            return;
+        } catch (const Exception &) {
+            // Said over the window once it is on the screen, naming the
+            // folder as it was given.
+            QTimer::singleShot(0, this, [failure = std::current_exception(), shown = shownPath(*folder)]() {
+                Application::instance()->handleException(failure, shown);
+            });
+        }
+    }
     try {
         showFolder(enterFolder(currentDirectory(), order_));
     } catch (const Exception &) {

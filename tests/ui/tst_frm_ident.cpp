@@ -4,6 +4,7 @@
 #include "ui/frm_ident.h"
 #include "ui/list_row_delegate.h"
 #include "ui/talvino_application.h"
+#include "ui/window_arguments.h"
 
 #include "fixtures.h"
 #include "modal_box.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QStringDecoder>
 #include <QPushButton>
@@ -69,6 +71,12 @@ private slots:
     void captionsAndPictures();
     void tabOrder();
     void startsInTheWorkingDirectory();
+    void startsInTheFolderGiven_data();
+    void startsInTheFolderGiven();
+    void windowArguments_data();
+    void windowArguments();
+    void helpVersionAndUsageNeedNoDisplay_data();
+    void helpVersionAndUsageNeedNoDisplay();
     void entersFolders();
     void folderThatCannotBeEnteredChangesNothing();
     void driveBoxOpensTheLastFolderOfAVolume();
@@ -84,7 +92,7 @@ private slots:
     void enterPressesTheFocusedButton();
 
 private:
-    TFrmIdent *openForm();
+    TFrmIdent *openForm(const std::optional<std::string> &startFolder = std::nullopt);
     template <class T>
     T *child(const char *name)
     {
@@ -127,9 +135,9 @@ void TestFrmIdent::cleanup()
     dir_.reset();
 }
 
-TFrmIdent *TestFrmIdent::openForm()
+TFrmIdent *TestFrmIdent::openForm(const std::optional<std::string> &startFolder)
 {
-    form_ = std::make_unique<TFrmIdent>();
+    form_ = std::make_unique<TFrmIdent>(nullptr, startFolder);
     talvino::Application::instance()->setMainForm(form_.get());
     form_->show();
     form_->activateWindow();
@@ -232,6 +240,108 @@ void TestFrmIdent::startsInTheWorkingDirectory()
     QCOMPARE(rowsOf(folders), expected);
     QCOMPARE(folders->currentRow(), expected.size() - 3);
     QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith('/'));
+}
+
+void TestFrmIdent::startsInTheFolderGiven_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QString>("opened");  // below the test folder
+    QTest::addColumn<QString>("error");
+    QTest::newRow("relative") << QByteArray("Unterordner") << "/Unterordner" << QString();
+    QTest::newRow("absolute") << QByteArray("@/leer") << "/leer" << QString();
+    QTest::newRow("missing: the box, then the working directory")
+        << QByteArray("fehlt") << "" << "Datei nicht gefunden.\nfehlt";
+    QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << QString::fromUtf8("Ungültiger Dateiname.\nkurz.mp3");
+}
+
+void TestFrmIdent::startsInTheFolderGiven()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QString, opened);
+    QFETCH(QString, error);
+    given.replace("@", QFile::encodeName(dir_->path()));
+    const SeenBox box = closeBoxOpenedBy([&]() { openForm(given.toStdString()); });
+    QCOMPARE(box.seen, !error.isEmpty());
+    if (box.seen) {
+        QCOMPARE(box.title, QStringLiteral("TALVINO"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, error);
+        QCOMPARE(box.parent, form_.get());
+    }
+    const QString here = QDir(dir_->path()).canonicalPath() + opened;
+    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), here);
+    QCOMPARE(QDir::currentPath(), here);
+    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(), opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
+}
+
+void TestFrmIdent::windowArguments_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("folder");
+    using Action = talvino::WindowArguments::Action;
+    QTest::newRow("none") << QStringList{} << int(Action::Open) << QString();
+    QTest::newRow("Qt's options passed over") << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"}
+                                               << int(Action::Open) << "Musik";
+    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::Open) << "-h";
+    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::Help) << QString();
+    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::Usage) << QString();
+    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::Usage) << QString();
+}
+
+void TestFrmIdent::windowArguments()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, action);
+    QFETCH(QString, folder);
+    std::vector<std::string> line{"talvino"};
+    for (const QString &word : words)
+        line.push_back(word.toStdString());
+    const talvino::WindowArguments read = talvino::readWindowArguments(line);
+    QCOMPARE(int(read.action), action);
+    QCOMPARE(read.folder.has_value(), !folder.isEmpty());
+    if (read.folder)
+        QCOMPARE(QString::fromStdString(*read.folder), folder);
+}
+
+void TestFrmIdent::helpVersionAndUsageNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // how standard output starts
+    QTest::addColumn<QString>("err");  // how standard error starts
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "talvino (TALVINO) " << QString();
+    QTest::newRow("unknown option") << QStringList{"--ordner", "x"} << 2 << QString()
+                                    << "talvino: unbekannte Option '--ordner'\nAufruf: talvino [ORDNER]\n";
+    QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << QString()
+                                 << "talvino: nur ein ORDNER ist erlaubt\nAufruf: talvino [ORDNER]\n";
+}
+
+void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TALVINO_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString written = QString::fromUtf8(program.readAllStandardOutput());
+    const QString complaint = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(out.isEmpty() ? written.isEmpty() : written.startsWith(out), qPrintable(written));
+    QVERIFY2(err.isEmpty() ? complaint.isEmpty() : complaint.startsWith(err), qPrintable(complaint));
+    for (const QString &line : (written + complaint).split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
+        QVERIFY2(!written.contains(QLatin1String(english)), english);
 }
 
 void TestFrmIdent::entersFolders()
