@@ -18,14 +18,17 @@
 #include "ui/program_texts.h"
 #include "ui/progress_bar.h"
 #include "ui/save_dialog.h"
+#include "ui/screen_fit.h"
 #include "ui/shown_path.h"
 
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -58,15 +61,28 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
-    setFont(font);
     // On a screen whose text is not 13 pixels high, everything scales with it.
     scale_ = double(QFontMetrics(font).height()) / storedTextHeight;
+    // The window and its frame fit the screen it opens on: where the layout
+    // is too large for it, all of it shrinks by one factor, the text too.
+    const QPoint storedPosition(136, 91);
+    QScreen *on = screenAt(storedPosition);
+    if (on) {
+        const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
+        const double fitting = std::min(double(room.width()) / storedSize.width(), double(room.height()) / storedSize.height());
+        if (fitting > 0 && fitting < scale_) {
+            font.setPointSizeF(font.pointSizeF() * fitting / scale_);
+            scale_ = fitting;
+        }
+    }
+    setFont(font);
 
     createControls();
     createConnections();
     createTabOrder();
-    move(136, 91);
-    setFixedSize(scaled(0, 0, 169, 401).size());
+    move(storedPosition);
+    setFixedSize(scaled(0, 0, storedSize.width(), storedSize.height()).size());
+    keepOnScreen(this, on);
     showStartFolder(startFolder);
 }
 

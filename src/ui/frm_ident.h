@@ -50,8 +50,10 @@ public:
     // write the list. Public so that it can be measured without a dialog.
     void exportTo(const std::string &target);
 
-    // The window's layout is stored for a text height of 13 pixels.
+    // The window's layout is stored for a text height of 13 pixels, its
+    // inside 169 by 401 pixels.
     static constexpr int storedTextHeight = 13;
+    static constexpr QSize storedSize{169, 401};
 
 private:
     void createControls();

@@ -5,6 +5,7 @@
 #include "listfile/list_errors.h"
 #include "ui/shown_path.h"
 #include "ui/message_boxes.h"
+#include "ui/screen_fit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -151,14 +152,17 @@ void CsvFileDialog::showEvent(QShowEvent *event)
 {
     QFileDialog::showEvent(event);
     widenColumns();
-    // Centred across, its top at a third of the free height, size kept.
+    // Centred across, its top at a third of the free height, size kept
+    // where the screen has room for it.
     const QWidget *owner = parentWidget();
-    const QScreen *on = owner ? owner->screen() : screen();
+    QScreen *on = owner ? owner->screen() : screen();
     if (!on)
         return;
+    keepOnScreen(this, on);
     const QRect area = on->geometry();
-    const QSize size = frameGeometry().size();
-    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+    const QSize outer = size().grownBy(expectedFrame(this));
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 3);
+    keepOnScreen(this, on);
 }
 
 TSaveDialog::TSaveDialog(QWidget *owner)

@@ -3,6 +3,7 @@
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
 #include "ui/list_row_delegate.h"
+#include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
 #include "ui/window_arguments.h"
 
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QStringDecoder>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,13 @@ void doubleClickRow(QAbstractItemView *view, int row)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
 }
 
+// The controls of the window as stored, for a text height of 13 pixels.
+const std::pair<const char *, QRect> storedLayout[] = {
+    {"LstLaufwerk", QRect(8, 8, 153, 19)},   {"LstPfad", QRect(8, 32, 153, 113)},
+    {"LstDatei", QRect(8, 152, 153, 121)},   {"ScrDatei", QRect(8, 280, 153, 17)},
+    {"BtnErzeugen", QRect(8, 304, 153, 41)}, {"BtnHilfe", QRect(8, 352, 73, 41)},
+    {"BtnInfo", QRect(88, 352, 73, 41)}};
+
 const fixtures::Tag lied{"Lied & Text", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag euro{"Preis \x80 5", "\xC4rzte", "<b>fett</b>", "2003", "ID3v1", '\0'};
 
@@ -68,6 +77,8 @@ private slots:
     void windowLayout_data();
     void windowLayout();
     void windowFrame();
+    void fitsTheScreen();
+    void boxesFitTheirCaption();
     void captionsAndPictures();
     void tabOrder();
     void startsInTheWorkingDirectory();
@@ -150,13 +161,8 @@ void TestFrmIdent::windowLayout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("stored");
-    QTest::newRow("LstLaufwerk") << "LstLaufwerk" << QRect(8, 8, 153, 19);
-    QTest::newRow("LstPfad") << "LstPfad" << QRect(8, 32, 153, 113);
-    QTest::newRow("LstDatei") << "LstDatei" << QRect(8, 152, 153, 121);
-    QTest::newRow("ScrDatei") << "ScrDatei" << QRect(8, 280, 153, 17);
-    QTest::newRow("BtnErzeugen") << "BtnErzeugen" << QRect(8, 304, 153, 41);
-    QTest::newRow("BtnHilfe") << "BtnHilfe" << QRect(8, 352, 73, 41);
-    QTest::newRow("BtnInfo") << "BtnInfo" << QRect(88, 352, 73, 41);
+    for (const auto &[name, stored] : storedLayout)
+        QTest::newRow(name) << QString::fromLatin1(name) << stored;
 }
 
 void TestFrmIdent::windowLayout()
@@ -191,6 +197,55 @@ void TestFrmIdent::windowFrame()
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
     QVERIFY(!bar->isTextVisible());
+}
+
+void TestFrmIdent::fitsTheScreen()
+{
+    // Run once more on a small screen at twice Qt's scale, where the stored
+    // layout is taller than the screen.
+    openForm();
+    const QRect area = form_->screen()->availableGeometry();
+    QVERIFY2(area.contains(form_->frameGeometry()), "the window leaves the screen");
+    // The layout keeps its proportions: one factor for every control.
+    const double scale = form_->height() / 401.0;
+    QVERIFY(std::abs(form_->width() - int(std::lround(169 * scale))) <= 1);
+    for (const auto &[name, stored] : storedLayout) {
+        const QRect shown = child<QWidget>(name)->geometry();
+        const QRect expected(int(std::lround(stored.x() * scale)), int(std::lround(stored.y() * scale)),
+                             int(std::lround(stored.width() * scale)), int(std::lround(stored.height() * scale)));
+        QVERIFY2((shown.topLeft() - expected.topLeft()).manhattanLength() <= 2
+                     && std::abs(shown.width() - expected.width()) <= 1 && std::abs(shown.height() - expected.height()) <= 1,
+                 name);
+    }
+
+    talvino::CsvFileDialog dialog(form_.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(area.contains(dialog.frameGeometry()), "the save dialog leaves the screen");
+    dialog.reject();
+
+    const SeenBox help = closeBoxOpenedBy([&]() { child<QPushButton>("BtnHilfe")->click(); });
+    QVERIFY(help.seen);
+    QVERIFY2(area.contains(help.frame), "the help box leaves the screen");
+}
+
+void TestFrmIdent::boxesFitTheirCaption()
+{
+    // An empty tag, NUL throughout: the shortest lines a box can show.
+    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("zz leer.mp3")), fixtures::Tag{"", "", "", "", "", '\0'}));
+    openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    const int row = int(rowsOf(files).indexOf("zz leer.mp3"));
+    const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Information"));
+    // Title bars show the caption in a larger bold font beside their buttons:
+    // twice its width in the box's bold font leaves room for both.
+    QFont bold = QApplication::font("QMessageBox");
+    bold.setBold(true);
+    QVERIFY2(box.frame.width() >= 2 * QFontMetrics(bold).horizontalAdvance(box.title),
+             qPrintable(QString::number(box.frame.width())));
+    QVERIFY(form_->screen()->availableGeometry().contains(box.frame));
 }
 
 void TestFrmIdent::captionsAndPictures()
