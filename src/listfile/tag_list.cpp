@@ -108,7 +108,7 @@ public:
             for (const auto &[failed, exception] : otherFailures_)
                 if (failed == row)
                     std::rethrow_exception(exception);
-        throw EListReadError(EInOutError(state), joinPath(folder_, names_[row]));
+        throw EListReadError(EInOutError(state), joinPath(folder_, names_[row]), row);
     }
 
     ListText takeList()

@@ -3,20 +3,27 @@
 #include "listfile/list_format.h"
 #include "common/io_error.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace talvino {
 
-// A file of the list could not be read: the reader's error, with the path.
+// A file of the list could not be read: the reader's error, with the path
+// and the file's row in the list, so that the window can point at it.
 class EListReadError : public EInOutError {
 public:
-    EListReadError(const EInOutError &cause, std::string path) : EInOutError(cause), path_(std::move(path)) {}
+    EListReadError(const EInOutError &cause, std::string path, std::size_t row)
+        : EInOutError(cause), path_(std::move(path)), row_(row)
+    {
+    }
     const std::string &path() const { return path_; }
+    std::size_t row() const { return row_; }
 
 private:
     std::string path_;
+    std::size_t row_;
 };
 
 // Reads the tag of every file names[i] in folder into its line of the list

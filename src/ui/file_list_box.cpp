@@ -4,8 +4,8 @@
 #include "ui/file_list_model.h"
 #include "ui/list_row_delegate.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
-
 
 namespace talvino {
 
@@ -42,11 +42,34 @@ std::string TFileListBox::selectedPath() const
     return joinPath(folder_, model_->names()[std::size_t(selected.first().row())]);
 }
 
+void TFileListBox::selectRow(std::size_t row)
+{
+    if (row >= model_->names().size())
+        return;
+    const QModelIndex index = model_->index(int(row), 0);
+    setCurrentIndex(index);
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && !selectionModel()->selectedIndexes().isEmpty()) {
+        // A held key opens the box once; the box takes the keys that follow.
+        if (!event->isAutoRepeat())
+            emit tagRequested();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
 void TFileListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit fileDoubleClicked();
+        emit tagRequested();
 }
 
 } // namespace talvino

@@ -2,6 +2,7 @@
 
 #include <QListView>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,16 @@ public:
     // The selected file as a full path; empty when no row is selected.
     std::string selectedPath() const;
 
+    // Selects row, makes it the current row and scrolls it into view.
+    void selectRow(std::size_t row);
+
 signals:
-    // A double-click anywhere on the list, as the user sees it.
-    void fileDoubleClicked();
+    // A double-click anywhere on the list, as the user sees it, or Enter on
+    // a selected file: the tag is asked for.
+    void tagRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

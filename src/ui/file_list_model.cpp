@@ -2,6 +2,11 @@
 
 namespace talvino {
 
+QString FileListModel::shownName(const std::string &name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
 void FileListModel::setNames(std::vector<std::string> names)
 {
     beginResetModel();
@@ -20,8 +25,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || std::size_t(index.row()) >= names_.size())
         return {};
     // Decoded only for the rows on screen, so a large folder costs no text.
-    const std::string &name = names_[std::size_t(index.row())];
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return shownName(names_[std::size_t(index.row())]);
 }
 
 } // namespace talvino

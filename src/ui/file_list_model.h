@@ -14,6 +14,9 @@ class FileListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // A name as a row shows it.
+    static QString shownName(const std::string &name);
+
     void setNames(std::vector<std::string> names);
     const std::vector<std::string> &names() const { return names_; }
 

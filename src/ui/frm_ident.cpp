@@ -18,12 +18,17 @@
 #include "ui/program_texts.h"
 #include "ui/progress_bar.h"
 #include "ui/save_dialog.h"
+#include "ui/screen_fit.h"
+#include "ui/shown_path.h"
 
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -44,7 +49,7 @@ const TIdentDaten &identDaten()
     return currentIdent;
 }
 
-TFrmIdent::TFrmIdent(QWidget *parent)
+TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFolder)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -56,16 +61,29 @@ TFrmIdent::TFrmIdent(QWidget *parent)
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
-    setFont(font);
     // On a screen whose text is not 13 pixels high, everything scales with it.
     scale_ = double(QFontMetrics(font).height()) / storedTextHeight;
+    // The window and its frame fit the screen it opens on: where the layout
+    // is too large for it, all of it shrinks by one factor, the text too.
+    const QPoint storedPosition(136, 91);
+    QScreen *on = screenAt(storedPosition);
+    if (on) {
+        const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
+        const double fitting = std::min(double(room.width()) / storedSize.width(), double(room.height()) / storedSize.height());
+        if (fitting > 0 && fitting < scale_) {
+            font.setPointSizeF(font.pointSizeF() * fitting / scale_);
+            scale_ = fitting;
+        }
+    }
+    setFont(font);
 
     createControls();
     createConnections();
     createTabOrder();
-    move(136, 91);
-    setFixedSize(scaled(0, 0, 169, 401).size());
-    showStartFolder();
+    move(storedPosition);
+    setFixedSize(scaled(0, 0, storedSize.width(), storedSize.height()).size());
+    keepOnScreen(this, on);
+    showStartFolder(startFolder);
 }
 
 TFrmIdent::~TFrmIdent() = default;
@@ -124,7 +142,7 @@ void TFrmIdent::createConnections()
 {
     connect(LstLaufwerk, &TDriveComboBox::driveRequested, this, handler(this, &TFrmIdent::openChosenDrive));
     connect(LstPfad, &TDirectoryListBox::folderRequested, this, handler(this, &TFrmIdent::openRequestedFolder));
-    connect(LstDatei, &TFileListBox::fileDoubleClicked, this, handler(this, &TFrmIdent::LstDateiDblClick));
+    connect(LstDatei, &TFileListBox::tagRequested, this, handler(this, &TFrmIdent::LstDateiDblClick));
     connect(BtnErzeugen, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnErzeugenClick));
     connect(BtnHilfe, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnHilfeClick));
     connect(BtnInfo, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnInfoClick));
@@ -146,8 +164,21 @@ void TFrmIdent::createTabOrder()
     QWidget::setTabOrder(ScrDatei, BtnInfo);
 }
 
-void TFrmIdent::showStartFolder()
+void TFrmIdent::showStartFolder(const std::optional<std::string> &folder)
 {
+    if (folder) {
+        try {
+            showFolder(enterFolder(*folder, order_));
+            LstPfad->setFocus();
+            return;
+        } catch (const Exception &) {
+            // Said over the window once it is on the screen, naming the
+            // folder as it was given.
+            QTimer::singleShot(0, this, [failure = std::current_exception(), shown = shownPath(*folder)]() {
+                Application::instance()->handleException(failure, shown);
+            });
+        }
+    }
     try {
         showFolder(enterFolder(currentDirectory(), order_));
     } catch (const Exception &) {
@@ -197,6 +228,9 @@ void TFrmIdent::BtnErzeugenClick()
     const std::optional<std::string> target = DlgSpeichern->run();
     if (!target)
         return;
+    // The export keeps the event loop waiting: paint the window whole now,
+    // where the dialog was, or its picture stays until the list is done.
+    repaint();
     exportTo(*target);
 }
 
@@ -208,9 +242,16 @@ void TFrmIdent::exportTo(const std::string &target)
     ScrDatei->setMaximum(int(names.size()));
     const ExportGuard guard(ScrDatei);
     // Every file is read before the target is touched; the first one that
-    // cannot be read ends the export and no list file is written.
-    const ListText list = readTagList(folder, names, currentIdent,
-                                       [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+    // cannot be read ends the export and no list file is written. That file
+    // is selected, so that the user finds it once the error box is closed.
+    ListText list;
+    try {
+        list = readTagList(folder, names, currentIdent, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+    } catch (const EListReadError &e) {
+        LstDatei->selectRow(e.row());
+        LstDatei->setFocus();
+        throw;
+    }
     writeListFile(checked, list.bytes());
 }
 

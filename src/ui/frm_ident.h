@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ const TIdentDaten &identDaten();
 class TFrmIdent : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmIdent(QWidget *parent = nullptr);
+    // Opens in startFolder when one is given and can be entered; else, as
+    // without it, in the working directory. A folder that cannot be entered
+    // is reported in the error box once the event loop runs.
+    explicit TFrmIdent(QWidget *parent = nullptr, const std::optional<std::string> &startFolder = std::nullopt);
     ~TFrmIdent() override;
 
     // Reads the tag of the file at path into the current tag.
@@ -46,14 +50,16 @@ public:
     // write the list. Public so that it can be measured without a dialog.
     void exportTo(const std::string &target);
 
-    // The window's layout is stored for a text height of 13 pixels.
+    // The window's layout is stored for a text height of 13 pixels, its
+    // inside 169 by 401 pixels.
     static constexpr int storedTextHeight = 13;
+    static constexpr QSize storedSize{169, 401};
 
 private:
     void createControls();
     void createConnections();
     void createTabOrder();
-    void showStartFolder();
+    void showStartFolder(const std::optional<std::string> &folder);
     void openFolder(const std::string &folder);
     void showFolder(FolderSnapshot snapshot);
     QRect scaled(int left, int top, int width, int height) const;

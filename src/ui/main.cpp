@@ -1,14 +1,34 @@
+#include "cli/command_line.h"
 #include "talvino_config.h"
 #include "translation/german_translation.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
+#include "ui/window_arguments.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // Help, version and wrong usage are answered before Qt looks for a
+    // display: they work on a console without one.
+    const talvino::WindowArguments arguments = talvino::readWindowArguments(talvino::commandLineWords(argc, argv));
+    switch (arguments.action) {
+    case talvino::WindowArguments::Action::Help:
+        std::fputs(talvino::windowHelpText(), stdout);
+        return EXIT_SUCCESS;
+    case talvino::WindowArguments::Action::Version:
+        std::fputs(talvino::windowVersionText(), stdout);
+        return EXIT_SUCCESS;
+    case talvino::WindowArguments::Action::Usage:
+        std::fprintf(stderr, "talvino: %s\n%s", arguments.problem.c_str(), talvino::windowUsageText());
+        return 2;
+    case talvino::WindowArguments::Action::Open:
+        break;
+    }
+
     talvino::Application application(argc, argv);
     application.setTitle(QStringLiteral("TALVINO"));
     application.setApplicationName(QStringLiteral("talvino-mp3"));
@@ -19,7 +39,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<talvino::TFrmIdent> FrmIdent;
     try {
-        FrmIdent = std::make_unique<talvino::TFrmIdent>();
+        FrmIdent = std::make_unique<talvino::TFrmIdent>(nullptr, arguments.folder);
     } catch (const std::exception &e) {
         // The window cannot be built (no folder can be entered, no memory):
         // say why where it can be seen, then end.

@@ -1,7 +1,16 @@
 #include "ui/message_boxes.h"
 
+#include "ui/screen_fit.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QStringDecoder>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace talvino {
 
@@ -20,12 +29,39 @@ QString boxTextFromBytes(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+void widenForCaption(QMessageBox &box, const QWidget *parent)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    // Qt sizes a box for its text and its caption in the box's own font;
+    // the window manager shows the caption in a larger bold font beside its
+    // buttons, and cuts it where the box is narrow ("In… on").
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int line = QFontMetrics(box.font()).height();
+    int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) * 5 / 4 + 6 * line;
+    const QScreen *on = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (on) {
+        const QMargins frame = expectedFrame(&box);
+        width = std::min(width, on->availableGeometry().width() - frame.left() - frame.right());
+    }
+    // A row of no height that is as wide as the caption needs.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
+
 void showMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    widenForCaption(box, parent);
     box.exec();
     reactivateAfterBox(parent);
 }

@@ -5,19 +5,54 @@
 #include "listfile/list_errors.h"
 #include "ui/shown_path.h"
 #include "ui/message_boxes.h"
+#include "ui/screen_fit.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTreeView>
 
-
+#include <algorithm>
 #include <memory>
 #include <variant>
 
 namespace talvino {
 
+namespace {
+
+// The file view's columns as Qt's file model numbers them.
+constexpr int SizeColumn = 1;
+constexpr int DateColumn = 3;
+
+// Qt's file model writes sizes and dates in the system's language, which
+// on many machines is English ("15 Dec", "688 bytes"); the dialog speaks
+// German in full.
+class GermanFileDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != SizeColumn && index.column() != DateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == DateColumn)
+            return german_.toString(files->lastModified(source), QLocale::ShortFormat);
+        // A folder has no size, as in Qt's own view.
+        return files->isDir(source) ? QString() : german_.formattedDataSize(files->size(source));
+    }
+
+private:
+    const QLocale german_{QLocale::German, QLocale::Germany};
+};
+
+} // namespace
 
 CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &startFolder)
     : QFileDialog(owner, QString(), startFolder)
@@ -29,6 +64,27 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setNameFilter(QStringLiteral("Comma Separated Values (*.csv)"));
     setDefaultSuffix(QStringLiteral("csv"));
     setWindowModality(Qt::ApplicationModal);
+
+    setLocale(QLocale(QLocale::German, QLocale::Germany));
+    setProxyModel(new GermanFileDetails(this));
+    // Qt sizes the columns for English samples ("128.88 GB"); they grow to
+    // what their header and the rows shown need, once the folder is read.
+    if (auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel()))
+        connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::widenColumns);
+}
+
+void CsvFileDialog::widenColumns()
+{
+    auto *view = findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    for (int column = 0; column < header->count(); ++column) {
+        const int needed = std::max(header->sectionSizeHint(column),
+                                    static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column));
+        if (header->sectionSize(column) < needed)
+            header->resizeSection(column, needed);
+    }
 }
 
 void CsvFileDialog::setRememberedPath(const std::string &path)
@@ -102,14 +158,18 @@ void CsvFileDialog::accept()
 void CsvFileDialog::showEvent(QShowEvent *event)
 {
     QFileDialog::showEvent(event);
-    // Centred across, its top at a third of the free height, size kept.
+    widenColumns();
+    // Centred across, its top at a third of the free height, size kept
+    // where the screen has room for it.
     const QWidget *owner = parentWidget();
-    const QScreen *on = owner ? owner->screen() : screen();
+    QScreen *on = owner ? owner->screen() : screen();
     if (!on)
         return;
+    keepOnScreen(this, on);
     const QRect area = on->geometry();
-    const QSize size = frameGeometry().size();
-    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+    const QSize outer = size().grownBy(expectedFrame(this));
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 3);
+    keepOnScreen(this, on);
 }
 
 TSaveDialog::TSaveDialog(QWidget *owner)

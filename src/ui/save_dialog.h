@@ -10,7 +10,8 @@ namespace talvino {
 
 // Qt's own file dialog set up for the list file: one filter for CSV files,
 // default suffix "csv", a question before overwriting, a folder that must
-// exist, placed centred across the screen at a third of its free height.
+// exist, placed centred across the screen at a third of its free height;
+// sizes and dates in German whatever the system's language.
 // A target that the check refuses is named in a warning and the dialog
 // stays open.
 class CsvFileDialog : public QFileDialog {
@@ -36,6 +37,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Makes each column of the file view as wide as its header and the rows
+    // on show need; never narrower than it is.
+    void widenColumns();
+
     TargetCheck check_;
     std::string remembered_;
     std::string accepted_;

@@ -2,7 +2,10 @@
 
 #include "common/error_text.h"
 #include "common/exception.h"
+#include "listfile/tag_list.h"
+#include "ui/file_list_model.h"
 #include "ui/message_boxes.h"
+#include "ui/shown_path.h"
 
 #include <QSettings>
 #include <QWidget>
@@ -22,27 +25,35 @@ Application *Application::instance()
     return static_cast<Application *>(QCoreApplication::instance());
 }
 
-void Application::handleException(std::exception_ptr failure)
+void Application::handleException(std::exception_ptr failure, const QString &subject)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const EAbort &) {
         return;
     } catch (const std::bad_alloc &) {
-        showException("Zu wenig Arbeitsspeicher");
+        showException("Zu wenig Arbeitsspeicher", subject);
+    } catch (const EListReadError &e) {
+        // Among thousands of rows the user must learn which file it was: its
+        // name as the file list shows it.
+        const std::string &path = e.path();
+        showException(e.what(), FileListModel::shownName(path.substr(folderPart(path).size())));
     } catch (const std::exception &e) {
-        showException(e.what());
+        showException(e.what(), subject);
     } catch (...) {
-        showException("Unbekannter Fehler");
+        showException("Unbekannter Fehler", subject);
     }
 }
 
-void Application::showException(std::string_view message)
+void Application::showException(std::string_view message, const QString &subject)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    const std::string text = errorBoxText(message);
-    showMessageBox(mainForm_, QMessageBox::Critical, title_, QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const std::string line = errorBoxText(message);
+    QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
+    if (!subject.isEmpty())
+        text += u'\n' + subject;
+    showMessageBox(mainForm_, QMessageBox::Critical, title_, text);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

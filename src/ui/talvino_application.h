@@ -26,11 +26,14 @@ public:
     void setMainForm(QWidget *form) { mainForm_ = form; }
 
     // Releases any mouse grab and shows the failure in the error box;
-    // an EAbort is dropped silently.
-    void handleException(std::exception_ptr failure);
+    // an EAbort is dropped silently. A file of the list that could not be
+    // read is named below the message; so is subject, when given.
+    void handleException(std::exception_ptr failure, const QString &subject = {});
 
     // The error box itself: critical icon, the title as caption, one OK.
-    void showException(std::string_view message);
+    // The message line follows the error box's rule for the dot; subject,
+    // when given, goes on a line of its own below it.
+    void showException(std::string_view message, const QString &subject = {});
 
     // Last net only: every handler is bound through a wrapper that catches.
     bool notify(QObject *receiver, QEvent *event) override;

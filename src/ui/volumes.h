@@ -17,8 +17,13 @@ struct Volume {
 };
 
 // The row for one volume: the mount path, then for a network file system
-// its share, for removable media nothing, else its label in brackets.
+// its share, for removable media nothing, else its name in brackets.
 QString volumeRowText(const QStorageInfo &volume);
+
+// The name of a disk volume: its label where it has one, else what file
+// managers show for it: the machine's host name for the root, a size such
+// as "500,1 GB Datenträger" (as GNOME's Files names it) for another disk.
+QString volumeName(std::string_view rootPath, const QString &label, qint64 bytesTotal);
 
 // Whether a person would choose this mount in the drive box: the root, and
 // disks, removable media and network shares, but not the system's own

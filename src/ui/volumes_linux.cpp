@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStorageInfo>
+#include <QSysInfo>
 
 #include <algorithm>
 
@@ -83,7 +85,20 @@ QString volumeRowText(const QStorageInfo &volume)
         return path + u' ' + QString::fromUtf8(volume.device());
     if (isRemovable(volume.device()))
         return path;
-    return path + QStringLiteral(" [") + volume.name() + u']';
+    return path + QStringLiteral(" [") + volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal()) + u']';
+}
+
+QString volumeName(std::string_view rootPath, const QString &label, qint64 bytesTotal)
+{
+    if (!label.isEmpty())
+        return label;
+    if (rootPath == "/") {
+        const QString host = QSysInfo::machineHostName();
+        return host.isEmpty() ? QStringLiteral("Computer") : host;
+    }
+    // Sizes in units of 1000, as the file manager counts them.
+    return QLocale(QLocale::German, QLocale::Germany).formattedDataSize(bytesTotal, 1, QLocale::DataSizeSIFormat)
+        + QStringLiteral(" Datenträger");
 }
 
 std::vector<Volume> mountedVolumes()

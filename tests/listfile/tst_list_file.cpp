@@ -175,6 +175,7 @@ void TestListFile::unreadableFileEndsTheList()
     } catch (const talvino::EListReadError &e) {
         QCOMPARE(e.code(), 131);
         QCOMPARE(QString::fromStdString(e.path()), dir.filePath("b.mp3"));
+        QCOMPARE(e.row(), std::size_t(1));
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("I/O-Fehler 131"));
     }
     QCOMPARE(progress, std::vector<std::size_t>{0});
@@ -263,6 +264,7 @@ void TestListFile::firstFailureInListOrderWins()
     } catch (const talvino::EListReadError &e) {
         QCOMPARE(QString::fromStdString(e.path()), dir.filePath(QString::fromStdString(names[std::size_t(first)])));
         QCOMPARE(e.code(), 131);
+        QCOMPARE(e.row(), std::size_t(first));
     }
     QCOMPARE(progress.size(), std::size_t(first));
     QVERIFY(record == fieldsOf(first == 0 ? before : tagOf(first - 1)));

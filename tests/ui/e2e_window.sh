@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a real X server, driven by xdotool as a person would:
 # double-click a file to see its tag, double-click a short file to see the
-# error box, make a list with Alt+L and compare it with talvino-liste's,
-# close the window with Alt+F4.
+# error box, press Enter on a file to see its tag, open a folder given on
+# the command line, make a list with Alt+L and compare it with
+# talvino-liste's, close the window with Alt+F4.
 # Usage: e2e_window.sh TALVINO TALVINO-LISTE
 set -euo pipefail
 program="$(realpath "$1")"
@@ -52,8 +53,8 @@ mp3 "$work/export/Lied 10.mp3" "Zehn"
 mp3 "$work/export/lied 9.mp3" "Neun"
 mp3 "$work/export/Über.MP3" "Ueber"
 
-start() {  # start FOLDER: the program, started in FOLDER
-  (cd "$1" && exec "$program") &
+start() {  # start FOLDER [ARGUMENT...]: the program, started in FOLDER
+  (cd "$1" && shift && exec "$program" "$@") &
   pid=$!
 }
 stop() {  # closing the main window ends the program with status 0
@@ -120,11 +121,22 @@ xdotool windowfocus --sync "$box"
 xdotool key Return
 wait_gone TALVINO 2 || fail "Return did not close the error box"
 
+# Enter on the selected file shows its tag, as a double-click does.
+xdotool windowfocus --sync "$main"
+xdotool mousemove --sync "$row_x" "$(row_y 0)" click 1
+xdotool key Return
+wait_for Information 1 || fail "no information box after Enter on a.mp3"
+info="$(find_window Information | head -n 1)"
+xdotool windowfocus --sync "$info"
+xdotool key Return
+wait_gone Information 1 || fail "Return did not close the information box"
+
 stop
 
-# Alt+L, a path typed into the save dialog, Return: the list file holds
-# what talvino-liste writes for the same folder.
-start "$work/export"
+# The folder given on the command line, not the working directory; Alt+L,
+# a path typed into the save dialog, Return: the list file holds what
+# talvino-liste writes for that folder.
+start / "$work/export"
 wait_for TALVINO 1 || fail "the main window did not appear"
 main="$(find_window TALVINO | head -n 1)"
 xdotool windowfocus --sync "$main"

@@ -16,6 +16,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
     int buttons = 0;
+    QRect frame;  // where the box stood on the screen, with its frame
 };
 
 template <class Action>
@@ -35,6 +36,7 @@ SeenBox closeBoxOpenedBy(Action action)
         box.icon = shown->icon();
         box.parent = shown->parentWidget();
         box.buttons = int(shown->buttons().size());
+        box.frame = shown->frameGeometry();
         QTest::keyClick(shown, Qt::Key_Return);
     });
     poll.start();
@@ -58,7 +60,7 @@ public:
             if (!shown || !shown->isVisible())
                 return;
             boxes.append({true, shown->windowTitle(), shown->text(), shown->icon(), shown->parentWidget(),
-                          int(shown->buttons().size())});
+                          int(shown->buttons().size()), shown->frameGeometry()});
             if (QAbstractButton *yes = shown->button(QMessageBox::Yes))
                 yes->click();
             else

@@ -123,6 +123,31 @@ QByteArrayList entryNames(const QByteArray &folder)
     return names;
 }
 
+// Notes whether window was painted after a save dialog hid.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    bool paintedSinceDialogHid = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && qobject_cast<CsvFileDialog *>(watched)) {
+            dialogHid_ = true;
+            paintedSinceDialogHid = false;
+        } else if (event->type() == QEvent::Paint && watched == window_ && dialogHid_) {
+            paintedSinceDialogHid = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    bool dialogHid_ = false;
+};
+
 const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
 
@@ -136,6 +161,7 @@ private slots:
     void altLWritesWhatTheCommandWrites();
     void secondExportProposesTheLastFile();
     void cancelChangesNothing();
+    void shortFileStopsTheExport_data();
     void shortFileStopsTheExport();
     void emptyListWritesHeaderAndBarLooksIdle();
     void missingFolderIsRefusedByTheDialog();
@@ -202,10 +228,20 @@ void TestExport::altLWritesWhatTheCommandWrites()
     connect(bar, &QProgressBar::valueChanged, this, [&positions](int value) { positions << value; });
     const QString target = dir_->filePath("liste.csv");
 
+    // The window is painted whole once the dialog is gone, before the first
+    // file is read: no event loop runs until the export ends.
+    PaintWatch paints(form_.get());
+    bool paintedBeforeExport = false;
+    connect(bar, &QProgressBar::valueChanged, this, [&]() {
+        if (positions.size() == 1)
+            paintedBeforeExport = paints.paintedSinceDialogHid;
+    });
+
     const DialogAnswer dialog(typeName(target));
     pressAltL();
     QTRY_VERIFY(QFile::exists(target));
     QVERIFY(dialog.seen);
+    QVERIFY2(paintedBeforeExport, "the window was not painted between the dialog and the export");
 
     const QByteArray expected = listeOutput(music_);
     QCOMPARE(expected.size(), 38 + 4 * 130);
@@ -266,13 +302,34 @@ void TestExport::cancelChangesNothing()
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+void TestExport::shortFileStopsTheExport_data()
+{
+    QTest::addColumn<QByteArray>("shortName");
+    QTest::addColumn<int>("others");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first row") << QByteArray("0 kurz.mp3") << 0 << 0 << "0 kurz.mp3";
+    QTest::newRow("between others") << QByteArray("c kurz.mp3") << 0 << 2 << "c kurz.mp3";
+    QTest::newRow("last of many, name not UTF-8") << QByteArray("z\xFC kurz.mp3") << 60 << 64
+                                                  << QString::fromUtf8("z\uFFFD kurz.mp3");
+}
+
 void TestExport::shortFileStopsTheExport()
 {
-    QVERIFY(fixtures::writeFile(music_ + "/c kurz.mp3", QByteArray(50, 'k')));
+    QFETCH(QByteArray, shortName);
+    QFETCH(int, others);
+    QFETCH(int, row);
+    QFETCH(QString, shown);
+    const QByteArray root = QFile::encodeName(music_) + '/';
+    QVERIFY(fixtures::writeFile(root + shortName, QByteArray(50, 'k')));
+    for (int i = 0; i < others; ++i)
+        QVERIFY(fixtures::writeMp3(root + "m " + QByteArray::number(i + 10) + ".mp3", lied));
     const QString target = dir_->filePath("liste.csv");
     const QByteArray old = "alte Liste\r\n";
     QVERIFY(fixtures::writeFile(target, old));
     openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    QCOMPARE(files->names().at(std::size_t(row)), shortName.toStdString());
 
     const DialogAnswer dialog(typeName(target));
     const BoxWatcher boxes;
@@ -280,12 +337,20 @@ void TestExport::shortFileStopsTheExport()
     QTRY_COMPARE(boxes.boxes.size(), 2);
     QVERIFY2(boxes.boxes[0].text.contains("already exists"), "the dialog asks before replacing the file");
     QCOMPARE(boxes.boxes[1].title, QStringLiteral("TALVINO"));
-    QCOMPARE(boxes.boxes[1].text, QStringLiteral("I/O-Fehler 131."));
+    // The message as before, the culprit's name on a line below it.
+    QCOMPARE(boxes.boxes[1].text, QStringLiteral("I/O-Fehler 131.\n") + shown);
     QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
     QCOMPARE(fixtures::readFile(target), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
     QCOMPARE(child<QProgressBar>("ScrDatei")->value(), 0);
     QVERIFY(!QGuiApplication::overrideCursor());
+
+    // Once the box is closed, the file is selected and in view.
+    const QModelIndex culprit = files->model()->index(row, 0);
+    QCOMPARE(files->selectionModel()->selectedIndexes(), QModelIndexList{culprit});
+    QCOMPARE(files->currentIndex(), culprit);
+    QVERIFY2(files->viewport()->rect().contains(files->visualRect(culprit)), "the file is scrolled into view");
+    QCOMPARE(files->selectedPath(), QFile::encodeName(music_).toStdString() + '/' + shortName.toStdString());
 }
 
 void TestExport::emptyListWritesHeaderAndBarLooksIdle()

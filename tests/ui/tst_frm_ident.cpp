@@ -3,7 +3,9 @@
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
 #include "ui/list_row_delegate.h"
+#include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
+#include "ui/window_arguments.h"
 
 #include "fixtures.h"
 #include "modal_box.h"
@@ -12,9 +14,11 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QStringDecoder>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +56,13 @@ void doubleClickRow(QAbstractItemView *view, int row)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
 }
 
+// The controls of the window as stored, for a text height of 13 pixels.
+const std::pair<const char *, QRect> storedLayout[] = {
+    {"LstLaufwerk", QRect(8, 8, 153, 19)},   {"LstPfad", QRect(8, 32, 153, 113)},
+    {"LstDatei", QRect(8, 152, 153, 121)},   {"ScrDatei", QRect(8, 280, 153, 17)},
+    {"BtnErzeugen", QRect(8, 304, 153, 41)}, {"BtnHilfe", QRect(8, 352, 73, 41)},
+    {"BtnInfo", QRect(88, 352, 73, 41)}};
+
 const fixtures::Tag lied{"Lied & Text", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag euro{"Preis \x80 5", "\xC4rzte", "<b>fett</b>", "2003", "ID3v1", '\0'};
 
@@ -66,9 +77,17 @@ private slots:
     void windowLayout_data();
     void windowLayout();
     void windowFrame();
+    void fitsTheScreen();
+    void boxesFitTheirCaption();
     void captionsAndPictures();
     void tabOrder();
     void startsInTheWorkingDirectory();
+    void startsInTheFolderGiven_data();
+    void startsInTheFolderGiven();
+    void windowArguments_data();
+    void windowArguments();
+    void helpVersionAndUsageNeedNoDisplay_data();
+    void helpVersionAndUsageNeedNoDisplay();
     void entersFolders();
     void folderThatCannotBeEnteredChangesNothing();
     void driveBoxOpensTheLastFolderOfAVolume();
@@ -84,7 +103,7 @@ private slots:
     void enterPressesTheFocusedButton();
 
 private:
-    TFrmIdent *openForm();
+    TFrmIdent *openForm(const std::optional<std::string> &startFolder = std::nullopt);
     template <class T>
     T *child(const char *name)
     {
@@ -127,9 +146,9 @@ void TestFrmIdent::cleanup()
     dir_.reset();
 }
 
-TFrmIdent *TestFrmIdent::openForm()
+TFrmIdent *TestFrmIdent::openForm(const std::optional<std::string> &startFolder)
 {
-    form_ = std::make_unique<TFrmIdent>();
+    form_ = std::make_unique<TFrmIdent>(nullptr, startFolder);
     talvino::Application::instance()->setMainForm(form_.get());
     form_->show();
     form_->activateWindow();
@@ -142,13 +161,8 @@ void TestFrmIdent::windowLayout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("stored");
-    QTest::newRow("LstLaufwerk") << "LstLaufwerk" << QRect(8, 8, 153, 19);
-    QTest::newRow("LstPfad") << "LstPfad" << QRect(8, 32, 153, 113);
-    QTest::newRow("LstDatei") << "LstDatei" << QRect(8, 152, 153, 121);
-    QTest::newRow("ScrDatei") << "ScrDatei" << QRect(8, 280, 153, 17);
-    QTest::newRow("BtnErzeugen") << "BtnErzeugen" << QRect(8, 304, 153, 41);
-    QTest::newRow("BtnHilfe") << "BtnHilfe" << QRect(8, 352, 73, 41);
-    QTest::newRow("BtnInfo") << "BtnInfo" << QRect(88, 352, 73, 41);
+    for (const auto &[name, stored] : storedLayout)
+        QTest::newRow(name) << QString::fromLatin1(name) << stored;
 }
 
 void TestFrmIdent::windowLayout()
@@ -183,6 +197,55 @@ void TestFrmIdent::windowFrame()
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
     QVERIFY(!bar->isTextVisible());
+}
+
+void TestFrmIdent::fitsTheScreen()
+{
+    // Run once more on a small screen at twice Qt's scale, where the stored
+    // layout is taller than the screen.
+    openForm();
+    const QRect area = form_->screen()->availableGeometry();
+    QVERIFY2(area.contains(form_->frameGeometry()), "the window leaves the screen");
+    // The layout keeps its proportions: one factor for every control.
+    const double scale = form_->height() / 401.0;
+    QVERIFY(std::abs(form_->width() - int(std::lround(169 * scale))) <= 1);
+    for (const auto &[name, stored] : storedLayout) {
+        const QRect shown = child<QWidget>(name)->geometry();
+        const QRect expected(int(std::lround(stored.x() * scale)), int(std::lround(stored.y() * scale)),
+                             int(std::lround(stored.width() * scale)), int(std::lround(stored.height() * scale)));
+        QVERIFY2((shown.topLeft() - expected.topLeft()).manhattanLength() <= 2
+                     && std::abs(shown.width() - expected.width()) <= 1 && std::abs(shown.height() - expected.height()) <= 1,
+                 name);
+    }
+
+    talvino::CsvFileDialog dialog(form_.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(area.contains(dialog.frameGeometry()), "the save dialog leaves the screen");
+    dialog.reject();
+
+    const SeenBox help = closeBoxOpenedBy([&]() { child<QPushButton>("BtnHilfe")->click(); });
+    QVERIFY(help.seen);
+    QVERIFY2(area.contains(help.frame), "the help box leaves the screen");
+}
+
+void TestFrmIdent::boxesFitTheirCaption()
+{
+    // An empty tag, NUL throughout: the shortest lines a box can show.
+    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("zz leer.mp3")), fixtures::Tag{"", "", "", "", "", '\0'}));
+    openForm();
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    const int row = int(rowsOf(files).indexOf("zz leer.mp3"));
+    const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Information"));
+    // Title bars show the caption in a larger bold font beside their buttons:
+    // twice its width in the box's bold font leaves room for both.
+    QFont bold = QApplication::font("QMessageBox");
+    bold.setBold(true);
+    QVERIFY2(box.frame.width() >= 2 * QFontMetrics(bold).horizontalAdvance(box.title),
+             qPrintable(QString::number(box.frame.width())));
+    QVERIFY(form_->screen()->availableGeometry().contains(box.frame));
 }
 
 void TestFrmIdent::captionsAndPictures()
@@ -232,6 +295,108 @@ void TestFrmIdent::startsInTheWorkingDirectory()
     QCOMPARE(rowsOf(folders), expected);
     QCOMPARE(folders->currentRow(), expected.size() - 3);
     QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith('/'));
+}
+
+void TestFrmIdent::startsInTheFolderGiven_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QString>("opened");  // below the test folder
+    QTest::addColumn<QString>("error");
+    QTest::newRow("relative") << QByteArray("Unterordner") << "/Unterordner" << QString();
+    QTest::newRow("absolute") << QByteArray("@/leer") << "/leer" << QString();
+    QTest::newRow("missing: the box, then the working directory")
+        << QByteArray("fehlt") << "" << "Datei nicht gefunden.\nfehlt";
+    QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << QString::fromUtf8("Ungültiger Dateiname.\nkurz.mp3");
+}
+
+void TestFrmIdent::startsInTheFolderGiven()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QString, opened);
+    QFETCH(QString, error);
+    given.replace("@", QFile::encodeName(dir_->path()));
+    const SeenBox box = closeBoxOpenedBy([&]() { openForm(given.toStdString()); });
+    QCOMPARE(box.seen, !error.isEmpty());
+    if (box.seen) {
+        QCOMPARE(box.title, QStringLiteral("TALVINO"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, error);
+        QCOMPARE(box.parent, form_.get());
+    }
+    const QString here = QDir(dir_->path()).canonicalPath() + opened;
+    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), here);
+    QCOMPARE(QDir::currentPath(), here);
+    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(), opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
+}
+
+void TestFrmIdent::windowArguments_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("folder");
+    using Action = talvino::WindowArguments::Action;
+    QTest::newRow("none") << QStringList{} << int(Action::Open) << QString();
+    QTest::newRow("Qt's options passed over") << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"}
+                                               << int(Action::Open) << "Musik";
+    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::Open) << "-h";
+    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::Help) << QString();
+    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::Usage) << QString();
+    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::Usage) << QString();
+}
+
+void TestFrmIdent::windowArguments()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, action);
+    QFETCH(QString, folder);
+    std::vector<std::string> line{"talvino"};
+    for (const QString &word : words)
+        line.push_back(word.toStdString());
+    const talvino::WindowArguments read = talvino::readWindowArguments(line);
+    QCOMPARE(int(read.action), action);
+    QCOMPARE(read.folder.has_value(), !folder.isEmpty());
+    if (read.folder)
+        QCOMPARE(QString::fromStdString(*read.folder), folder);
+}
+
+void TestFrmIdent::helpVersionAndUsageNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // how standard output starts
+    QTest::addColumn<QString>("err");  // how standard error starts
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "talvino (TALVINO) " << QString();
+    QTest::newRow("unknown option") << QStringList{"--ordner", "x"} << 2 << QString()
+                                    << "talvino: unbekannte Option '--ordner'\nAufruf: talvino [ORDNER]\n";
+    QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << QString()
+                                 << "talvino: nur ein ORDNER ist erlaubt\nAufruf: talvino [ORDNER]\n";
+}
+
+void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TALVINO_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString written = QString::fromUtf8(program.readAllStandardOutput());
+    const QString complaint = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(out.isEmpty() ? written.isEmpty() : written.startsWith(out), qPrintable(written));
+    QVERIFY2(err.isEmpty() ? complaint.isEmpty() : complaint.startsWith(err), qPrintable(complaint));
+    for (const QString &line : (written + complaint).split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
+        QVERIFY2(!written.contains(QLatin1String(english)), english);
 }
 
 void TestFrmIdent::entersFolders()
@@ -348,19 +513,36 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
 void TestFrmIdent::doubleClickShowsTag_data()
 {
     QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
-    QTest::newRow("name not UTF-8, Windows-1252 tag, NUL padding") << 0 << shownTag(euro);
-    QTest::newRow("space padding and ampersand") << 1 << shownTag(lied);
+    // key 0: a double-click; else that key on the selected row.
+    QTest::newRow("name not UTF-8, Windows-1252 tag, NUL padding") << 0 << 0 << shownTag(euro);
+    QTest::newRow("space padding and ampersand") << 1 << 0 << shownTag(lied);
+    QTest::newRow("Return") << 1 << int(Qt::Key_Return) << shownTag(lied);
+    QTest::newRow("keypad Enter") << 0 << int(Qt::Key_Enter) << shownTag(euro);
 }
 
 void TestFrmIdent::doubleClickShowsTag()
 {
     QFETCH(int, row);
+    QFETCH(int, key);
     QFETCH(QString, text);
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
+    if (key) {
+        // Without a selected file Enter asks for nothing.
+        files->setFocus();
+        QVERIFY(!closeBoxOpenedBy([&]() { QTest::keyClick(files, Qt::Key(key)); }).seen);
+        files->setCurrentIndex(files->model()->index(row, 0));
+    }
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     for (int twice = 0; twice < 2; ++twice) {
-        const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row); });
+        const SeenBox box = closeBoxOpenedBy([&]() {
+            if (key)
+                QTest::keyClick(files, Qt::Key(key), modifiers);
+            else
+                doubleClickRow(files, row);
+        });
         QVERIFY(box.seen);
         QCOMPARE(box.title, QStringLiteral("Information"));
         QCOMPARE(box.icon, QMessageBox::Information);

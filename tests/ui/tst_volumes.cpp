@@ -2,6 +2,7 @@
 #include "ui/volumes.h"
 
 #include <QApplication>
+#include <QSysInfo>
 #include <QTest>
 
 using talvino::Volume;
@@ -12,6 +13,8 @@ private slots:
     void volumeOfFolder_data();
     void volumeOfFolder();
     void rootComesFirst();
+    void everyDiskHasAName_data();
+    void everyDiskHasAName();
     void volumesToChoose_data();
     void volumesToChoose();
 };
@@ -41,7 +44,7 @@ void TestVolumes::rootComesFirst()
     const std::vector<Volume> volumes = talvino::mountedVolumes();
     QVERIFY(!volumes.empty());
     QCOMPARE(QByteArray::fromStdString(volumes.front().rootPath), QByteArray("/"));
-    QVERIFY2(volumes.front().text.startsWith("/ ["), qPrintable(volumes.front().text));
+    QVERIFY2(volumes.front().text.startsWith("/ [") && !volumes.front().text.endsWith("[]"), qPrintable(volumes.front().text));
     for (std::size_t i = 2; i < volumes.size(); ++i)
         QVERIFY(volumes[i - 1].rootPath < volumes[i].rootPath);
 
@@ -51,6 +54,30 @@ void TestVolumes::rootComesFirst()
     box.showFolder("/");
     QCOMPARE(box.currentIndex(), 0);
     QCOMPARE(QByteArray::fromStdString(box.targetFolder(0)), QByteArray("/"));
+}
+
+void TestVolumes::everyDiskHasAName_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("root with a label") << QByteArray("/") << "System" << qint64(1) << "System";
+    QTest::newRow("root without: the host name") << QByteArray("/") << QString() << qint64(1)
+                                                 << QSysInfo::machineHostName();
+    QTest::newRow("disk with a label") << QByteArray("/daten") << "Musik" << qint64(500107862016) << "Musik";
+    QTest::newRow("disk without: its size") << QByteArray("/daten") << QString() << qint64(500107862016)
+                                            << QString::fromUtf8("500,1 GB Datenträger");
+}
+
+void TestVolumes::everyDiskHasAName()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, label);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, name);
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(talvino::volumeName(path.toStdString(), label, bytes), name);
 }
 
 void TestVolumes::volumesToChoose_data()

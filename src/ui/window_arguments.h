@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvino {
+
+// What the command line asks of the window program: talvino [ORDNER],
+// talvino --help, talvino --version. Read before any window system is
+// touched, so that help, version and wrong usage need no display.
+struct WindowArguments {
+    enum class Action { Open, Help, Version, Usage };
+    Action action = Action::Open;
+    // Open: the folder to start in, exactly the bytes given; none given,
+    // the window starts in the working directory.
+    std::optional<std::string> folder;
+    // Usage: what is wrong, in German.
+    std::string problem;
+};
+
+// Reads the words of the command line, the program's own name first. Qt's
+// own options (-platform NAME, -style NAME, -reverse, ...) are passed over:
+// the application object takes them itself.
+WindowArguments readWindowArguments(const std::vector<std::string> &words);
+
+// The texts of talvino --help, --version and of wrong usage: German only,
+// at most 80 columns wide.
+const char *windowHelpText();
+const char *windowVersionText();
+const char *windowUsageText();
+
+} // namespace talvino
