@@ -4,6 +4,7 @@
 #include "ui/frm_ident.h"
 #include "ui/list_row_delegate.h"
 #include "ui/talvino_application.h"
+#include "common/windows1252.h"
 
 #include "fixtures.h"
 #include "modal_box.h"
@@ -13,7 +14,6 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QStringDecoder>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -33,8 +33,8 @@ QString shownTag(const fixtures::Tag &tag)
         + "\nAlbum: " + fixtures::field(tag.album, 30, tag.pad) + "\nJahr: " + fixtures::field(tag.jahr, 4, tag.pad)
         + "\nKommentar: " + fixtures::field(tag.kommentar, 30, tag.pad) + "\n";
     text.replace('\0', QByteArray());
-    QStringDecoder windows1252("windows-1252");
-    return windows1252(text);
+    // The table that tst_windows1252 checks against the system's conversion.
+    return QString::fromStdU16String(talvino::windows1252ToUtf16(text.toStdString()));
 }
 
 QStringList rowsOf(const QAbstractItemView *view)
