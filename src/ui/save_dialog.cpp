@@ -57,13 +57,15 @@ void CsvFileDialog::accept()
         QFileDialog::accept();  // opens the folder
         return;
     }
+    // Qt's dialog names files with "/"; its boxes show a path as the system
+    // writes it, on Windows with "\".
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
     const std::string path = selectedPath();
     if (!isFolder(folderPart(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                                 .arg(QFileInfo(files.first()).absolutePath()));
+                                 .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
         return;
     }
     if (check_) {
@@ -72,7 +74,7 @@ void CsvFileDialog::accept()
         } catch (const EMp3TargetError &refused) {
             const std::string text = errorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(),
-                                 files.first() + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
+                                 QDir::toNativeSeparators(files.first()) + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         } catch (const Exception &refused) {
             const std::string text = errorBoxText(refused.what());
