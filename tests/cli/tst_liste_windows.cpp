@@ -54,6 +54,8 @@ private slots:
     void writesTheLinuxBytes();
     void shortFileStopsWithoutWriting();
     void neverWritesAnMp3();
+    void redirectedTextIsUtf8_data();
+    void redirectedTextIsUtf8();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -136,6 +138,38 @@ void TestListeWindows::neverWritesAnMp3()
         QCOMPARE(run.err, (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
     }
     QCOMPARE(readBytes(mp3), before);
+}
+
+void TestListeWindows::redirectedTextIsUtf8_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("onStandardError");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << false
+                          << QStringLiteral("Rückgabewert: 0 bei Erfolg; 1 bei einem Fehler, die LISTENDATEI bleibt dann");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << false
+                             << QStringLiteral("Dies ist freie Software: Sie dürfen sie verändern und weitergeben.");
+    // Once written in code page 1252 while the other messages were UTF-8.
+    QTest::newRow("usage error") << QStringList{QStringLiteral("--größe")} << 2 << true
+                                 << QStringLiteral("talvino-liste: unbekannte Option 'größe'");
+    QTest::newRow("missing folder") << QStringList{QStringLiteral("C:\\Gibt es nicht ÄÖÜ ж 日本")} << 1 << true
+                                    << QStringLiteral("C:\\Gibt es nicht ÄÖÜ ж 日本: Datei nicht gefunden.");
+}
+
+void TestListeWindows::redirectedTextIsUtf8()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(bool, onStandardError);
+    QFETCH(QString, line);
+    const Run run = liste(arguments);
+    QCOMPARE(run.status, status);
+    const QByteArray text = onStandardError ? run.err : run.out;
+    QCOMPARE(onStandardError ? run.out : run.err, QByteArray());
+    // UTF-8 on both streams, every line ended by CR LF.
+    QVERIFY2(text.contains((line + QStringLiteral("\r\n")).toUtf8()), text.constData());
+    QCOMPARE(text.count("\n"), text.count("\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestListeWindows)
