@@ -31,9 +31,18 @@ cleanup() {
 }
 trap cleanup EXIT
 # A prefix of its own, so the first run of the installer is a user's first.
-# No Mono or Gecko installer questions; no display unless one is made below.
+# No Mono or Gecko installer questions.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A display of its own from the start: wine shows windows only on the
+# display its first program had.
 unset DISPLAY
+if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
+fi
 
 failures=0
 ok() { echo "ok: $*"; }
@@ -88,14 +97,9 @@ else
 fi
 if ! x86_64-w64-mingw32-objdump -f "$folder/talvino.exe" > /dev/null 2>&1; then
   echo "SKIP: talvino.exe in $folder is no Windows program (a stand-in folder): not started"
-elif ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null; then
+elif [ -z "${DISPLAY:-}" ]; then
   echo "SKIP: talvino.exe not started: Xvfb and xdotool are missing (scripts/setup.sh installs them)"
 else
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
   (cd "$instdir" && exec wine "$windows_instdir\\talvino.exe") > "$work/talvino.log" 2>&1 &
   window=""
   for _ in $(seq 60); do
@@ -105,9 +109,9 @@ else
   done
   check "talvino.exe shows its window" test -n "$window"
   [ -n "$window" ] || cat "$work/talvino.log"
+  # The window ends with the wineserver; the uninstaller starts a new one.
   wineserver -k > /dev/null 2>&1 || true
   wineserver -w
-  unset DISPLAY
 fi
 
 echo "== silent uninstall"
