@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws TALVINO's button pictures and program icon as PNG files, and the
-icon once more as SVG for the desktop's scalable icons.
+"""Draws TALVINO's button pictures and program icon as PNG files, the
+icon once more as SVG for the desktop's scalable icons, and as a Windows
+icon file (.ico) for the .exe files.
 
 Run it from anywhere; it writes next to itself. Plain Python, no libraries:
 simple shapes on an RGBA canvas, written with zlib.
@@ -47,15 +48,41 @@ class Canvas:
                 if ch == '#':
                     self.rect(x0 + i * scale, y0 + j * scale, x0 + i * scale + scale - 1, y0 + j * scale + scale - 1, colour)
 
-    def save(self, name):
+    def png(self):
         raw = b''.join(b'\0' + bytes(c for p in row for c in p) for row in self.px)
         def chunk(kind, data):
             body = kind + data
             return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
         png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', self.size, self.size, 8, 6, 0, 0, 0))
-        png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+        return png + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+
+    def dib(self):
+        """The picture as an icon's bitmap: a BITMAPINFOHEADER of twice the
+        height, BGRA rows from the bottom up, then the 1-bit mask (unused
+        beside the alpha channel, so all zero), each mask row padded to 4
+        bytes."""
+        header = struct.pack('<IiiHHIIiiII', 40, self.size, 2 * self.size, 1, 32, 0, 0, 0, 0, 0, 0)
+        colours = b''.join(bytes((b, g, r, a)) for row in reversed(self.px) for (r, g, b, a) in row)
+        mask = bytes(((self.size + 31) // 32) * 4 * self.size)
+        return header + colours + mask
+
+    def save(self, name):
         with open(os.path.join(HERE, name), 'wb') as f:
-            f.write(png)
+            f.write(self.png())
+
+
+def save_ico(canvases, name):
+    """A Windows icon file: bitmaps up to 128 pixels, which every Windows
+    reads, and PNG for 256, as Windows' own icons have it."""
+    images = [c.png() if c.size >= 256 else c.dib() for c in canvases]
+    data = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for c, image in zip(canvases, images):
+        side = c.size % 256  # 0 means 256
+        data += struct.pack('<BBBBHHII', side, side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(data + b''.join(images))
 
 
 INK = (32, 32, 48, 255)
@@ -200,6 +227,12 @@ def program_icon():
     c = SvgCanvas()
     draw_program_icon(c)
     c.save('talvino.svg')
+    sizes = []
+    for size in (16, 24, 32, 48, 64, 128, 256):
+        c = ScaledCanvas(size)
+        draw_program_icon(c)
+        sizes.append(c)
+    save_ico(sizes, 'talvino.ico')
 
 
 if __name__ == '__main__':

@@ -8,7 +8,11 @@
 #  2. builds talvino.exe and talvino-liste.exe against it (build/windows-window);
 #  3. puts both with every DLL they need into build/talvino-windows/ and
 #     build/talvino-windows.zip: Qt6Core/Gui/Widgets, platforms/qwindows.dll,
-#     the style plugin, libstdc++-6, libgcc_s_seh-1, libwinpthread-1.
+#     the style plugin, libstdc++-6, libgcc_s_seh-1, libwinpthread-1, Qt's
+#     German translation with a qt.conf that points Qt to it; stripped;
+#  4. builds the installer build/talvino-windows-setup.exe from that folder
+#     (scripts/windows-installer.sh, makensis).
+# scripts/test-windows-window.sh tries the installer under wine.
 # With --screenshot it then starts talvino.exe under wine on an Xvfb
 # display and saves the window as docs/talvino-windows.png.
 #
@@ -110,7 +114,7 @@ nice -n "${TALVINO_NICE:-10}" cmake --build "$app_build" --parallel "$jobs" --ta
 
 # --- 3. the folder to hand out -------------------------------------------------
 out=$repo/build/talvino-windows
-rm -rf "$out" "$out.zip"
+rm -rf "$out" "$out.zip" "$out-setup.exe"
 mkdir -p "$out/platforms" "$out/styles"
 cp "$app_build/src/ui/talvino.exe" "$app_build/src/cli/talvino-liste.exe" "$out/"
 cp "$prefix"/bin/Qt6Core.dll "$prefix"/bin/Qt6Gui.dll "$prefix"/bin/Qt6Widgets.dll "$out/"
@@ -127,6 +131,17 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
 done
 cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
 cp "$repo/LICENSE" "$out/LICENSE.txt"
+# Qt's own dialogs and questions in German: Qt looks for its translations
+# under the prefix that qt.conf names, here the program's own folder.
+mkdir -p "$out/translations"
+cp /usr/share/qt6/translations/qtbase_de.qm "$out/translations/"
+printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' > "$out/qt.conf"
+
+# Smaller: the programs lose all their symbols, the DLLs only their
+# debugging information, the safe cut for libraries whose exports must stay.
+# The installer check starts the stripped programs.
+x86_64-w64-mingw32-strip "$out"/*.exe
+x86_64-w64-mingw32-strip --strip-debug "$out"/*.dll "$out"/*/*.dll
 
 # Every DLL the programs and plugins import is either in the folder or one
 # Windows has itself.
@@ -144,6 +159,10 @@ done
 [ "$missing" = 0 ] || exit 1
 (cd "$(dirname "$out")" && python3 -m zipfile -c "$(basename "$out").zip" "$(basename "$out")")
 log "ready: $out and $out.zip ($(du -sh "$out.zip" | cut -f1))"
+
+# --- 4. the installer ------------------------------------------------------------
+"$repo/scripts/windows-installer.sh" "$out" "$out-setup.exe"
+log "installer: $out-setup.exe ($(du -sh "$out-setup.exe" | cut -f1)); scripts/test-windows-window.sh tries it under wine"
 
 # --- the screenshot --------------------------------------------------------------
 if [ "$screenshot" = yes ]; then

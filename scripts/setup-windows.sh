@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares this Debian machine to build and test TALVINO for Windows:
-#  - installs the mingw-w64 compilers (posix threads), wine and the host Qt
-#    whose moc/rcc/uic a cross-built Qt reuses (only what is missing);
+#  - installs the mingw-w64 compilers (posix threads), wine, the host Qt
+#    whose moc/rcc/uic a cross-built Qt reuses, and for the folder handed
+#    out Qt's German translation and makensis (only what is missing);
 #  - builds Qt Core + Test for mingw from Debian's own qt6-base source into a
 #    cache folder, unless that cache already holds a finished build.
 #
@@ -30,6 +31,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64
+  nsis qt6-translations-l10n
 )
 # shellcheck source=scripts/packages.sh
 . "$repo/scripts/packages.sh"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvino {
@@ -9,6 +10,20 @@ namespace talvino {
 // must reach standard output unchanged, and a reader that goes away must
 // give a write error rather than end the program.
 void prepareStandardStreams();
+
+enum class StandardStream { output, error };
+
+// True when the stream is a terminal (on Windows a console window), where a
+// progress line redrawn in place makes sense.
+bool isTerminal(StandardStream stream);
+
+// Writes the program's own text (help, version, messages with the paths in
+// them), given in UTF-8, to a standard stream. On Linux the bytes go out as
+// they are, names that are not UTF-8 included. On Windows a console gets
+// the text as UTF-16 through WriteConsoleW, so umlauts show whatever the
+// console's code page; a file or pipe gets UTF-8, on both streams alike,
+// each line ended by CR LF. List bytes never go through here.
+void writeText(StandardStream stream, std::string_view text);
 
 // The words of the command line, the program's own name first: on Linux
 // argv's bytes exactly, never a text conversion of them, so that names that

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace talvino {
 
@@ -13,6 +15,16 @@ void prepareStandardStreams()
 {
     // A closed pipe is a write error to report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool isTerminal(StandardStream stream)
+{
+    return ::isatty(stream == StandardStream::error ? STDERR_FILENO : STDOUT_FILENO) == 1;
+}
+
+void writeText(StandardStream stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream == StandardStream::error ? stderr : stdout);
 }
 
 std::vector<std::string> commandLineWords(int argc, char **argv)

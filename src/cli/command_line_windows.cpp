@@ -18,6 +18,17 @@ void prepareStandardStreams()
     setStandardOutputBinaryWin();
 }
 
+bool isTerminal(StandardStream stream)
+{
+    // Not _isatty: it takes the NUL device for a terminal too.
+    return isStandardConsoleWin(stream == StandardStream::error);
+}
+
+void writeText(StandardStream stream, std::string_view text)
+{
+    writeStandardTextWin(stream == StandardStream::error, text);
+}
+
 std::vector<std::string> commandLineWords(int, char **)
 {
     // argv holds the words in the ANSI code page, which loses every letter

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -37,13 +36,16 @@ const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"
 // "path: message." on standard error, by the error box's rule for the dot.
 int fail(const std::string &path, const std::string &message)
 {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), talvino::errorBoxText(message).c_str());
+    talvino::writeText(talvino::StandardStream::error, path + ": " + talvino::errorBoxText(message) + '\n');
     return ExitFailure;
 }
 
+// In the same encoding as every other message: the option may hold any
+// letter.
 int usageError(const QString &problem)
 {
-    std::fprintf(stderr, "talvino-liste: %s\n%s", problem.toLocal8Bit().constData(), Usage);
+    talvino::writeText(talvino::StandardStream::error,
+                       "talvino-liste: " + problem.toStdString() + '\n' + Usage);
     return ExitUsage;
 }
 
@@ -107,11 +109,11 @@ int main(int argc, char **argv)
                                             : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        std::fputs(talvino::listeHelpText(), stdout);
+        talvino::writeText(talvino::StandardStream::output, talvino::listeHelpText());
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        std::fputs(talvino::listeVersionText(), stdout);
+        talvino::writeText(talvino::StandardStream::output, talvino::listeVersionText());
         return EXIT_SUCCESS;
     }
     const QStringList folders = parser.positionalArguments();

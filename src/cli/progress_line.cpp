@@ -1,20 +1,21 @@
 #include "progress_line.h"
 
-#include <cstdio>
-#include <unistd.h>
+#include "command_line.h"
+
+#include <string>
 
 namespace talvino {
 
 ProgressLine::ProgressLine(std::size_t total)
     : total_(total)
-    , active_(total >= minimumFiles && ::isatty(STDERR_FILENO) == 1)
+    , active_(total >= minimumFiles && isTerminal(StandardStream::error))
 {
 }
 
 ProgressLine::~ProgressLine()
 {
     if (drawn_)
-        std::fputs("\n", stderr);
+        writeText(StandardStream::error, "\n");
 }
 
 void ProgressLine::show(std::size_t done)
@@ -30,8 +31,7 @@ void ProgressLine::show(std::size_t done)
 
 void ProgressLine::draw(std::size_t done)
 {
-    std::fprintf(stderr, "\r%zu/%zu Dateien", done, total_);
-    std::fflush(stderr);
+    writeText(StandardStream::error, "\r" + std::to_string(done) + '/' + std::to_string(total_) + " Dateien");
     drawn_ = true;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/message_boxes.h"
 
+#include "common/windows1252.h"
 #include "ui/screen_fit.h"
 
 #include <QFontMetrics>
@@ -7,7 +8,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSpacerItem>
-#include <QStringDecoder>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,8 +23,9 @@ void reactivateAfterBox(QWidget *window)
 
 QString boxTextFromBytes(std::string_view bytes)
 {
-    QStringDecoder decoder("windows-1252");
-    QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    // Not Qt's codec: a Qt built without ICU, as for Windows, has none for
+    // Windows-1252 and would show an empty box.
+    QString text = QString::fromStdU16String(windows1252ToUtf16(bytes));
     text.remove(QChar(u'\0'));
     return text;
 }

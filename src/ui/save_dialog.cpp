@@ -103,6 +103,8 @@ void CsvFileDialog::accept()
         QFileDialog::accept();  // opens the folder
         return;
     }
+    // Qt's dialog names files with "/"; its boxes show a path as the system
+    // writes it, on Windows with "\".
     // The remembered file keeps its bytes; any other name is the one entry
     // it is shown for, or new. A name standing for several is not guessed.
     const QString chosen = QDir::cleanPath(files.first());
@@ -115,7 +117,7 @@ void CsvFileDialog::accept()
             const QString text = ambiguous->folder
                 ? QStringLiteral("%1\nDer Name „%2“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
                 : QStringLiteral("%1\nDer Name „%2“ steht in diesem Ordner für mehrere Dateien.\nWählen Sie einen anderen Namen.");
-            QMessageBox::warning(this, windowTitle(), text.arg(files.first(), ambiguous->name));
+            QMessageBox::warning(this, windowTitle(), text.arg(QDir::toNativeSeparators(files.first()), ambiguous->name));
             return;
         }
         path = std::move(std::get<std::string>(bytes));
@@ -125,7 +127,7 @@ void CsvFileDialog::accept()
     if (!isFolder(folderPart(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                                 .arg(QFileInfo(files.first()).absolutePath()));
+                                 .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
         return;
     }
     if (check_) {
@@ -134,7 +136,7 @@ void CsvFileDialog::accept()
         } catch (const EMp3TargetError &refused) {
             const std::string text = errorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(),
-                                 files.first() + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
+                                 QDir::toNativeSeparators(files.first()) + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         } catch (const Exception &refused) {
             const std::string text = errorBoxText(refused.what());

@@ -397,6 +397,8 @@ void TestExport::missingFolderIsRefusedByTheDialog()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(warning.seen);
     QVERIFY2(warning.text.contains("Der Pfad existiert nicht."), qPrintable(warning.text));
+    // The path as the system writes it: with "\" on Windows.
+    QCOMPARE(warning.text.section(u'\n', 0, 0), QDir::toNativeSeparators(dir_->filePath("fehlt")));
     QVERIFY(!QFileInfo::exists(dir_->filePath("fehlt")));
 }
 
@@ -431,7 +433,7 @@ void TestExport::mp3IsRefusedByTheDialog()
     QVERIFY(warning.seen);
     QVERIFY2(stillOpen, "the dialog stays open for another name");
     QCOMPARE(warning.icon, QMessageBox::Warning);
-    QCOMPARE(warning.text, music_ + '/' + typed + QStringLiteral("\nEine Liste wird nie in eine MP3-Datei geschrieben."));
+    QCOMPARE(warning.text, QDir::toNativeSeparators(music_ + '/' + typed) + QStringLiteral("\nEine Liste wird nie in eine MP3-Datei geschrieben."));
     QCOMPARE(fixtures::readFile(mp3), before);
     QCOMPARE(QFileInfo(mp3).lastModified(), modified);
 }

@@ -5,6 +5,7 @@
 #include "ui/list_row_delegate.h"
 #include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
+#include "common/windows1252.h"
 #include "ui/window_arguments.h"
 
 #include "fixtures.h"
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
-#include <QStringDecoder>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,8 +37,8 @@ QString shownTag(const fixtures::Tag &tag)
         + "\nAlbum: " + fixtures::field(tag.album, 30, tag.pad) + "\nJahr: " + fixtures::field(tag.jahr, 4, tag.pad)
         + "\nKommentar: " + fixtures::field(tag.kommentar, 30, tag.pad) + "\n";
     text.replace('\0', QByteArray());
-    QStringDecoder windows1252("windows-1252");
-    return windows1252(text);
+    // The table that tst_windows1252 checks against the system's conversion.
+    return QString::fromStdU16String(talvino::windows1252ToUtf16(text.toStdString()));
 }
 
 QStringList rowsOf(const QAbstractItemView *view)

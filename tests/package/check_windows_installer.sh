@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The Windows installer, tried under wine as a user would, in a fresh wine
+# prefix of its own: a silent install (/S) puts every file of the folder
+# into the user's programs folder, with a Start-menu entry and an
+# uninstaller registered for that user; talvino-liste.exe and talvino.exe
+# start from there; the silent uninstall leaves nothing behind: no file, no
+# folder, no Start-menu entry, no registry key.
+# Usage: check_windows_installer.sh SETUP.EXE FOLDER
+# FOLDER is the folder the installer was made from (build/talvino-windows).
+# Exit status 77: a tool is missing.
+set -euo pipefail
+setup="$(realpath "$1")"
+folder="$(realpath "$2")"
+
+for tool in wine wineserver winepath; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "SKIP: $tool is missing (scripts/setup-windows.sh installs it)"
+    exit 77
+  fi
+done
+
+work="$(mktemp -d /tmp/talvino-installer.XXXXXX)"
+xvfb=""
+cleanup() {
+  wineserver -k > /dev/null 2>&1 || true
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2> /dev/null || true
+    wait "$xvfb" 2> /dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A prefix of its own, so the first run of the installer is a user's first.
+# No Mono or Gecko installer questions.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A display of its own from the start: wine shows windows only on the
+# display its first program had.
+unset DISPLAY
+if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
+fi
+
+failures=0
+ok() { echo "ok: $*"; }
+bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() {  # check WHAT COMMAND...: ok when the command succeeds
+  local what="$1"
+  shift
+  if "$@"; then ok "$what"; else bad "$what"; fi
+}
+absent() { [ ! -e "$1" ]; }
+registered() { grep -qF "$1" <<< "$registration"; }
+unregistered() { ! wine reg query "$key" > /dev/null 2>&1; }
+
+echo "== a fresh wine prefix"
+wineboot -i > "$work/wine.log" 2>&1
+wineserver -w
+folder_of() { winepath -u "$(wine cmd /c "echo %$1%" 2> /dev/null | tr -d '\r')"; }
+instdir="$(folder_of LOCALAPPDATA)/Programs/TALVINO"
+windows_instdir="$(winepath -w "$instdir" | tr -d '\r')"
+link="$(folder_of APPDATA)/Microsoft/Windows/Start Menu/Programs/TALVINO.lnk"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TALVINO'
+# Everything on drive C: before; the uninstall must come back to it.
+snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -print | LC_ALL=C sort); }
+snapshot > "$work/before"
+
+echo "== silent install"
+if wine "$setup" /S > "$work/install.log" 2>&1; then ok "installer ended with status 0"; else bad "installer status $?"; fi
+wineserver -w
+expected="$( (cd "$folder" && find . -type f; echo ./uninstall.exe) | LC_ALL=C sort)"
+installed="$( (cd "$instdir" 2> /dev/null && find . -type f) | LC_ALL=C sort)"
+if [ "$installed" = "$expected" ]; then
+  ok "every file of the folder in $instdir, and uninstall.exe"
+else
+  bad "installed files differ from the folder's:"
+  diff <(echo "$expected") <(echo "$installed") || true
+fi
+while IFS= read -r file; do
+  [ "$file" = ./uninstall.exe ] && continue
+  cmp -s "$folder/$file" "$instdir/$file" || bad "$file differs from the folder's"
+done <<< "$installed"
+check "Start-menu entry" test -f "$link"
+registration="$(wine reg query "$key" 2> /dev/null | tr -d '\r' || true)"
+check "registered for this user" registered 'DisplayName    REG_SZ    TALVINO'
+check "uninstaller registered" registered "UninstallString    REG_SZ    \"$windows_instdir\\uninstall.exe\""
+
+echo "== the programs start from the installed folder"
+version="$(wine "$windows_instdir\\talvino-liste.exe" --version 2> "$work/liste.err" | tr -d '\r' || true)"
+if grep -q '^talvino-liste (TALVINO) ' <<< "$version" && grep -qF 'Sie dürfen sie verändern' <<< "$version"; then
+  ok "talvino-liste.exe --version, German in UTF-8"
+else
+  bad "talvino-liste.exe --version gave: $version $(cat "$work/liste.err")"
+fi
+if ! x86_64-w64-mingw32-objdump -f "$folder/talvino.exe" > /dev/null 2>&1; then
+  echo "SKIP: talvino.exe in $folder is no Windows program (a stand-in folder): not started"
+elif [ -z "${DISPLAY:-}" ]; then
+  echo "SKIP: talvino.exe not started: Xvfb and xdotool are missing (scripts/setup.sh installs them)"
+else
+  (cd "$instdir" && exec wine "$windows_instdir\\talvino.exe") > "$work/talvino.log" 2>&1 &
+  window=""
+  for _ in $(seq 60); do
+    window="$(xdotool search --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"
+    [ -n "$window" ] && break
+    sleep 1
+  done
+  check "talvino.exe shows its window" test -n "$window"
+  [ -n "$window" ] || cat "$work/talvino.log"
+  # The window ends with the wineserver; the uninstaller starts a new one.
+  wineserver -k > /dev/null 2>&1 || true
+  wineserver -w
+fi
+
+echo "== silent uninstall"
+# The uninstaller runs from a copy in the temporary folder; wineserver -w
+# waits for it.
+if wine "$windows_instdir\\uninstall.exe" /S > "$work/uninstall.log" 2>&1; then ok "uninstaller ended with status 0"; else bad "uninstaller status $?"; fi
+wineserver -w
+check "installation folder gone" absent "$instdir"
+check "Start-menu entry gone" absent "$link"
+check "uninstall key gone" unregistered
+# The uninstaller ran from a copy in the user's Temp folder; NSIS deletes
+# the copy but not its (then empty) folder ~nsuN.tmp, which goes with the
+# next clean-up of Temp. Anything else left is a fault.
+snapshot | grep -v '^\./users/[^/]*/Temp/~nsu[0-9]*\.tmp$' > "$work/after" || true
+if diff "$work/before" "$work/after" > "$work/left"; then
+  ok "drive C: as before the install (but an empty ~nsuN.tmp in Temp)"
+else
+  bad "left on drive C:"
+  cat "$work/left"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "FAIL: $failures checks of the installer"
+  exit 1
+fi
+echo "PASS: the installer"
