@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -83,6 +84,7 @@ private slots:
     void namesThatAreNotUtf8();
     void noThreadsStillExports();
     void unreadableFolderIsRefused();
+    void shortOfMemory();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -339,6 +341,106 @@ void TestTalvinoListe::unreadableFolderIsRefused()
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err, QFile::encodeName(music_) + ": Dateizugriff verweigert.\n");
     QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0755), 0);
+}
+
+namespace {
+
+// How a run under a limit of its address space ended, as prlimit --as would
+// set it: by exit (status) or by a signal.
+struct LimitedRun {
+    bool signalled = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+LimitedRun runWithAddressSpace(rlim_t bytes, const QByteArray &folder)
+{
+    LimitedRun run;
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(97);
+        ::execl(TALVINO_LISTE, TALVINO_LISTE, folder.constData(), static_cast<char *>(nullptr));
+        ::_exit(96);  // too little even to start it
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    for (const auto &[fd, into] : {std::pair{out[0], &run.out}, std::pair{err[0], &run.err}}) {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            into->append(buffer, got);
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.signalled = WIFSIGNALED(status);
+    run.status = run.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+    return run;
+}
+
+} // namespace
+
+void TestTalvinoListe::shortOfMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than any limit here leaves");
+#endif
+    // Tens of thousands of names, sorted and read on several threads: short
+    // of memory anywhere, the program says so and ends with 1, or writes the
+    // whole list; it is never ended by a signal.
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    const QByteArray block = fixtures::audio(10) + first.block();
+    constexpr int count = 30000;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + " aus einer langen Reihe.mp3", block));
+    const LimitedRun unlimited = runWithAddressSpace(RLIM_INFINITY, many);
+    QCOMPARE(unlimited.status, 0);
+    QCOMPARE(unlimited.out.size(), 38 + count * 130);
+
+    // From too little to start at all upward, megabyte by megabyte. More
+    // room can fail where less did not, since then more threads start: the
+    // sweep goes on for 24 MB past the first start, and at least until the
+    // list was written three times in a row.
+    const QByteArray shortMessage = many + ": Zu wenig Arbeitsspeicher.\n";
+    rlim_t firstStart = 0;
+    int enough = 0;
+    int refused = 0;
+    for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24); ++megabytes) {
+        const LimitedRun run = runWithAddressSpace(megabytes << 20, many);
+        const QByteArray where = QByteArray::number(qulonglong(megabytes)) + " MB: ";
+        QVERIFY2(!run.signalled, (where + "ended by signal " + QByteArray::number(run.status) + "\n" + run.err).constData());
+        const bool notStarted = run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
+        if (notStarted) {
+            enough = 0;
+            continue;
+        }
+        if (!firstStart)
+            firstStart = megabytes;
+        if (run.status == 1) {
+            QVERIFY2(run.err == shortMessage, (where + run.err).constData());
+            QVERIFY(run.out.isEmpty());
+            enough = 0;
+            ++refused;
+        } else {
+            QVERIFY2(run.status == 0, (where + "exit " + QByteArray::number(run.status) + "\n" + run.err).constData());
+            QVERIFY2(run.err.isEmpty(), (where + run.err).constData());
+            QVERIFY2(run.out == unlimited.out, where.constData());
+            ++enough;
+        }
+    }
+    QVERIFY(enough >= 3);
+    qInfo("%d limits too small for the list, each told so", refused);
+    // Faster than QTemporaryDir for this many files.
+    fixtures::removeTree(many);
 }
 
 QTEST_GUILESS_MAIN(TestTalvinoListe)
