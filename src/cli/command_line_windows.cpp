@@ -11,11 +11,23 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
+
 namespace talvino {
 
 void prepareStandardStreams()
 {
     setStandardOutputBinaryWin();
+}
+
+void useNoEventLoop()
+{
+    // Windows has no small limit on open handles: Qt's own dispatcher stays.
+}
+
+void endByClosedPipe()
+{
+    std::_Exit(1);
 }
 
 std::vector<std::string> commandLineWords(int, char **)

@@ -1,5 +1,7 @@
 #include "progress_line.h"
 
+#include "common/interruption.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -13,8 +15,10 @@ ProgressLine::ProgressLine(std::size_t total)
 
 ProgressLine::~ProgressLine()
 {
-    if (drawn_)
+    if (drawn_) {
         std::fputs("\n", stderr);
+        interruption::setLineOpen(false);
+    }
 }
 
 void ProgressLine::show(std::size_t done)
@@ -30,6 +34,8 @@ void ProgressLine::show(std::size_t done)
 
 void ProgressLine::draw(std::size_t done)
 {
+    if (!drawn_)
+        interruption::setLineOpen(true);  // a signal ends the line too
     std::fprintf(stderr, "\r%zu/%zu Dateien", done, total_);
     std::fflush(stderr);
     drawn_ = true;
