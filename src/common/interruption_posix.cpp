@@ -5,7 +5,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <unistd.h>
 
 namespace talvino::interruption {
@@ -42,24 +41,24 @@ extern "C" void onTerminatingSignal(int signal)
     errno = savedErrno;
 }
 
+// Looked at each time: a signal whose action is still the default one gets
+// the handler; one that is ignored or has a handler of someone else's is
+// left as it is.
 void installHandlers()
 {
-    static std::once_flag once;
-    std::call_once(once, []() {
-        for (const int signal : Signals) {
-            struct sigaction current {};
-            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL
-                || (current.sa_flags & SA_SIGINFO))
-                continue;  // ignored, or someone else's handler: left alone
-            struct sigaction handler {};
-            handler.sa_handler = onTerminatingSignal;
-            sigemptyset(&handler.sa_mask);
-            for (const int other : Signals)
-                sigaddset(&handler.sa_mask, other);
-            handler.sa_flags = SA_RESTART;
-            ::sigaction(signal, &handler, nullptr);
-        }
-    });
+    for (const int signal : Signals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)
+            || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction handler {};
+        handler.sa_handler = onTerminatingSignal;
+        sigemptyset(&handler.sa_mask);
+        for (const int other : Signals)
+            sigaddset(&handler.sa_mask, other);
+        handler.sa_flags = SA_RESTART;
+        ::sigaction(signal, &handler, nullptr);
+    }
 }
 
 } // namespace
