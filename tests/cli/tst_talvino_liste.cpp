@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -85,6 +90,7 @@ private slots:
     void noThreadsStillExports();
     void unreadableFolderIsRefused();
     void shortOfMemory();
+    void interruptEndsProgressLine();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -203,6 +209,8 @@ void TestTalvinoListe::tightLimits_data()
         << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1"};
     QTest::newRow("32 descriptors") << QStringList{"prlimit", "--nofile=32"};
     QTest::newRow("10 descriptors") << QStringList{"prlimit", "--nofile=10"};
+    // Standard input, output and error, and one for the folder or a file.
+    QTest::newRow("4 descriptors") << QStringList{"prlimit", "--nofile=4"};
 }
 
 void TestTalvinoListe::tightLimits()
@@ -441,6 +449,61 @@ void TestTalvinoListe::shortOfMemory()
     qInfo("%d limits too small for the list, each told so", refused);
     // Faster than QTemporaryDir for this many files.
     fixtures::removeTree(many);
+}
+
+void TestTalvinoListe::interruptEndsProgressLine()
+{
+    // On a terminal the progress line has no newline until the read ends;
+    // Ctrl+C meanwhile must still leave the shell's prompt a line of its own.
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    const QByteArray block = fixtures::audio(10) + first.block();
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + ".mp3", block));
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+        const QByteArray side = ::ptsname(terminal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open(side.constData(), O_RDWR | O_NOCTTY);
+            const int out = ::open("/dev/null", O_WRONLY);
+            if (err < 0 || out < 0 || ::dup2(err, 2) != 2 || ::dup2(out, 1) != 1)
+                ::_exit(97);
+            std::signal(SIGINT, SIG_DFL);
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, many.constData(), static_cast<char *>(nullptr));
+            ::_exit(96);
+        }
+        // Ctrl+C once the line shows.
+        QByteArray shown;
+        bool interrupted = false;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) <= 0)
+                break;
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;  // the program has ended: its side of the terminal is closed
+            shown.append(buffer, got);
+            if (!interrupted && shown.contains("Dateien")) {
+                ::kill(child, SIGINT);
+                interrupted = true;
+            }
+        }
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            continue;  // read to its end before the signal came: again
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT, shown.constData());
+        QVERIFY2(shown.contains("Dateien") && shown.endsWith('\n'), shown.constData());
+        fixtures::removeTree(many);
+        return;
+    }
+    fixtures::removeTree(many);
+    QSKIP("the folder was read each time before the signal came");
 }
 
 QTEST_GUILESS_MAIN(TestTalvinoListe)
