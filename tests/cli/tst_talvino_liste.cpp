@@ -91,6 +91,7 @@ private slots:
     void unreadableFolderIsRefused();
     void shortOfMemory();
     void interruptEndsProgressLine();
+    void fourDescriptors();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -209,8 +210,6 @@ void TestTalvinoListe::tightLimits_data()
         << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1"};
     QTest::newRow("32 descriptors") << QStringList{"prlimit", "--nofile=32"};
     QTest::newRow("10 descriptors") << QStringList{"prlimit", "--nofile=10"};
-    // Standard input, output and error, and one for the folder or a file.
-    QTest::newRow("4 descriptors") << QStringList{"prlimit", "--nofile=4"};
 }
 
 void TestTalvinoListe::tightLimits()
@@ -353,8 +352,8 @@ void TestTalvinoListe::unreadableFolderIsRefused()
 
 namespace {
 
-// How a run under a limit of its address space ended, as prlimit --as would
-// set it: by exit (status) or by a signal.
+// How a run under a limit ended, as prlimit would set it: by exit (status)
+// or by a signal.
 struct LimitedRun {
     bool signalled = false;
     int status = -1;
@@ -362,7 +361,9 @@ struct LimitedRun {
     QByteArray err;
 };
 
-LimitedRun runWithAddressSpace(rlim_t bytes, const QByteArray &folder)
+// talvino-liste with arguments, limited in resource to limit, with only
+// standard input, output and error open, as from a shell.
+LimitedRun runLimited(int resource, rlim_t limit, const QByteArrayList &arguments)
 {
     LimitedRun run;
     int out[2], err[2];
@@ -372,10 +373,15 @@ LimitedRun runWithAddressSpace(rlim_t bytes, const QByteArray &folder)
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        const rlimit limit{bytes, bytes};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        ::close_range(3, ~0U, 0);
+        const rlimit bounds{limit, limit};
+        if (::setrlimit(resource, &bounds) != 0)
             ::_exit(97);
-        ::execl(TALVINO_LISTE, TALVINO_LISTE, folder.constData(), static_cast<char *>(nullptr));
+        std::vector<char *> argv{const_cast<char *>(TALVINO_LISTE)};
+        for (const QByteArray &word : arguments)
+            argv.push_back(const_cast<char *>(word.constData()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(96);  // too little even to start it
     }
     ::close(out[1]);
@@ -410,7 +416,7 @@ void TestTalvinoListe::shortOfMemory()
     constexpr int count = 30000;
     for (int i = 0; i < count; ++i)
         QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + " aus einer langen Reihe.mp3", block));
-    const LimitedRun unlimited = runWithAddressSpace(RLIM_INFINITY, many);
+    const LimitedRun unlimited = runLimited(RLIMIT_AS, RLIM_INFINITY, {many});
     QCOMPARE(unlimited.status, 0);
     QCOMPARE(unlimited.out.size(), 38 + count * 130);
 
@@ -423,7 +429,7 @@ void TestTalvinoListe::shortOfMemory()
     int enough = 0;
     int refused = 0;
     for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24); ++megabytes) {
-        const LimitedRun run = runWithAddressSpace(megabytes << 20, many);
+        const LimitedRun run = runLimited(RLIMIT_AS, megabytes << 20, {many});
         const QByteArray where = QByteArray::number(qulonglong(megabytes)) + " MB: ";
         QVERIFY2(!run.signalled, (where + "ended by signal " + QByteArray::number(run.status) + "\n" + run.err).constData());
         const bool notStarted = run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
@@ -504,6 +510,31 @@ void TestTalvinoListe::interruptEndsProgressLine()
     }
     fixtures::removeTree(many);
     QSKIP("the folder was read each time before the signal came");
+}
+
+void TestTalvinoListe::fourDescriptors()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizers' own checks need descriptors beyond the four");
+#endif
+    // Standard input, output and error, and one more: for the folder, then
+    // each file in turn, then the list.
+    const QString folder = dir_->filePath("viele");
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray expected = makeManyFiles(folder, 600);
+    QVERIFY(!expected.isEmpty());
+    const QByteArray many = QFile::encodeName(folder);
+    const LimitedRun toStandardOutput = runLimited(RLIMIT_NOFILE, 4, {many});
+    QVERIFY2(toStandardOutput.err.isEmpty(), toStandardOutput.err.constData());
+    QCOMPARE(toStandardOutput.status, 0);
+    QCOMPARE(toStandardOutput.out, expected);
+
+    const QByteArray target = QFile::encodeName(dir_->filePath("liste.csv"));
+    QVERIFY(fixtures::writeFile(target, "alte Liste\r\n"));
+    const LimitedRun toFile = runLimited(RLIMIT_NOFILE, 4, {"-o", target, many});
+    QVERIFY2(toFile.err.isEmpty(), toFile.err.constData());
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(fixtures::readFile(QFile::decodeName(target)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTalvinoListe)
