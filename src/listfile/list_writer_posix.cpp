@@ -177,7 +177,11 @@ public:
     TemporaryFile(ListFolder &folder, mode_t mode, const std::string &path)
         : folder_(folder)
     {
-        fd_ = ::openat(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // An unnamed file is named by its descriptor, which takes root, or by
+        // its entry in /proc: without either it could not be put in place.
+        errno = EOPNOTSUPP;
+        if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0)
+            fd_ = ::openat(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
                 const TerminationHeld held;
