@@ -25,13 +25,15 @@ struct DirCloser {
 // Calls take(name, type) for every entry of the folder open as directoryFd
 // whose name passes accept, where type is S_IFREG or S_IFDIR with symlinks
 // followed, or 0 for anything else. Returns 0 once the folder has been read
-// to its end, or the errno of the step that failed. directoryFd stays open.
+// to its end, or the errno of the step that failed. directoryFd stays open
+// unless it is handed over, and then it is closed on every path.
 template <class Accept, class Take>
-int forEachEntry(int directoryFd, Accept accept, Take take)
+int forEachEntry(int directoryFd, bool handOver, Accept accept, Take take)
 {
-    // The stream gets a descriptor of its own, so closing it leaves the
-    // caller's open; it is closed on every path, also when take throws.
-    const int fd = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    // The stream takes a descriptor: the one handed over, or else one of its
+    // own, so that closing it leaves the caller's open. Not duplicating what
+    // is handed over keeps one descriptor free under a small limit.
+    const int fd = handOver ? directoryFd : ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return errno;
     std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
@@ -82,33 +84,10 @@ int openFolder(const std::string &folder)
     return fd;
 }
 
-} // namespace
-
-std::vector<std::string> listMp3Files(const std::string &folder, int *error)
-{
-    std::vector<std::string> names;
-    int failure = 0;
-    const int fd = openFolder(folder);
-    if (fd < 0) {
-        failure = errno;
-    } else {
-        failure = forEachEntry(fd, isListedMp3Name, [&names](std::string_view name, mode_t type) {
-            if (type == S_IFREG)
-                names.emplace_back(name);
-        });
-        ::close(fd);
-    }
-    if (failure != 0)
-        names.clear();
-    if (error)
-        *error = failure;
-    return names;
-}
-
-FolderEntries readFolderAt(int directoryFd, const std::string &folder)
+FolderEntries readEntries(int directoryFd, bool handOver, const std::string &folder)
 {
     FolderEntries entries;
-    const int failure = forEachEntry(directoryFd, isVisible, [&entries](std::string_view name, mode_t type) {
+    const int failure = forEachEntry(directoryFd, handOver, isVisible, [&entries](std::string_view name, mode_t type) {
         if (type == S_IFDIR)
             entries.subfolders.emplace_back(name);
         else if (isListedMp3Name(name))
@@ -119,6 +98,33 @@ FolderEntries readFolderAt(int directoryFd, const std::string &folder)
     return entries;
 }
 
+} // namespace
+
+std::vector<std::string> listMp3Files(const std::string &folder, int *error)
+{
+    std::vector<std::string> names;
+    int failure = 0;
+    const int fd = openFolder(folder);
+    if (fd < 0) {
+        failure = errno;
+    } else {
+        failure = forEachEntry(fd, true, isListedMp3Name, [&names](std::string_view name, mode_t type) {
+            if (type == S_IFREG)
+                names.emplace_back(name);
+        });
+    }
+    if (failure != 0)
+        names.clear();
+    if (error)
+        *error = failure;
+    return names;
+}
+
+FolderEntries readFolderAt(int directoryFd, const std::string &folder)
+{
+    return readEntries(directoryFd, false, folder);
+}
+
 FolderEntries readFolder(const std::string &folder)
 {
     if (folder.empty())
@@ -126,11 +132,7 @@ FolderEntries readFolder(const std::string &folder)
     const int fd = openFolder(folder);
     if (fd < 0)
         throw EInOutError(ioCodeFromErrno(errno, folder));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    return readFolderAt(fd, folder);
+    return readEntries(fd, true, folder);
 }
 
 } // namespace talvino

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <numeric>
 #include <string_view>
 #include <system_error>
@@ -42,13 +44,23 @@ std::string NameOrder::collationLocale()
 
 namespace {
 
+// A collator that ICU could not make for want of memory would leave the
+// names in byte order without a word: that is a failure, not an order.
+void throwWhenOutOfMemory(UErrorCode status)
+{
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+}
+
 UCollator *openCollator(const std::string &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     UCollator *collator = ucol_open(locale.c_str(), &status);
+    throwWhenOutOfMemory(status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         collator = ucol_open("de_DE", &status);
+        throwWhenOutOfMemory(status);
     }
     if (U_FAILURE(status))
         return nullptr;
@@ -58,6 +70,11 @@ UCollator *openCollator(const std::string &locale)
     ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
     ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
     ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        throwWhenOutOfMemory(status);
+        return nullptr;
+    }
     return collator;
 }
 
@@ -154,6 +171,10 @@ void buildKeys(const UCollator *shared, const std::vector<std::string> &names, s
             block.bytes.resize(offset + std::size_t(room));
             const int32_t needed = ucol_getSortKey(collator.get(), text.data(), length,
                                                    reinterpret_cast<uint8_t *>(block.bytes.data() + offset), room);
+            // Every key holds at least its final NUL: 0 is ICU's failure,
+            // which can only be memory.
+            if (needed <= 0)
+                throw std::bad_alloc();
             if (needed <= room) {
                 block.bytes.resize(offset + std::size_t(needed));
                 break;
@@ -203,17 +224,15 @@ void NameOrder::sort(std::vector<std::string> &names) const
     std::vector<const char *> keys(names.size(), "");
     if (collator_) {
         // Blocks whose thread could not be started are built here instead:
-        // where the system allows no more threads, one is enough.
+        // where the system allows no more threads, one is enough. A worker
+        // that fails (short of memory, say) hands its failure to this thread,
+        // which throws it once every worker has ended.
+        std::vector<std::exception_ptr> failures(threads);
         std::vector<std::thread> workers;
+        workers.reserve(threads);
         std::size_t started = 1;
-        try {
-            for (; started < threads; ++started)
-                workers.emplace_back(buildKeys, collator_->collator, std::cref(names), bounds[started], bounds[started + 1],
-                                     std::ref(blocks[started]));
-        } catch (const std::system_error &) {
-        }
         {
-            // Joins the workers also when building a block here throws.
+            // Joins the workers on every way out of this block.
             struct Joiner {
                 std::vector<std::thread> &workers;
                 ~Joiner()
@@ -222,10 +241,26 @@ void NameOrder::sort(std::vector<std::string> &names) const
                         worker.join();
                 }
             } joiner{workers};
+            try {
+                for (; started < threads; ++started)
+                    workers.emplace_back([&, started]() {
+                        try {
+                            buildKeys(collator_->collator, names, bounds[started], bounds[started + 1], blocks[started]);
+                        } catch (...) {
+                            failures[started] = std::current_exception();
+                        }
+                    });
+            } catch (const std::system_error &) {
+            } catch (const std::bad_alloc &) {
+                // No memory for one more thread: this one builds the rest.
+            }
             buildKeys(collator_->collator, names, bounds[0], bounds[1], blocks[0]);
             for (std::size_t t = started; t < threads; ++t)
                 buildKeys(collator_->collator, names, bounds[t], bounds[t + 1], blocks[t]);
         }
+        for (const std::exception_ptr &failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
         for (std::size_t t = 0; t < threads; ++t)
             for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i)
                 keys[i] = blocks[t].bytes.data() + blocks[t].offsets[i - bounds[t]];

@@ -7,8 +7,7 @@
 namespace talvino {
 
 // Readies the standard streams before the first byte is written: the list
-// must reach standard output unchanged, and a reader that goes away must
-// give a write error rather than end the program.
+// must reach standard output unchanged.
 void prepareStandardStreams();
 
 enum class StandardStream { output, error };
@@ -24,6 +23,16 @@ bool isTerminal(StandardStream stream);
 // console's code page; a file or pipe gets UTF-8, on both streams alike,
 // each line ended by CR LF. List bytes never go through here.
 void writeText(StandardStream stream, std::string_view text);
+
+// talvino-liste runs no event loop. On Linux, Qt is given an event
+// dispatcher that opens nothing (its own keeps an eventfd open), so that
+// under a small descriptor limit every descriptor is left for the folder,
+// its files and the list. Call before QCoreApplication is made.
+void useNoEventLoop();
+
+// Ends the program as shell tools end when the command after them in a
+// pipe stops reading: by SIGPIPE, without a word (on Windows, with 1).
+[[noreturn]] void endByClosedPipe();
 
 // The words of the command line, the program's own name first: on Linux
 // argv's bytes exactly, never a text conversion of them, so that names that

@@ -2,6 +2,9 @@
 
 #include "common/io_error.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,10 +14,51 @@
 
 namespace talvino {
 
+namespace {
+
+// Nothing is ever waited for: no timers, no sockets, no loop.
+class NoEventLoop final : public QAbstractEventDispatcher {
+public:
+    using QAbstractEventDispatcher::registerTimer;
+    using QAbstractEventDispatcher::remainingTime;
+    using QAbstractEventDispatcher::unregisterTimer;
+
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier *) override {}
+    void unregisterSocketNotifier(QSocketNotifier *) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
+    bool unregisterTimer(int) override { return true; }
+    bool unregisterTimers(QObject *) override { return true; }
+    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
+} // namespace
+
 void prepareStandardStreams()
 {
-    // A closed pipe is a write error to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Linux writes bytes as they are. SIGPIPE keeps its action: the list
+    // writer holds it back and reports a reader gone, and a closed standard
+    // error ends the program as it ends any shell tool.
+}
+
+void useNoEventLoop()
+{
+    // Qt takes ownership.
+    QCoreApplication::setEventDispatcher(new NoEventLoop);
+}
+
+void endByClosedPipe()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);  // as the shell reports one killed by it
 }
 
 bool isTerminal(StandardStream stream)

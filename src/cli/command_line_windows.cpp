@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
+
 namespace talvino {
 
 void prepareStandardStreams()
@@ -27,6 +29,16 @@ bool isTerminal(StandardStream stream)
 void writeText(StandardStream stream, std::string_view text)
 {
     writeStandardTextWin(stream == StandardStream::error, text);
+}
+
+void useNoEventLoop()
+{
+    // Windows has no small limit on open handles: Qt's own dispatcher stays.
+}
+
+void endByClosedPipe()
+{
+    std::_Exit(1);
 }
 
 std::vector<std::string> commandLineWords(int, char **)

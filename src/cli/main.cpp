@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -37,6 +38,13 @@ const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"
 int fail(const std::string &path, const std::string &message)
 {
     talvino::writeText(talvino::StandardStream::error, path + ": " + talvino::errorBoxText(message) + '\n');
+    return ExitFailure;
+}
+
+// "path: Zu wenig Arbeitsspeicher." for a failure to get memory, without asking for any.
+int failShortOfMemory(const char *path)
+{
+    std::fprintf(stderr, "%s: Zu wenig Arbeitsspeicher.\n", path);
     return ExitFailure;
 }
 
@@ -80,11 +88,10 @@ RawArguments scanRawArguments(const std::vector<std::string> &words)
     return raw;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     talvino::prepareStandardStreams();
+    talvino::useNoEventLoop();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
@@ -148,6 +155,8 @@ int main(int argc, char **argv)
             return fail(e.path(), e.what());
         }
         talvino::writeListFile(target, list.bytes());
+    } catch (const talvino::EReaderGone &) {
+        talvino::endByClosedPipe();
     } catch (const talvino::EMp3TargetError &e) {
         return fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::EFCreateError &e) {
@@ -157,7 +166,19 @@ int main(int argc, char **argv)
     } catch (const talvino::Exception &e) {
         return fail(given, e.what());
     } catch (const std::bad_alloc &) {
-        return fail(given, "Zu wenig Arbeitsspeicher");
+        return failShortOfMemory(given.c_str());
     }
     return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Short of memory even before the folder is known: Qt's start, say.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return failShortOfMemory("talvino-liste");
+    }
 }

@@ -1,6 +1,7 @@
 #include "progress_line.h"
 
 #include "command_line.h"
+#include "common/interruption.h"
 
 #include <string>
 
@@ -14,8 +15,10 @@ ProgressLine::ProgressLine(std::size_t total)
 
 ProgressLine::~ProgressLine()
 {
-    if (drawn_)
+    if (drawn_) {
         writeText(StandardStream::error, "\n");
+        interruption::setLineOpen(false);
+    }
 }
 
 void ProgressLine::show(std::size_t done)
@@ -31,6 +34,8 @@ void ProgressLine::show(std::size_t done)
 
 void ProgressLine::draw(std::size_t done)
 {
+    if (!drawn_)
+        interruption::setLineOpen(true);  // a signal ends the line too
     writeText(StandardStream::error, "\r" + std::to_string(done) + '/' + std::to_string(total_) + " Dateien");
     drawn_ = true;
 }

@@ -7,7 +7,8 @@ namespace talvino {
 
 // "1234/100000 Dateien" on standard error, redrawn in place at most ten
 // times a second; only when standard error is a terminal and the folder is
-// large enough for it to matter.
+// large enough for it to matter. SIGINT, SIGTERM or SIGHUP ends the line
+// with its newline before the program ends.
 class ProgressLine {
 public:
     static constexpr std::size_t minimumFiles = 1000;

@@ -31,6 +31,8 @@ std::string ioErrorMessage(int code);
 
 // Maps the errno of a failed call on path to an I/O error code (POSIX only). ENOENT
 // depends on whether the file's folder exists, so the path is needed.
+// ENOMEM is no I/O error: it throws std::bad_alloc, as new would, so that
+// it is reported as any other lack of memory.
 int ioCodeFromErrno(int error, const std::string &path);
 
 class EInOutError : public Exception {

@@ -1,6 +1,7 @@
 #include "common/io_error.h"
 
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
 
 namespace talvino {
@@ -24,6 +25,9 @@ bool folderOfExists(const std::string &path)
 int ioCodeFromErrno(int error, const std::string &path)
 {
     switch (error) {
+    case ENOMEM:
+        // No I/O error: the system is short of memory, as new would be.
+        throw std::bad_alloc();
     case ENOENT: return folderOfExists(path) ? iocode::FileNotFound : iocode::PathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG: return iocode::PathNotFound;

@@ -34,4 +34,10 @@ public:
     EWriteError() : Exception("Stream-Write-Fehler") {}
 };
 
+// The reader of a pipe or FIFO went away before it had the whole list.
+// The window reports it as any write error; the command line ends quietly,
+// as shell tools do when the command after them stops reading.
+class EReaderGone : public EWriteError {
+};
+
 } // namespace talvino

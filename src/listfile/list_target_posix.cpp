@@ -6,14 +6,62 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvino {
 
 namespace {
+
+// The descriptors open when the program started: only these are its
+// caller's to name as a target. Kept in plain storage, filled before main
+// runs, so that nothing Qt or a thread opens later is among them.
+struct GivenDescriptors {
+    int count = 0;
+    int numbers[256] = {};
+};
+GivenDescriptors given;
+
+void noteGiven(int fd)
+{
+    if (given.count < int(std::size(given.numbers)))
+        given.numbers[given.count++] = fd;
+}
+
+__attribute__((constructor)) void recordGivenDescriptors()
+{
+    if (DIR *open = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(open);
+        while (const dirent *entry = ::readdir(open)) {
+            char *end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && fd != own && fd >= 0 && fd <= INT_MAX)
+                noteGiven(int(fd));
+        }
+        ::closedir(open);
+        return;
+    }
+    // No /proc: ask each number the caller is likely to have used.
+    for (int fd = 0; fd < 1024; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1)
+            noteGiven(fd);
+}
+
+bool givenAtStart(int fd)
+{
+    for (int i = 0; i < given.count; ++i)
+        if (given.numbers[i] == fd)
+            return true;
+    return false;
+}
 
 std::string baseName(const std::string &path)
 {
@@ -114,6 +162,124 @@ bool isListedFile(const struct stat &target, const std::string &folder, const st
     return false;
 }
 
+// A socket that is a pipe's: an unnamed pair of local sockets from which
+// nothing can come back, as some shells make their pipes. A connection to
+// a server (the window's own X connection, say) is none.
+bool isPipeSocket(int fd)
+{
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM)
+        return false;
+    for (const auto name : {::getsockname, ::getpeername}) {
+        sockaddr_storage address {};
+        size = sizeof address;
+        if (name(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0 || address.ss_family != AF_UNIX
+            || size > sizeof(sa_family_t))
+            return false;
+    }
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// The name the system gives an open descriptor's file.
+std::string descriptorFileName(int fd)
+{
+    std::string name(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name.data(), name.size());
+    name.resize(length > 0 ? std::size_t(length) : 0);
+    return name;
+}
+
+// Standard output or a named descriptor: written where it points.
+ListTarget descriptorTarget(ListTarget target, int fd, const std::string &folder, const std::vector<std::string> &names)
+{
+    if (!givenAtStart(fd))
+        throw EFCreateError(target.path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
+        throw EFCreateError(target.path);
+    if (S_ISREG(st.st_mode) && (hasMp3Extension(baseName(descriptorFileName(fd))) || isListedFile(st, folder, names)))
+        throw EMp3TargetError(target.path);
+    if (S_ISSOCK(st.st_mode) && !isPipeSocket(fd))
+        throw EFCreateError(target.path);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        throw EFCreateError(target.path);
+    target.descriptor = fd;
+    target.filePath = target.path;
+    return target;
+}
+
+bool mayWrite(const std::string &path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether a new file can be made in folder: an unnamed one is made and
+// dropped again, which leaves nothing behind. Where the file system makes
+// no unnamed files, the folder's permissions tell.
+bool folderTakesNewFile(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+        return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return false;
+}
+
+// A sticky folder (/tmp) lets only the owner of a file, of the folder, or
+// root remove the file or rename another over it.
+bool mayRenameOver(const struct stat &folder, const struct stat &file)
+{
+    const uid_t user = ::geteuid();
+    return !(folder.st_mode & S_ISVTX) || user == 0 || user == folder.st_uid || user == file.st_uid;
+}
+
+// Whether the shell's ">" may open the file in its folder. Linux keeps
+// anyone from opening, in a sticky folder that others may write, a file
+// that belongs neither to them nor to the folder's owner, when
+// fs.protected_regular says so: such a file may be a trap, not a list.
+bool shellMayOpen(const struct stat &folder, const struct stat &file)
+{
+    const uid_t user = ::geteuid();
+    if (!(folder.st_mode & S_ISVTX) || file.st_uid == user || file.st_uid == folder.st_uid)
+        return true;
+    int level = 0;
+    if (FILE *setting = std::fopen("/proc/sys/fs/protected_regular", "re")) {
+        if (std::fscanf(setting, "%d", &level) != 1)
+            level = 0;
+        std::fclose(setting);
+    }
+    return !((level >= 1 && (folder.st_mode & S_IWOTH)) || (level >= 2 && (folder.st_mode & S_IWGRP)));
+}
+
+// An existing list: replaced whole where the folder allows it, else written
+// in place where the shell's ">" could write it, else refused.
+void decideExistingFile(ListTarget &target, const struct stat &file)
+{
+    // A list without any write permission is never written, also not by
+    // root, who may write anything.
+    if ((file.st_mode & 0222) == 0 || !mayWrite(target.filePath))
+        throw EFCreateError(target.path);
+    const std::string folder = folderOf(target.filePath);
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0)
+        throw EFCreateError(target.path);
+    if (mayRenameOver(folderStat, file) && folderTakesNewFile(folder)) {
+        target.kind = ListTargetKind::replaceFile;
+        return;
+    }
+    if (!shellMayOpen(folderStat, file))
+        throw EFCreateError(target.path);
+    target.kind = ListTargetKind::overwriteFile;
+    target.device = std::uint64_t(file.st_dev);
+    target.inode = std::uint64_t(file.st_ino);
+}
+
 } // namespace
 
 ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
@@ -122,31 +288,23 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     target.path = path;
     if (path == "-") {
         target.kind = ListTargetKind::standardOutput;
-        return target;
+        return descriptorTarget(std::move(target), STDOUT_FILENO, folder, names);
     }
     if (path.empty())
         throw EFCreateError(path);
     if (hasMp3Extension(baseName(path)))
         throw EMp3TargetError(path);
 
-    struct stat st {};
     if (const int fd = descriptorOnTheWay(path); fd >= 0) {
-        // Written where that descriptor already points, never replaced.
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
-            throw EFCreateError(path);
-        if (S_ISREG(st.st_mode)) {
-            const std::string file = followLinks("/proc/self/fd/" + std::to_string(fd));
-            if (hasMp3Extension(baseName(file)) || isListedFile(st, folder, names))
-                throw EMp3TargetError(path);
-        }
         target.kind = ListTargetKind::openDescriptor;
-        target.descriptor = fd;
-        target.filePath = path;
-        return target;
+        return descriptorTarget(std::move(target), fd, folder, names);
     }
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
             // A device or FIFO is written into: replacing it would destroy it.
+            if (!mayWrite(path))
+                throw EFCreateError(path);
             target.kind = ListTargetKind::writeInto;
             target.filePath = path;
             return target;
@@ -156,6 +314,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         target.filePath = followLinks(path);
         if (hasMp3Extension(baseName(target.filePath)) || isListedFile(st, folder, names))
             throw EMp3TargetError(path);
+        decideExistingFile(target, st);
         return target;
     }
     if (errno != ENOENT)
@@ -164,6 +323,8 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     target.filePath = followLinks(path);
     if (hasMp3Extension(baseName(target.filePath)))
         throw EMp3TargetError(path);
+    if (!folderTakesNewFile(folderOf(target.filePath)))
+        throw EFCreateError(path);
     return target;
 }
 

@@ -1,21 +1,30 @@
 #include "listfile/list_writer.h"
 
+#include "common/interruption.h"
 #include "listfile/list_errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace talvino {
 
 namespace {
 
-// A reader that goes away must give a write error, not end the program:
-// SIGPIPE is held back while the list is written and dropped afterwards.
+// A reader that goes away must give a failure to report, not end the
+// program: SIGPIPE is held back while the list is written and dropped
+// afterwards.
 class PipeSignalBlock {
 public:
     PipeSignalBlock()
@@ -39,97 +48,300 @@ private:
     sigset_t previous_{};
 };
 
-bool writeAll(int fd, std::string_view bytes)
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread for the few calls
+// that make a file and say where it is, so that the signal finds either no
+// file or one it knows to remove.
+class TerminationHeld {
+public:
+    TerminationHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    TerminationHeld(const TerminationHeld &) = delete;
+    TerminationHeld &operator=(const TerminationHeld &) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    int fd_;
+};
+
+// 0 when every byte was written, else the errno of the write that failed.
+int writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return false;
+            return written < 0 ? errno : EIO;
         bytes.remove_prefix(std::size_t(written));
     }
-    return true;
+    return 0;
 }
 
-mode_t currentUmask()
+void writeOrThrow(int fd, std::string_view bytes)
 {
-    // Read without changing it: /proc/self/status has it since Linux 4.7.
-    if (FILE *status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found)
-            return mode_t(mask);
+    if (const int error = writeAll(fd, bytes)) {
+        if (error == EPIPE)
+            throw EReaderGone();
+        throw EWriteError();
     }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
 }
 
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The temporary file beside the target; removed unless committed.
-class TemporaryFile {
+// The folder of the list, and how to name files in it: by full path where
+// that fits within PATH_MAX, else relative to the folder opened once, so
+// that a list whose name is near that length still gets its temporary
+// file. The full path costs no descriptor, which counts under a small
+// descriptor limit.
+class ListFolder {
 public:
-    explicit TemporaryFile(const ListTarget &target)
+    explicit ListFolder(const ListTarget &target)
     {
         const std::string &file = target.filePath;
         const auto slash = file.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-        // A hidden name, short enough for any name the target may have.
-        const std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
-            path_ = folder + "." + base + suffix;
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd_ >= 0 || errno != EEXIST)
-                break;
+        base_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
+        const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, std::max<std::size_t>(slash, 1));
+        // Room for the temporary name beside the list's own.
+        if (file.size() + TemporaryNameExtra < PATH_MAX) {
+            prefix_ = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+        } else {
+            held_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (held_.get() < 0)
+                throw EFCreateError(target.path);
+        }
+    }
+
+    int at() const { return held_.get() >= 0 ? held_.get() : AT_FDCWD; }
+    // name within the folder, as the calls relative to at() take it.
+    std::string name(const std::string &name) const { return prefix_ + name; }
+    // The folder itself, relative to at().
+    std::string self() const { return prefix_.empty() ? std::string(".") : prefix_; }
+    const std::string &base() const { return base_; }
+
+    // Another hidden name beside the list, short enough for any name the
+    // list may have.
+    std::string temporaryName()
+    {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random_()));
+        return name("." + base_.substr(0, 200) + suffix);
+    }
+
+private:
+    static constexpr std::size_t TemporaryNameExtra = 10;  // "." and ".%08x"
+    Descriptor held_;
+    std::string prefix_;
+    std::string base_;
+    std::random_device random_;
+};
+
+// The temporary file of a list. Where the file system allows it, it has no
+// name while it is written, so that nothing is left behind whatever ends
+// the program, and gets one only to be renamed over the list at once. Else
+// it is a hidden file beside the list, which a terminating signal removes.
+// Either way it is removed unless committed.
+class TemporaryFile {
+public:
+    TemporaryFile(ListFolder &folder, mode_t mode, const std::string &path)
+        : folder_(folder)
+    {
+        // An unnamed file is named by its descriptor, which takes root, or by
+        // its entry in /proc: without either it could not be put in place.
+        errno = EOPNOTSUPP;
+        if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0)
+            fd_ = ::openat(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+                const TerminationHeld held;
+                name_ = folder.temporaryName();
+                fd_ = ::openat(folder.at(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+                if (fd_ >= 0)
+                    interruption::removeFileAt(folder.at(), name_.c_str());
+                else if (errno != EEXIST)
+                    break;
+            }
+            if (fd_ < 0)
+                name_.clear();
         }
         if (fd_ < 0)
-            throw EFCreateError(target.path);
+            throw EFCreateError(path);
     }
     ~TemporaryFile()
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!committed_)
-            ::unlink(path_.c_str());
+        if (!name_.empty()) {
+            const TerminationHeld held;
+            ::unlinkat(folder_.at(), name_.c_str(), 0);
+            interruption::keepFile();
+        }
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
     int fd() const { return fd_; }
-    bool close()
+
+    // Puts the written file in place of the list, which it replaces whole.
+    bool commit()
     {
+        const TerminationHeld held;
+        if (name_.empty() && !linkUnnamed())
+            return false;
+        if (::renameat(folder_.at(), name_.c_str(), folder_.at(), folder_.name(folder_.base()).c_str()) != 0)
+            return false;
+        name_.clear();
+        interruption::keepFile();
         const int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    bool commit(const std::string &over)
-    {
-        if (::rename(path_.c_str(), over.c_str()) != 0)
-            return false;
-        committed_ = true;
-        return true;
+        return ::close(fd) == 0 || errno == EINTR;
     }
 
 private:
-    std::string path_;
+    // Gives the unnamed file a hidden name beside the list.
+    bool linkUnnamed()
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = folder_.temporaryName();
+            // By the descriptor itself where the user may (root), else by
+            // its name in /proc.
+            int linked = ::linkat(fd_, "", folder_.at(), name.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno != EEXIST)
+                linked = ::linkat(AT_FDCWD, self.c_str(), folder_.at(), name.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked == 0) {
+                name_ = std::move(name);
+                interruption::removeFileAt(folder_.at(), name_.c_str());
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    ListFolder &folder_;
     int fd_ = -1;
-    bool committed_ = false;
+    std::string name_;  // while the file has a name that is not the list's
 };
+
+// The names of the extended attributes in a list as listxattr gives it.
+std::vector<std::string> attributeNames(const std::vector<char> &list)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t length = std::strlen(list.data() + at);
+        if (length > 0)
+            names.emplace_back(list.data() + at, length);
+        at += length + 1;
+    }
+    return names;
+}
+
+template <class Query>
+bool readGrowing(std::vector<char> &into, Query query)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t needed = query(nullptr, 0);
+        if (needed < 0)
+            return false;
+        into.resize(std::size_t(needed));
+        const ssize_t got = query(into.data(), into.size());
+        if (got >= 0) {
+            into.resize(std::size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+bool isAccessAcl(const std::string &name)
+{
+    return name == "system.posix_acl_access";
+}
+
+// Gives the new file the extended attributes of the old one (its ACL among
+// them) and none it did not have, such as an ACL inherited from the
+// folder. An ACL that cannot be set or removed fails it, since the list
+// would then be open to others than before; of the others, what the user
+// may not read or the system does not let set (a security label) is left.
+bool copyAttributes(const std::string &oldPath, int fd)
+{
+    std::vector<char> list;
+    std::vector<std::string> oldNames;
+    if (readGrowing(list, [&](char *into, std::size_t size) { return ::listxattr(oldPath.c_str(), into, size); }))
+        oldNames = attributeNames(list);
+    else if (errno != ENOTSUP)
+        return false;
+    std::vector<std::string> newNames;
+    if (readGrowing(list, [&](char *into, std::size_t size) { return ::flistxattr(fd, into, size); }))
+        newNames = attributeNames(list);
+
+    for (const std::string &name : newNames) {
+        if (std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end())
+            continue;
+        if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA && isAccessAcl(name))
+            return false;
+    }
+    std::vector<char> value;
+    for (const std::string &name : oldNames) {
+        if (!readGrowing(value, [&](char *into, std::size_t size) { return ::getxattr(oldPath.c_str(), name.c_str(), into, size); })) {
+            if (errno == ENODATA || !isAccessAcl(name))
+                continue;
+            return false;
+        }
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0
+            && (isAccessAcl(name) || name.compare(0, 5, "user.") == 0))
+            return false;
+    }
+    return true;
+}
+
+// The new file takes the old one's owner, group, extended attributes (its
+// ACL too) and mode. It was made with no permission at all, and each step
+// only gives it what the old file had.
+void copyMetadata(const std::string &oldPath, const struct stat &old, int fd)
+{
+    // Owner and group first: changing them may clear mode bits.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Not allowed: the writer owns the new file; mode and ACL are kept.
+    }
+    if (!copyAttributes(oldPath, fd) || ::fchmod(fd, old.st_mode & 07777) != 0)
+        throw EWriteError();
+}
 
 void replaceFile(const ListTarget &target, std::string_view bytes)
 {
@@ -137,50 +349,73 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     const bool exists = ::stat(target.filePath.c_str(), &old) == 0;
     // A read-only list is never replaced, also not by root, who may write
     // anything: a file without any write permission counts as read-only.
-    if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 || ::access(target.filePath.c_str(), W_OK) != 0))
+    if (exists
+        && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0
+            || ::faccessat(AT_FDCWD, target.filePath.c_str(), W_OK, AT_EACCESS) != 0))
         throw EFCreateError(target.path);
 
-    TemporaryFile file(target);
-    if (!writeAll(file.fd(), bytes))
-        throw EWriteError();
-    if (exists) {
-        // Owner and group first: changing them may clear mode bits.
-        if (::fchown(file.fd(), old.st_uid, old.st_gid) != 0 && ::fchown(file.fd(), uid_t(-1), old.st_gid) != 0) {
-            // Not allowed: the writer owns the new file, its mode stays.
-        }
-        if (::fchmod(file.fd(), old.st_mode & 07777) != 0)
-            throw EWriteError();
-    } else if (::fchmod(file.fd(), 0666 & ~currentUmask()) != 0) {
-        throw EWriteError();
-    }
-    if (::fsync(file.fd()) != 0 || !file.close() || !file.commit(target.filePath))
+    ListFolder folder(target);
+    // A new list gets what the shell's ">" would give it: 0666 less what the
+    // umask or the folder's default ACL takes away, applied by the system.
+    // A replacement starts with no permission and gets the old list's.
+    TemporaryFile file(folder, exists ? 0 : 0666, target.path);
+    writeOrThrow(file.fd(), bytes);
+    if (exists)
+        copyMetadata(target.filePath, old, file.fd());
+    if (::fsync(file.fd()) != 0 || !file.commit())
         throw EWriteError();
     // The rename itself on disk; a failure here no longer loses anything.
-    const int folder = ::open(folderOf(target.filePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    const Descriptor synced(::openat(folder.at(), folder.self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (synced.get() >= 0)
+        ::fsync(synced.get());
 }
+
+// A list that may be written but not replaced, written as the shell's ">"
+// would: in place, once the list is complete. Room for it is claimed first,
+// so that a disk without room leaves the old list whole; from then on it is
+// not atomic: a failure midway leaves a part of the new list.
+void overwriteFile(const ListTarget &target, std::string_view bytes)
+{
+    Descriptor file(::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
+        || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
+        throw EFCreateError(target.path);
+    if (!bytes.empty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS)
+        throw EWriteError();
+    writeOrThrow(file.get(), bytes);
+    if (::ftruncate(file.get(), off_t(bytes.size())) != 0 || ::fsync(file.get()) != 0 || !file.close())
+        throw EWriteError();
+}
+
+// How long a FIFO may go without a reader before the list is refused: the
+// shell's ">" would wait for one, but a list that nobody reads must not
+// keep the program, or its window, waiting for ever.
+constexpr std::chrono::seconds FifoReaderWait{5};
 
 void writeInto(const ListTarget &target, std::string_view bytes)
 {
-    // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
-    const int fd = ::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK: a FIFO without a reader fails at once, and is tried again
+    // until one comes.
+    const auto until = std::chrono::steady_clock::now() + FifoReaderWait;
+    int fd;
+    for (;;) {
+        fd = ::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 || (errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (fd < 0)
         throw EFCreateError(target.path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const Descriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
         throw EFCreateError(target.path);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw EFCreateError(target.path);
-    if (!writeAll(fd, bytes))
-        throw EWriteError();
+    writeOrThrow(fd, bytes);
 }
 
 } // namespace
@@ -190,18 +425,17 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
     const PipeSignalBlock noPipeSignal;
     switch (target.kind) {
     case ListTargetKind::standardOutput:
-        if (!writeAll(STDOUT_FILENO, bytes))
-            throw EWriteError();
-        return;
     case ListTargetKind::openDescriptor:
-        if (!writeAll(target.descriptor, bytes))
-            throw EWriteError();
+        writeOrThrow(target.descriptor, bytes);
         return;
     case ListTargetKind::writeInto:
         writeInto(target, bytes);
         return;
     case ListTargetKind::replaceFile:
         replaceFile(target, bytes);
+        return;
+    case ListTargetKind::overwriteFile:
+        overwriteFile(target, bytes);
         return;
     }
 }

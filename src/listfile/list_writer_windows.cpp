@@ -42,6 +42,7 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
             throw EWriteError();
         return;
     case ListTargetKind::openDescriptor:
+    case ListTargetKind::overwriteFile:
     case ListTargetKind::writeInto:
         // The target rule never chooses these on Windows.
         throw EFCreateError(target.path);

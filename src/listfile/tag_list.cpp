@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -41,7 +42,9 @@ public:
     // Starts up to count helper threads. Starting a thread costs as much as
     // reading a few dozen cached tails, so the first helper starts the others
     // while the calling thread already reads; it stops at the first thread
-    // the system refuses, and when none starts the calling thread reads alone.
+    // the system refuses (or has no memory for), and when none starts the
+    // calling thread reads alone. Nothing leaves a helper: what fails while
+    // reading a row is kept for that row.
     void startHelpers(std::size_t count)
     {
         if (count == 0)
@@ -49,14 +52,15 @@ public:
         try {
             starter_ = std::thread([this, count]() {
                 std::vector<std::thread> helpers;
-                helpers.reserve(count - 1);
                 try {
+                    helpers.reserve(count - 1);
                     while (helpers.size() + 1 < count && !finished())
                         helpers.emplace_back([this]() {
                             while (readNextRow()) {
                             }
                         });
                 } catch (const std::system_error &) {
+                } catch (const std::bad_alloc &) {
                 }
                 while (readNextRow()) {
                 }
@@ -64,6 +68,7 @@ public:
                     helper.join();
             });
         } catch (const std::system_error &) {
+        } catch (const std::bad_alloc &) {
         }
     }
 
@@ -79,9 +84,14 @@ public:
         } catch (const EInOutError &e) {
             state = e.code();
         } catch (...) {
+            // Only the first failure in list order is ever thrown: keeping
+            // that one needs no memory, which may be what ran out.
             state = OtherFailure;
             const std::lock_guard lock(otherMutex_);
-            otherFailures_.emplace_back(row, std::current_exception());
+            if (row < otherRow_) {
+                otherRow_ = row;
+                otherFailure_ = std::current_exception();
+            }
         }
         if (state != Read)
             noteFailure(row);
@@ -104,10 +114,8 @@ public:
     [[noreturn]] void throwFailure(std::size_t row, int state)
     {
         stopHelpers();
-        if (state == OtherFailure)
-            for (const auto &[failed, exception] : otherFailures_)
-                if (failed == row)
-                    std::rethrow_exception(exception);
+        if (state == OtherFailure && row == otherRow_ && otherFailure_)
+            std::rethrow_exception(otherFailure_);
         throw EListReadError(EInOutError(state), joinPath(folder_, names_[row]), row);
     }
 
@@ -147,7 +155,8 @@ private:
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
     std::mutex otherMutex_;
-    std::vector<std::pair<std::size_t, std::exception_ptr>> otherFailures_;
+    std::size_t otherRow_ = std::numeric_limits<std::size_t>::max();
+    std::exception_ptr otherFailure_;
     std::thread starter_;
 };
 

@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -83,6 +89,9 @@ private slots:
     void namesThatAreNotUtf8();
     void noThreadsStillExports();
     void unreadableFolderIsRefused();
+    void shortOfMemory();
+    void interruptEndsProgressLine();
+    void fourDescriptors();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -339,6 +348,193 @@ void TestTalvinoListe::unreadableFolderIsRefused()
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err, QFile::encodeName(music_) + ": Dateizugriff verweigert.\n");
     QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0755), 0);
+}
+
+namespace {
+
+// How a run under a limit ended, as prlimit would set it: by exit (status)
+// or by a signal.
+struct LimitedRun {
+    bool signalled = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// talvino-liste with arguments, limited in resource to limit, with only
+// standard input, output and error open, as from a shell.
+LimitedRun runLimited(int resource, rlim_t limit, const QByteArrayList &arguments)
+{
+    LimitedRun run;
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close_range(3, ~0U, 0);
+        const rlimit bounds{limit, limit};
+        if (::setrlimit(resource, &bounds) != 0)
+            ::_exit(97);
+        std::vector<char *> argv{const_cast<char *>(TALVINO_LISTE)};
+        for (const QByteArray &word : arguments)
+            argv.push_back(const_cast<char *>(word.constData()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(96);  // too little even to start it
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    for (const auto &[fd, into] : {std::pair{out[0], &run.out}, std::pair{err[0], &run.err}}) {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            into->append(buffer, got);
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.signalled = WIFSIGNALED(status);
+    run.status = run.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+    return run;
+}
+
+} // namespace
+
+void TestTalvinoListe::shortOfMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than any limit here leaves");
+#endif
+    // Tens of thousands of names, sorted and read on several threads: short
+    // of memory anywhere, the program says so and ends with 1, or writes the
+    // whole list; it is never ended by a signal.
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    const QByteArray block = fixtures::audio(10) + first.block();
+    constexpr int count = 30000;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + " aus einer langen Reihe.mp3", block));
+    const LimitedRun unlimited = runLimited(RLIMIT_AS, RLIM_INFINITY, {many});
+    QCOMPARE(unlimited.status, 0);
+    QCOMPARE(unlimited.out.size(), 38 + count * 130);
+
+    // From too little to start at all upward, megabyte by megabyte. More
+    // room can fail where less did not, since then more threads start: the
+    // sweep goes on for 24 MB past the first start, and at least until the
+    // list was written three times in a row.
+    const QByteArray shortMessage = many + ": Zu wenig Arbeitsspeicher.\n";
+    rlim_t firstStart = 0;
+    int enough = 0;
+    int refused = 0;
+    for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24); ++megabytes) {
+        const LimitedRun run = runLimited(RLIMIT_AS, megabytes << 20, {many});
+        const QByteArray where = QByteArray::number(qulonglong(megabytes)) + " MB: ";
+        QVERIFY2(!run.signalled, (where + "ended by signal " + QByteArray::number(run.status) + "\n" + run.err).constData());
+        const bool notStarted = run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
+        if (notStarted) {
+            enough = 0;
+            continue;
+        }
+        if (!firstStart)
+            firstStart = megabytes;
+        if (run.status == 1) {
+            QVERIFY2(run.err == shortMessage, (where + run.err).constData());
+            QVERIFY(run.out.isEmpty());
+            enough = 0;
+            ++refused;
+        } else {
+            QVERIFY2(run.status == 0, (where + "exit " + QByteArray::number(run.status) + "\n" + run.err).constData());
+            QVERIFY2(run.err.isEmpty(), (where + run.err).constData());
+            QVERIFY2(run.out == unlimited.out, where.constData());
+            ++enough;
+        }
+    }
+    QVERIFY(enough >= 3);
+    qInfo("%d limits too small for the list, each told so", refused);
+    // Faster than QTemporaryDir for this many files.
+    fixtures::removeTree(many);
+}
+
+void TestTalvinoListe::interruptEndsProgressLine()
+{
+    // On a terminal the progress line has no newline until the read ends;
+    // Ctrl+C meanwhile must still leave the shell's prompt a line of its own.
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    const QByteArray block = fixtures::audio(10) + first.block();
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + ".mp3", block));
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+        const QByteArray side = ::ptsname(terminal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open(side.constData(), O_RDWR | O_NOCTTY);
+            const int out = ::open("/dev/null", O_WRONLY);
+            if (err < 0 || out < 0 || ::dup2(err, 2) != 2 || ::dup2(out, 1) != 1)
+                ::_exit(97);
+            std::signal(SIGINT, SIG_DFL);
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, many.constData(), static_cast<char *>(nullptr));
+            ::_exit(96);
+        }
+        // Ctrl+C once the line shows.
+        QByteArray shown;
+        bool interrupted = false;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) <= 0)
+                break;
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;  // the program has ended: its side of the terminal is closed
+            shown.append(buffer, got);
+            if (!interrupted && shown.contains("Dateien")) {
+                ::kill(child, SIGINT);
+                interrupted = true;
+            }
+        }
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            continue;  // read to its end before the signal came: again
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT, shown.constData());
+        QVERIFY2(shown.contains("Dateien") && shown.endsWith('\n'), shown.constData());
+        fixtures::removeTree(many);
+        return;
+    }
+    fixtures::removeTree(many);
+    QSKIP("the folder was read each time before the signal came");
+}
+
+void TestTalvinoListe::fourDescriptors()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizers' own checks need descriptors beyond the four");
+#endif
+    // Standard input, output and error, and one more: for the folder, then
+    // each file in turn, then the list.
+    const QString folder = dir_->filePath("viele");
+    QVERIFY(QDir(dir_->path()).mkdir("viele"));
+    const QByteArray expected = makeManyFiles(folder, 600);
+    QVERIFY(!expected.isEmpty());
+    const QByteArray many = QFile::encodeName(folder);
+    const LimitedRun toStandardOutput = runLimited(RLIMIT_NOFILE, 4, {many});
+    QVERIFY2(toStandardOutput.err.isEmpty(), toStandardOutput.err.constData());
+    QCOMPARE(toStandardOutput.status, 0);
+    QCOMPARE(toStandardOutput.out, expected);
+
+    const QByteArray target = QFile::encodeName(dir_->filePath("liste.csv"));
+    QVERIFY(fixtures::writeFile(target, "alte Liste\r\n"));
+    const LimitedRun toFile = runLimited(RLIMIT_NOFILE, 4, {"-o", target, many});
+    QVERIFY2(toFile.err.isEmpty(), toFile.err.constData());
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(fixtures::readFile(QFile::decodeName(target)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTalvinoListe)

@@ -14,22 +14,108 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
+#include <tuple>
+#include <thread>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput, appended };
+enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput, appended, intoPipe, readerGone };
 
 using Effect = fixtures::RunResult;
 
 Effect runListe(const QByteArray &workingDirectory, const QByteArrayList &arguments)
 {
     return fixtures::runRaw(workingDirectory, QByteArrayList{TALVINO_LISTE} + arguments);
+}
+
+QByteArray drainAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+// talvino-liste with standard output on output, as the shell's "> file" or
+// "| command" gives it; standard error collected. Ended by a signal, the
+// status is 128 plus the signal, as the shell reports it.
+Effect runListeInto(int output, const QByteArray &workingDirectory, const QByteArrayList &arguments)
+{
+    Effect result;
+    int err[2];
+    if (::pipe(err) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output, 1);
+        ::dup2(err[1], 2);
+        if (::chdir(workingDirectory.constData()) != 0)
+            ::_exit(97);
+        std::vector<char *> argv{const_cast<char *>(TALVINO_LISTE)};
+        for (const QByteArray &word : arguments)
+            argv.push_back(const_cast<char *>(word.constData()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(96);
+    }
+    ::close(err[1]);
+    result.err = drainAll(err[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// The extended attributes of a file (its ACL among them), by name.
+QMap<QByteArray, QByteArray> attributesOf(const QByteArray &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    QByteArray names(65536, '\0');
+    const ssize_t length = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+    for (const QByteArray &name : names.left(int(std::max<ssize_t>(length, 0))).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t size = ::getxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        attributes.insert(name, value.left(int(std::max<ssize_t>(size, 0))));
+    }
+    return attributes;
+}
+
+// An access ACL as the system stores it: user::rw-, user:nobody:rw-,
+// group::r--, group:100:r--, mask::rw-, other::---.
+QByteArray namedAcl()
+{
+    QByteArray acl;
+    const auto put = [&acl](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl.append(char((value >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);  // version
+    const quint32 undefined = 0xFFFFFFFF;
+    for (const auto &[tag, permissions, id] : {std::tuple{0x01u, 6u, undefined}, std::tuple{0x02u, 6u, 65534u},
+                                               std::tuple{0x04u, 4u, undefined}, std::tuple{0x08u, 4u, 100u},
+                                               std::tuple{0x10u, 6u, undefined}, std::tuple{0x20u, 0u, undefined}}) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return acl;
 }
 
 QByteArray drain(int fd)
@@ -70,6 +156,7 @@ class TestListTarget : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void rule_data();
     void rule();
     void commandLine_data() { rule_data(); }
@@ -90,7 +177,31 @@ private:
     QByteArray list_;
     int fifoReader_ = -1;
     int descriptor_ = -1;
+    // The number a target "FD" names; standard input's copy while a file
+    // stands in for it; what else a row keeps open.
+    int named_ = -1;
+    int savedStandardInput_ = -1;
+    QList<int> alsoOpen_;
+    std::thread laterReader_;
+    QByteArray skip_;
+    QMap<QByteArray, QByteArray> attributes_;
+    mode_t mode_ = 0;
 };
+
+void TestListTarget::cleanup()
+{
+    if (laterReader_.joinable())
+        laterReader_.join();
+    if (savedStandardInput_ >= 0) {
+        ::dup2(savedStandardInput_, 0);
+        ::close(savedStandardInput_);
+        savedStandardInput_ = -1;
+    }
+    for (const int fd : std::as_const(alsoOpen_))
+        ::close(fd);
+    alsoOpen_.clear();
+    skip_.clear();
+}
 
 void TestListTarget::init()
 {
@@ -151,10 +262,27 @@ void TestListTarget::rule_data()
     // A name for an open descriptor writes through it, as the shell opened it.
     row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::appended);
     row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
+    // Only a descriptor given at the start is the caller's, not one the
+    // program opened itself.
+    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::refusedCreate);
+    // Standard output follows the same rule: the shell opened it.
+    row("standard output into a file", "stdoutappend log.csv", "-", Outcome::appended);
+    row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::refusedMp3);
+    row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::refusedMp3);
+    row("standard output on an unlisted .MP3", "mp3 outside/ANDERS.MP3|stdoutrw outside/ANDERS.MP3", "-",
+        Outcome::refusedMp3);
+    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::refusedCreate);
+    row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::intoPipe);
+    row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::readerGone);
+    // The shell waits for a FIFO's reader.
+    row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::intoFifo);
+    row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::replaced);
 }
 
 QByteArray TestListTarget::takeFifoBytes()
 {
+    if (laterReader_.joinable())
+        laterReader_.join();
     if (fifoReader_ < 0)
         return {};
     const QByteArray bytes = drain(fifoReader_);
@@ -193,11 +321,70 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             // Inherited by talvino-liste, as a shell's redirection would be.
             descriptor_ = ::open(path.constData(), words[0] == "appendfd" ? O_WRONLY | O_APPEND : O_RDONLY);
             QVERIFY(descriptor_ >= 0);
+            // Only descriptors given at the start count, here as there:
+            // standard input is one, and stands in for the shell's "3>>".
+            savedStandardInput_ = ::dup(0);
+            QVERIFY(savedStandardInput_ >= 0 && ::dup2(descriptor_, 0) == 0);
+            named_ = 0;
+        } else if (words[0] == "ownfd") {
+            QVERIFY(fixtures::writeFile(path, "alte Zeile\n"));
+            descriptor_ = named_ = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            QVERIFY(descriptor_ >= 0);
+        } else if (words[0] == "mp3") {
+            QVERIFY(fixtures::writeMp3(path, tagA));
+            mp3s_.append({path, stateOf(path)});
+        } else if (words[0] == "stdoutappend" || words[0] == "stdoutrw") {
+            if (!QFile::exists(QFile::decodeName(path)))
+                QVERIFY(fixtures::writeFile(path, "alte Zeile\n"));
+            descriptor_ = ::open(path.constData(), (words[0] == "stdoutrw" ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC);
+            QVERIFY(descriptor_ >= 0);
+        } else if (words[0] == "stdoutsocket") {
+            // A connection to a listening socket, as a service's would be.
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            QVERIFY(listener >= 0 && path.size() < int(sizeof address.sun_path));
+            alsoOpen_.append(listener);
+            QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            QCOMPARE(::listen(listener, 1), 0);
+            descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QCOMPARE(::connect(descriptor_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        } else if (words[0] == "stdoutsocketpipe") {
+            // One way only, as a shell that makes its pipes of sockets has it.
+            int pair[2];
+            QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+            QCOMPARE(::shutdown(pair[0], SHUT_RD), 0);
+            QCOMPARE(::shutdown(pair[1], SHUT_WR), 0);
+            descriptor_ = pair[0];
+            fifoReader_ = pair[1];
+        } else if (words[0] == "stdoutclosedpipe") {
+            int pipe[2];
+            QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+            ::close(pipe[0]);
+            descriptor_ = pipe[1];
+        } else if (words[0] == "laterreader") {
+            laterReader_ = std::thread([this, path]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                fifoReader_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            });
+        } else if (words[0] == "acl") {
+            // Named entries for a user and a group, and an attribute of the
+            // user's own; what the file system takes of them.
+            const QByteArray acl = namedAcl();
+            const bool aclTaken = ::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0;
+            const bool userTaken = ::setxattr(path.constData(), "user.talvino", "Liste", 5, 0) == 0;
+            if (!aclTaken && !userTaken)
+                skip_ = "the file system here takes neither ACLs nor extended attributes";
+            attributes_ = attributesOf(path);
+            struct stat st {};
+            QCOMPARE(::stat(path.constData(), &st), 0);
+            mode_ = st.st_mode;
         } else if (words[0] == "folder")
             QVERIFY(QDir().mkdir(QFile::decodeName(path)));
     }
     if (target == "FD")
-        target = "/dev/fd/" + QByteArray::number(descriptor_);
+        target = "/dev/fd/" + QByteArray::number(named_);
 }
 
 void TestListTarget::verifyMp3sUntouched()
@@ -227,8 +414,15 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
             QCOMPARE(::lstat(path.constData(), &st), 0);
             QVERIFY2(S_ISLNK(st.st_mode), "the symlink stays, its file is replaced");
         }
+        if (target == "acl.csv") {
+            QCOMPARE(attributesOf(path), attributes_);
+            QCOMPARE(st.st_mode, mode_);
+        }
         break;
     }
+    case Outcome::intoPipe:
+        QCOMPARE(written, list_);
+        break;
     case Outcome::appended:
         QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), "alte Zeile\n" + list_);
         break;
@@ -242,6 +436,9 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         QCOMPARE(written, list_);
         break;
     default:
+        // A refused list was written nowhere.
+        if (QFile::exists(QFile::decodeName(root_ + "/log.csv")))
+            QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), QByteArray("alte Zeile\n"));
         break;
     }
     // Nothing else appeared beside the targets: no temporary file is left.
@@ -255,25 +452,41 @@ void TestListTarget::rule()
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
     prepare(setup, target);
+    if (!skip_.isEmpty())
+        QSKIP(skip_.constData());
     std::vector<std::string> names = talvino::listMp3Files(music_.toStdString());
     talvino::NameOrder().sort(names);
 
+    // A row's own standard output stands in for the test's while the rule
+    // looks at it and the list is written.
+    const bool ownOutput = setup.contains("stdout");
+    const int testOutput = ownOutput ? ::dup(1) : -1;
+    if (ownOutput) {
+        std::fflush(stdout);
+        QVERIFY(testOutput >= 0 && ::dup2(descriptor_, 1) == 1);
+    }
     const std::string path = target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
     Outcome seen = Outcome::replaced;
     try {
         const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
-        if (checked.kind == talvino::ListTargetKind::standardOutput)
+        if (checked.kind == talvino::ListTargetKind::standardOutput && !ownOutput)
             seen = Outcome::standardOutput;
         else
             talvino::writeListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
-        if (checked.kind == talvino::ListTargetKind::openDescriptor)
-            seen = Outcome::appended;
+        if (checked.kind == talvino::ListTargetKind::openDescriptor || (checked.kind == talvino::ListTargetKind::standardOutput && ownOutput))
+            seen = setup.contains("socketpipe") ? Outcome::intoPipe : Outcome::appended;
         if (checked.kind == talvino::ListTargetKind::writeInto)
             seen = setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
     } catch (const talvino::EMp3TargetError &) {
         seen = Outcome::refusedMp3;
     } catch (const talvino::EFCreateError &) {
         seen = Outcome::refusedCreate;
+    } catch (const talvino::EReaderGone &) {
+        seen = Outcome::readerGone;
+    }
+    if (ownOutput) {
+        ::dup2(testOutput, 1);
+        ::close(testOutput);
     }
     const QByteArray written = takeFifoBytes();
     QCOMPARE(int(seen), outcome);
@@ -287,8 +500,12 @@ void TestListTarget::commandLine()
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
     prepare(setup, target);
+    if (!skip_.isEmpty())
+        QSKIP(skip_.constData());
 
-    const Effect run = runListe(root_, {"-o", target, "music"});
+    // Standard output of a row's own without -o, as "talvino-liste > x" has it.
+    const Effect run = setup.contains("stdout") ? runListeInto(descriptor_, root_, {"music"})
+                                                : runListe(root_, {"-o", target, "music"});
     const QByteArray written = takeFifoBytes();
     switch (Outcome(outcome)) {
     case Outcome::refusedMp3:
@@ -303,6 +520,11 @@ void TestListTarget::commandLine()
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, list_);
         QVERIFY2(!QFile::exists(QFile::decodeName(root_ + "/-")), "no file named -");
+        break;
+    case Outcome::readerGone:
+        // Ended as shell tools end when nobody reads on: by SIGPIPE, silent.
+        QCOMPARE(run.status, 128 + SIGPIPE);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
         break;
     default:
         QCOMPARE(run.status, 0);
