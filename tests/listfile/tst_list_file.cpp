@@ -6,6 +6,7 @@
 #include "tag/tag_block.h"
 
 #include "fixtures.h"
+#include "without_root.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -39,17 +40,7 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Runs check in a child process; its exit code is the result. 77 means the
-// child could not set up what it needed.
-int inChild(const std::function<int()> &check)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(check());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
+using fixtures::inChild;
 
 template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
@@ -290,7 +281,10 @@ void TestListFile::createFailuresKeepOldFile_data()
 void TestListFile::createFailuresKeepOldFile()
 {
     QFETCH(QString, name);
-    QTemporaryDir dir;
+    const bool asNobody = fixtures::isRoot() && name == "schreibgeschuetzt.csv";
+    const fixtures::NobodyFolder dir;
+    if (asNobody && dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir("ordner"));
     const QByteArray old(3000, 'a');
@@ -299,13 +293,11 @@ void TestListFile::createFailuresKeepOldFile()
     const QStringList before = entriesOf(dir.path());
 
     const QString target = dir.filePath(name);
-    if (::geteuid() == 0 && name == "schreibgeschuetzt.csv") {
+    if (asNobody) {
         // Root may write anything: try as nobody, in a folder nobody may
         // write to, so that only the file's own protection stops it.
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
-        const int result = inChild([&]() {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                return 77;
+        const int result = fixtures::inChildAsNobody([&]() {
             return failureOf<talvino::EFCreateError>(target, header) == "Datei " + target + " kann nicht erstellt werden" ? 0 : 1;
         });
         QCOMPARE(result, 0);
@@ -318,22 +310,24 @@ void TestListFile::createFailuresKeepOldFile()
 
 void TestListFile::unwritableFolderKeepsOldFile()
 {
-    QTemporaryDir dir;
+    const fixtures::NobodyFolder dir;
+    if (dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     const QByteArray old(2000, 'o');
     QVERIFY(fixtures::writeFile(target, old));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                  | QFile::ExeOther));
+    // Written to by no one but root, not even by its owner.
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
 
     // Root may write anywhere: drop to nobody, for whom the folder is read-only.
-    const auto check = [&]() {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 77;
+    const int result = fixtures::inChildWithoutRoot([&]() {
         return failureOf<talvino::EFCreateError>(target, header) == "Datei " + target + " kann nicht erstellt werden" ? 0 : 1;
-    };
-    QCOMPARE(inChild(check), 0);
+    });
+    QCOMPARE(::chmod(folder.constData(), 0755), 0);
+    QCOMPARE(result, 0);
     QCOMPARE(fixtures::readFile(target), old);
     QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
 }
@@ -368,7 +362,8 @@ void TestListFile::fullDiskKeepsOldFile()
         return 0;
     });
     if (result == 77)
-        QSKIP("no tmpfs can be mounted here");
+        QSKIP(fixtures::isRoot() ? "no tmpfs can be mounted in a private mount namespace here"
+                                 : "needs root, to mount a small tmpfs in a private mount namespace");
     QVERIFY2(result == 0, qPrintable(QStringLiteral("step %1 failed: 3 wrong error, 4 old file changed, 5 files left").arg(result)));
 }
 
