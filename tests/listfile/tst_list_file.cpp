@@ -6,6 +6,7 @@
 #include "tag/tag_block.h"
 
 #include "fixtures.h"
+#include "private_mount.h"
 #include "without_root.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <set>
 #include <thread>
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -342,7 +342,7 @@ void TestListFile::fullDiskKeepsOldFile()
 
     // A small tmpfs of its own in a private mount namespace, filled up.
     const int result = inChild([&]() {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        if (!fixtures::enterPrivateMountNamespace(QFile::encodeName(disk))
             || ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
             return 77;
         if (!fixtures::writeFile(target, old))

@@ -9,6 +9,7 @@
 #include "listfile/list_writer.h"
 
 #include "fixtures.h"
+#include "private_mount.h"
 #include "without_root.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -121,7 +121,7 @@ void TestListTarget::initTestCase()
         mountPoint_ = std::make_unique<QTemporaryDir>();
         QVERIFY(mountPoint_->isValid());
         const QByteArray point = QFile::encodeName(mountPoint_->path());
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        if (!fixtures::enterPrivateMountNamespace(point)
             || ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID, "size=16m,mode=0700") != 0) {
             mountPoint_.reset();
             noDevices_ = QStringLiteral("the temporary folder's file system does not allow device nodes (nodev), and no "
