@@ -31,7 +31,7 @@ QString volumeName(std::string_view rootPath, const QString &label, qint64 bytes
 bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device);
 
 // The volumes to choose that are valid, ready and larger than 0 bytes: "/"
-// first, then the rest by path.
+// first (also where it is no mount of its own), then the rest by path.
 std::vector<Volume> mountedVolumes();
 
 // The index of the volume holding folder: the longest mount path that is a

@@ -121,6 +121,13 @@ std::vector<Volume> mountedVolumes()
     volumes.erase(std::unique(volumes.begin(), volumes.end(),
                               [](const Volume &a, const Volume &b) { return a.rootPath == b.rootPath; }),
                   volumes.end());
+    // The root is always there to choose, even where it is no mount of its
+    // own and so not among the mounted volumes (in a chroot).
+    if (volumes.empty() || volumes.front().rootPath != "/") {
+        const QStorageInfo root = QStorageInfo::root();
+        const bool known = root.isValid() && root.rootPath() == QStringLiteral("/");
+        volumes.insert(volumes.begin(), {"/", known ? volumeRowText(root) : QStringLiteral("/ []")});
+    }
     return volumes;
 }
 

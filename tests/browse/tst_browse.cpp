@@ -5,6 +5,7 @@
 #include "common/io_error.h"
 
 #include "fixtures.h"
+#include "without_root.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -239,21 +240,18 @@ void TestBrowse::enterFolderFailures()
     QFETCH(QByteArray, folder);
     QFETCH(int, code);
     QFETCH(bool, asNobody);
-    QTemporaryDir dir;
+    const fixtures::NobodyFolder dir;
+    if (asNobody && dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     QVERIFY(fixtures::writeFile(dir.filePath("datei"), "x"));
     QVERIFY(QDir(dir.path()).mkdir("nur-durchgang"));
     QVERIFY(fixtures::writeFile(dir.filePath("nur-durchgang/lied.mp3"), "x"));
     QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0311), 0);
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const std::string path = folder.isEmpty() ? std::string() : QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString();
 
-    // Runs in a child, so that it can give up root to meet the permission.
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(99);
+    // In a child, so that it can give up root to meet the permission.
+    const auto check = [&path]() {
         const std::string before = talvino::currentDirectory();
         int thrown = 0;
         try {
@@ -262,12 +260,11 @@ void TestBrowse::enterFolderFailures()
         } catch (const talvino::EInOutError &e) {
             thrown = e.code();
         }
-        ::_exit(talvino::currentDirectory() == before ? thrown : 98);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), code);
+        return talvino::currentDirectory() == before ? thrown : 98;
+    };
+    const int result = asNobody ? fixtures::inChildWithoutRoot(check) : fixtures::inChild(check);
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0755), 0);
+    QCOMPARE(result, code);
 }
 
 QTEST_APPLESS_MAIN(TestBrowse)

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "without_root.h"
 
 #include <QDir>
 #include <QProcess>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,13 +25,13 @@ struct Run {
     QByteArray err;
 };
 
-// With a launcher, the command line is the launcher's arguments, then
-// talvino-liste with its arguments.
-Run liste(const QStringList &arguments, const QString &workingDirectory = QString(), const QStringList &launcher = {})
+// With a command (a launcher and its arguments, then the program), the
+// program is started through it; by default talvino-liste alone.
+Run liste(const QStringList &arguments, const QString &workingDirectory = QString(), const QStringList &command = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
-    if (launcher.isEmpty()) {
+    if (command.isEmpty()) {
         process.start(QStringLiteral(TALVINO_LISTE), arguments);
     } else {
         // The leak check at exit needs a thread of its own, which a process
@@ -37,7 +39,7 @@ Run liste(const QStringList &arguments, const QString &workingDirectory = QStrin
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         process.setProcessEnvironment(environment);
-        process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(TALVINO_LISTE)} + arguments);
+        process.start(command.first(), command.mid(1) + arguments);
     }
     Run run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
@@ -47,6 +49,56 @@ Run liste(const QStringList &arguments, const QString &workingDirectory = QStrin
     run.err = process.readAllStandardError();
     return run;
 }
+
+QByteArrayList bytesOf(const QStringList &words)
+{
+    QByteArrayList bytes;
+    for (const QString &word : words)
+        bytes << QFile::encodeName(word);
+    return bytes;
+}
+
+// How a test runs talvino-liste without root's rights, and where it keeps
+// what that run reads. Root hands over to nobody through setpriv, running a
+// copy of the program from a folder nobody can reach: the build tree may lie
+// where nobody cannot enter (under /root). Any other user runs the program
+// as itself, on the test's own folder.
+class WithoutRoot {
+public:
+    explicit WithoutRoot(const QString &ownFolder)
+        : folder_(ownFolder), program_(QStringLiteral(TALVINO_LISTE))
+    {
+        if (!fixtures::isRoot())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+            whyNot_ = QStringLiteral("setpriv (util-linux) is needed to run the program as nobody");
+            return;
+        }
+        shared_ = std::make_unique<fixtures::NobodyFolder>();
+        if (shared_->closedToNobody()) {
+            whyNot_ = QString::fromLatin1(fixtures::NobodyFolder::closedMessage);
+            return;
+        }
+        folder_ = shared_->path();
+        program_ = fixtures::copyProgram(program_, folder_);
+        launcher_ = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+
+    // Why the test cannot run here; empty when it can.
+    QString whyNot() const { return whyNot_; }
+    QString folder() const { return folder_; }
+    // The program with what starts it: setpriv for root, then inner (a
+    // launcher such as prlimit and its arguments), then the program.
+    QStringList command(const QStringList &inner = {}) const { return launcher_ + inner + QStringList{program_}; }
+    bool programReady() const { return !program_.isEmpty(); }
+
+private:
+    std::unique_ptr<fixtures::NobodyFolder> shared_;
+    QString folder_;
+    QString program_;
+    QStringList launcher_;
+    QString whyNot_;
+};
 
 const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
 const fixtures::Tag first{"Erstes", "Gruppe", "Platte", "1987", "gut", ' '};
@@ -204,29 +256,38 @@ void TestTalvinoListe::firstUnreadableInOrder()
 
 void TestTalvinoListe::tightLimits_data()
 {
-    // Run by nobody, since root may start threads beyond any process limit.
     QTest::addColumn<QStringList>("launcher");
-    QTest::newRow("no thread can be started")
-        << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1"};
-    QTest::newRow("32 descriptors") << QStringList{"prlimit", "--nofile=32"};
-    QTest::newRow("10 descriptors") << QStringList{"prlimit", "--nofile=10"};
+    QTest::addColumn<bool>("withoutRoot");
+    // Root may start threads beyond any process limit: that row runs
+    // without root's rights.
+    QTest::newRow("no thread can be started") << QStringList{"prlimit", "--nproc=1"} << true;
+    QTest::newRow("32 descriptors") << QStringList{"prlimit", "--nofile=32"} << false;
+    QTest::newRow("10 descriptors") << QStringList{"prlimit", "--nofile=10"} << false;
 }
 
 void TestTalvinoListe::tightLimits()
 {
     QFETCH(QStringList, launcher);
+    QFETCH(bool, withoutRoot);
     if (QStandardPaths::findExecutable(launcher.first()).isEmpty())
-        QSKIP("setpriv and prlimit (util-linux) are needed");
-    // Readable for nobody: the temporary folder is private to its owner.
+        QSKIP("prlimit (util-linux) is needed");
+    std::optional<WithoutRoot> unprivileged;
+    if (withoutRoot) {
+        unprivileged.emplace(dir_->path());
+        if (!unprivileged->whyNot().isEmpty())
+            QSKIP(qPrintable(unprivileged->whyNot()));
+        QVERIFY(unprivileged->programReady());
+    }
+    const QString work = unprivileged ? unprivileged->folder() : dir_->path();
+    const QStringList command = unprivileged ? unprivileged->command(launcher) : launcher + QStringList{TALVINO_LISTE};
+    const QString folder = work + "/viele";
+    QVERIFY(QDir(work).mkdir("viele"));
     const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
-    QVERIFY(QFile::setPermissions(dir_->path(), readable));
-    const QString folder = dir_->filePath("viele");
-    QVERIFY(QDir(dir_->path()).mkdir("viele"));
     QVERIFY(QFile::setPermissions(folder, readable));
     const QByteArray expected = makeManyFiles(folder, 600);
     QVERIFY(!expected.isEmpty());
 
-    const Run run = liste({folder}, QString(), launcher);
+    const Run run = liste({folder}, QString(), command);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, expected);
@@ -320,19 +381,25 @@ void TestTalvinoListe::noThreadsStillExports()
 {
     // Enough files for the work to be spread over threads, then a user who
     // may start none: the list is the same, made on one thread.
-    QVERIFY(QDir(dir_->path()).mkdir("viele"));
-    const QByteArray many = QFile::encodeName(dir_->filePath("viele"));
+    if (QStandardPaths::findExecutable("prlimit").isEmpty())
+        QSKIP("prlimit (util-linux) is needed");
+    const WithoutRoot unprivileged(dir_->path());
+    if (!unprivileged.whyNot().isEmpty())
+        QSKIP(qPrintable(unprivileged.whyNot()));
+    QVERIFY(unprivileged.programReady());
+    QVERIFY(QDir(unprivileged.folder()).mkdir("viele"));
+    const QByteArray many = QFile::encodeName(unprivileged.folder() + "/viele");
+    QCOMPARE(::chmod(many.constData(), 0755), 0);
     const QByteArray block = fixtures::audio(10) + first.block();
     for (int i = 0; i < 20000; ++i)
         QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + ".mp3", block));
-    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
     const fixtures::RunResult normal = fixtures::runRaw(many, {TALVINO_LISTE});
     QCOMPARE(normal.status, 0);
     QCOMPARE(normal.out.size(), 38 + 20000 * 130);
 
     const fixtures::RunResult limited = fixtures::runRaw(
-        many, {"env", "ASAN_OPTIONS=detect_leaks=0",  // the leak check needs a thread of its own at exit
-               "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--", TALVINO_LISTE});
+        many, QByteArrayList{"env", "ASAN_OPTIONS=detect_leaks=0"}  // the leak check needs a thread of its own at exit
+                  + bytesOf(unprivileged.command({"prlimit", "--nproc=1", "--"})));
     QVERIFY2(limited.status == 0, limited.err.constData());
     QCOMPARE(limited.out, normal.out);
 }
@@ -340,14 +407,19 @@ void TestTalvinoListe::noThreadsStillExports()
 void TestTalvinoListe::unreadableFolderIsRefused()
 {
     // A folder that may be entered but not read is not taken as empty.
-    QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0311), 0);
-    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
-    const fixtures::RunResult run = fixtures::runRaw(
-        "/", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TALVINO_LISTE, QFile::encodeName(music_)});
+    const WithoutRoot unprivileged(dir_->path());
+    if (!unprivileged.whyNot().isEmpty())
+        QSKIP(qPrintable(unprivileged.whyNot()));
+    QVERIFY(unprivileged.programReady());
+    const QByteArray folder = QFile::encodeName(unprivileged.folder() + "/nur-durchgang");
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(fixtures::writeMp3(folder + "/lied.mp3", first));
+    QCOMPARE(::chmod(folder.constData(), 0311), 0);
+    const fixtures::RunResult run = fixtures::runRaw("/", bytesOf(unprivileged.command()) + QByteArrayList{folder});
+    QCOMPARE(::chmod(folder.constData(), 0755), 0);
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
-    QCOMPARE(run.err, QFile::encodeName(music_) + ": Dateizugriff verweigert.\n");
-    QCOMPARE(::chmod(QFile::encodeName(music_).constData(), 0755), 0);
+    QCOMPARE(run.err, folder + ": Dateizugriff verweigert.\n");
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "tag/tag_block.h"
 
 #include "fixtures.h"
+#include "private_mount.h"
+#include "without_root.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -50,17 +52,7 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Runs check in a child process; its exit code is the result. 77 means the
-// child could not set up what it needed.
-int inChild(const std::function<int()> &check)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(check());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
+using fixtures::inChild;
 
 template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
@@ -346,7 +338,10 @@ void TestListFile::createFailuresKeepOldFile_data()
 void TestListFile::createFailuresKeepOldFile()
 {
     QFETCH(QString, name);
-    QTemporaryDir dir;
+    const bool asNobody = fixtures::isRoot() && name == "schreibgeschuetzt.csv";
+    const fixtures::NobodyFolder dir;
+    if (asNobody && dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir("ordner"));
     const QByteArray old(3000, 'a');
@@ -355,13 +350,11 @@ void TestListFile::createFailuresKeepOldFile()
     const QStringList before = entriesOf(dir.path());
 
     const QString target = dir.filePath(name);
-    if (::geteuid() == 0 && name == "schreibgeschuetzt.csv") {
+    if (asNobody) {
         // Root may write anything: try as nobody, in a folder nobody may
         // write to, so that only the file's own protection stops it.
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
-        const int result = inChild([&]() {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                return 77;
+        const int result = fixtures::inChildAsNobody([&]() {
             return failureOf<talvino::EFCreateError>(target, header) == "Datei " + target + " kann nicht erstellt werden" ? 0 : 1;
         });
         QCOMPARE(result, 0);
@@ -390,7 +383,9 @@ void TestListFile::listThatCannotBeReplaced()
     QFETCH(bool, exists);
     if (::geteuid() != 0)
         QSKIP("needs root, to make the folder and the list another user's");
-    QTemporaryDir dir;
+    const fixtures::NobodyFolder dir;
+    if (dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     const QByteArray old(2000, 'o');
@@ -456,7 +451,7 @@ void TestListFile::fullDiskKeepsOldFile()
 
     // A small tmpfs of its own in a private mount namespace, filled up.
     const int result = inChild([&]() {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        if (!fixtures::enterPrivateMountNamespace(QFile::encodeName(disk))
             || ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
             return 77;
         if (!fixtures::writeFile(target, old))
@@ -476,7 +471,8 @@ void TestListFile::fullDiskKeepsOldFile()
         return 0;
     });
     if (result == 77)
-        QSKIP("no tmpfs can be mounted here");
+        QSKIP(fixtures::isRoot() ? "no tmpfs can be mounted in a private mount namespace here"
+                                 : "needs root, to mount a small tmpfs in a private mount namespace");
     QVERIFY2(result == 0, qPrintable(QStringLiteral("step %1 failed: 3 wrong error, 4 old file changed, 5 files left").arg(result)));
 }
 

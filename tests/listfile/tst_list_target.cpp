@@ -9,6 +9,8 @@
 #include "listfile/list_writer.h"
 
 #include "fixtures.h"
+#include "private_mount.h"
+#include "without_root.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,7 +24,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -155,6 +159,8 @@ const fixtures::Tag tagB{"Zweites", "B;C", "", "2001", "", '\0'};
 class TestListTarget : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void rule_data();
@@ -163,6 +169,8 @@ private slots:
     void commandLine();
 
 private:
+    // Why the row with this setup cannot run here; empty when it can.
+    QString whyNot(const QByteArray &setup) const;
     // Makes what setup names; a target "FD" becomes the descriptor's name.
     void prepare(const QByteArray &setup, QByteArray &target);
     // What the FIFO's reader got, if the row has one; closes it.
@@ -170,6 +178,11 @@ private:
     void verifyMp3sUntouched();
     void verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written);
 
+    // Where the test's folders are made: the temporary folder, or a tmpfs
+    // that allows device nodes in this process's own mount namespace.
+    QString base_;
+    std::unique_ptr<QTemporaryDir> mountPoint_;
+    QString noDevices_;
     std::unique_ptr<QTemporaryDir> dir_;
     QByteArray root_;
     QByteArray music_;
@@ -203,13 +216,71 @@ void TestListTarget::cleanup()
     skip_.clear();
 }
 
+void TestListTarget::initTestCase()
+{
+    base_ = QDir::tempPath();
+    if (!fixtures::isRoot()) {
+        noDevices_ = QStringLiteral("needs root, to make a device node (mknod)");
+        return;
+    }
+    // A temporary folder on a nodev mount (a hardened /tmp) cannot hold a
+    // device that opens: such a run gets a small tmpfs of its own, mounted
+    // in a mount namespace private to this process, so that nothing outside
+    // sees it. Threads and programs started later share the namespace.
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(base_).constData(), &fs) != 0 || (fs.f_flag & ST_NODEV)) {
+        mountPoint_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(mountPoint_->isValid());
+        const QByteArray point = QFile::encodeName(mountPoint_->path());
+        if (!fixtures::enterPrivateMountNamespace(point)
+            || ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID, "size=16m,mode=0700") != 0) {
+            mountPoint_.reset();
+            noDevices_ = QStringLiteral("the temporary folder's file system does not allow device nodes (nodev), and no "
+                                        "tmpfs can be mounted in a private mount namespace here");
+            return;
+        }
+        base_ = mountPoint_->path();
+    }
+    // What the rows need: a device node that can be made and opened for
+    // writing (a container may refuse either).
+    QTemporaryDir probeFolder(base_ + QStringLiteral("/tst_list_target-XXXXXX"));
+    QVERIFY(probeFolder.isValid());
+    const QByteArray probe = QFile::encodeName(probeFolder.filePath("null"));
+    if (::mknod(probe.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        noDevices_ = QStringLiteral("mknod is not permitted here");
+        return;
+    }
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        noDevices_ = QStringLiteral("a device node made here cannot be opened");
+    else
+        ::close(fd);
+}
+
+void TestListTarget::cleanupTestCase()
+{
+    if (mountPoint_) {
+        QCOMPARE(::umount2(QFile::encodeName(mountPoint_->path()).constData(), MNT_DETACH), 0);
+        mountPoint_.reset();
+    }
+}
+
+QString TestListTarget::whyNot(const QByteArray &setup) const
+{
+    if (setup.contains("dev ") && !noDevices_.isEmpty())
+        return noDevices_;
+    if (setup.contains("owner ") && !fixtures::isRoot())
+        return QStringLiteral("needs root, to give a file to another user (chown)");
+    return {};
+}
+
 void TestListTarget::init()
 {
     mp3s_.clear();
     if (descriptor_ >= 0)
         ::close(descriptor_);
     descriptor_ = -1;
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<QTemporaryDir>(base_ + QStringLiteral("/tst_list_target-XXXXXX"));
     QVERIFY(dir_->isValid());
     root_ = QFile::encodeName(QDir(dir_->path()).canonicalPath());
     music_ = root_ + "/music";
@@ -451,6 +522,8 @@ void TestListTarget::rule()
     QFETCH(QByteArray, setup);
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
+    if (const QString why = whyNot(setup); !why.isEmpty())
+        QSKIP(qPrintable(why));
     prepare(setup, target);
     if (!skip_.isEmpty())
         QSKIP(skip_.constData());
@@ -499,6 +572,8 @@ void TestListTarget::commandLine()
     QFETCH(QByteArray, setup);
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
+    if (const QString why = whyNot(setup); !why.isEmpty())
+        QSKIP(qPrintable(why));
     prepare(setup, target);
     if (!skip_.isEmpty())
         QSKIP(skip_.constData());

@@ -2,6 +2,7 @@
 #include "common/io_error.h"
 
 #include "fixtures.h"
+#include "without_root.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,41 +161,26 @@ void TestGetIdent::read()
 
 void TestGetIdent::unreadableFileIsAccessDenied()
 {
-    QTemporaryDir dir;
+    const fixtures::NobodyFolder dir;
+    if (dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     const QString path = dir.filePath("geheim.mp3");
     QVERIFY(fixtures::writeMp3(path, previousTag));
     QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
     const std::string bytes = QFile::encodeName(path).toStdString();
 
-    const auto codeOf = [&bytes]() {
-        TIdentDaten record;
-        try {
-            GetIdent(bytes, record);
-        } catch (const EInOutError &e) {
-            return e.code();
-        }
-        return 0;
-    };
-
-    if (::geteuid() != 0) {
-        QCOMPARE(codeOf(), 5);
-        return;
-    }
-    // Root reads everything: drop to nobody in a child process to see the failure.
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(99);
-        ::_exit(codeOf());
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 5);
+    // Root reads everything: it drops to nobody in the child to see the failure.
+    QCOMPARE(fixtures::inChildWithoutRoot([&bytes]() {
+                 TIdentDaten record;
+                 try {
+                     GetIdent(bytes, record);
+                 } catch (const EInOutError &e) {
+                     return e.code();
+                 }
+                 return 0;
+             }),
+             5);
 }
 
 void TestGetIdent::messages_data()

@@ -6,6 +6,12 @@
 # talvino-liste's, close the window with Alt+F4.
 # Usage: e2e_window.sh TALVINO TALVINO-LISTE
 set -euo pipefail
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is missing (scripts/setup.sh installs xvfb and xdotool)"
+    exit 77
+  fi
+done
 program="$(realpath "$1")"
 liste="$(realpath "$2")"
 
