@@ -52,7 +52,7 @@ run_build() {
 }
 
 # The package is checked once, from the Release build a distribution makes.
-run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVINO_BUILD_BENCH=ON
 run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
 run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
 

@@ -88,11 +88,27 @@ RawArguments scanRawArguments(const std::vector<std::string> &words)
     return raw;
 }
 
+// Where the environment names no UTF-8 locale (LANG unset, C or POSIX: cron,
+// a minimal system), Qt 6.8 and later switch the character type to UTF-8 on
+// their own and say so on standard error, on every run. The program takes
+// names and tags as bytes either way, and its standard error carries its own
+// messages only: that notice is left out, while Qt starts.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void withoutLocaleNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Detected locale \"")))
+        return;
+    qtMessageHandler(type, context, message);
+}
+
 int run(int argc, char **argv)
 {
     talvino::prepareStandardStreams();
     talvino::useNoEventLoop();
+    qtMessageHandler = qInstallMessageHandler(withoutLocaleNotice);
     QCoreApplication application(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     talvino::installGermanTranslation(application);

@@ -156,7 +156,11 @@ public:
     {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random_()));
-        return name("." + base_.substr(0, 200) + suffix);
+        // Built by append: GCC 12 at -O3 warns falsely about a concatenation.
+        std::string hidden(1, '.');
+        hidden.append(base_, 0, 200);
+        hidden.append(suffix);
+        return name(hidden);
     }
 
 private:

@@ -126,6 +126,7 @@ class TestTalvinoListe : public QObject {
 private slots:
     void init();
     void writesTheList();
+    void sameListInTheCLocale();
     void shortFileStopsWithoutWriting();
     void failures_data();
     void failures();
@@ -185,6 +186,17 @@ void TestTalvinoListe::writesTheList()
 
     QVERIFY(QDir(dir_->path()).mkdir("leer"));
     QCOMPARE(liste({dir_->filePath("leer")}).out, header);
+}
+
+void TestTalvinoListe::sameListInTheCLocale()
+{
+    // A locale without UTF-8 (as cron gives): the same bytes, and nothing on
+    // standard error but the program's own messages.
+    const fixtures::RunResult run = fixtures::runRaw(
+        QFile::encodeName(music_), {"env", "-u", "LANGUAGE", "LC_ALL=C", "LANG=C", TALVINO_LISTE});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(run.out, expected_);
 }
 
 void TestTalvinoListe::shortFileStopsWithoutWriting()

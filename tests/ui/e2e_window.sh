@@ -16,6 +16,10 @@ program="$(realpath "$1")"
 liste="$(realpath "$2")"
 
 export QT_QPA_PLATFORM=xcb
+# Qt's libraries have no frame pointers: only the slow unwinder shows the
+# sanitizer build's leak check which of Qt's classes made an allocation, as
+# tests/lsan.supp names them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 XDG_RUNTIME_DIR="$(mktemp -d)"
 export XDG_RUNTIME_DIR
 work="$(mktemp -d)"
