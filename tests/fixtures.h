@@ -66,6 +66,20 @@ struct RunResult {
     QByteArray err;
 };
 
+// Reads a child's standard output, then its standard error, each to its
+// end, and closes both. Standard error is small: it waits in its pipe until
+// standard output is closed.
+inline void readOutputs(int outFd, int errFd, QByteArray &out, QByteArray &err)
+{
+    for (const auto &[fd, into] : {std::pair{outFd, &out}, std::pair{errFd, &err}}) {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            into->append(buffer, got);
+        ::close(fd);
+    }
+}
+
 // Runs program with arguments exactly as these bytes (no text conversion,
 // unlike QProcess), in workingDirectory; collects standard output and error.
 inline RunResult runRaw(const QByteArray &workingDirectory, const QByteArrayList &command)
@@ -89,14 +103,7 @@ inline RunResult runRaw(const QByteArray &workingDirectory, const QByteArrayList
     }
     ::close(out[1]);
     ::close(err[1]);
-    // Standard error is small; read it after standard output is closed.
-    for (const auto &[fd, into] : {std::pair{out[0], &result.out}, std::pair{err[0], &result.err}}) {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            into->append(buffer, got);
-        ::close(fd);
-    }
+    readOutputs(out[0], err[0], result.out, result.err);
     int status = 0;
     ::waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;

@@ -470,13 +470,7 @@ LimitedRun runLimited(int resource, rlim_t limit, const QByteArrayList &argument
     }
     ::close(out[1]);
     ::close(err[1]);
-    for (const auto &[fd, into] : {std::pair{out[0], &run.out}, std::pair{err[0], &run.err}}) {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            into->append(buffer, got);
-        ::close(fd);
-    }
+    fixtures::readOutputs(out[0], err[0], run.out, run.err);
     int status = 0;
     ::waitpid(child, &status, 0);
     run.signalled = WIFSIGNALED(status);
