@@ -36,7 +36,10 @@ void ProgressLine::draw(std::size_t done)
 {
     if (!drawn_)
         interruption::setLineOpen(true);  // a signal ends the line too
-    writeText(StandardStream::error, "\r" + std::to_string(done) + '/' + std::to_string(total_) + " Dateien");
+    // Built by append: GCC 12 at -O3 warns falsely about a concatenation.
+    std::string line(1, '\r');
+    line.append(std::to_string(done)).append(1, '/').append(std::to_string(total_)).append(" Dateien");
+    writeText(StandardStream::error, line);
     drawn_ = true;
 }
 
