@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
+#include "common/descriptor_posix.h"
 #include "common/io_error.h"
 
 #include <cerrno>
@@ -12,22 +13,6 @@
 namespace talvino {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int openDirectory(const std::string &folder, int flags)
 {

@@ -1,5 +1,6 @@
 #include "listfile/list_writer.h"
 
+#include "common/descriptor_posix.h"
 #include "common/interruption.h"
 #include "listfile/list_errors.h"
 
@@ -67,34 +68,6 @@ public:
 
 private:
     sigset_t previous_{};
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
 };
 
 // 0 when every byte was written, else the errno of the write that failed.
