@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The window program for Windows, from this Debian machine:
-#  1. cross-builds Qt Core, Test, Gui and Widgets for mingw, with the
-#     "windows" and "offscreen" platform plugins and without OpenGL, from
-#     Debian's qt6-base source into $cache/qt6-mingw-full (45-60 minutes on
-#     2 idle cores, niced; skipped when the prefix is complete, resumed when
-#     an earlier run stopped midway);
+#  1. builds on the Qt for mingw that scripts/setup-windows.sh began (the
+#     "full" stage of scripts/windows-qt.sh): Gui, Widgets, the "windows" and
+#     "offscreen" platform plugins, without OpenGL, into $cache/qt6-mingw
+#     (skipped when that prefix is complete, resumed when an earlier run
+#     stopped midway);
 #  2. builds talvino.exe and talvino-liste.exe against it (build/windows-window);
 #  3. puts both with every DLL they need into build/talvino-windows/ and
 #     build/talvino-windows.zip: Qt6Core/Gui/Widgets, platforms/qwindows.dll,
@@ -17,15 +17,15 @@
 # display and saves the window as docs/talvino-windows.png.
 #
 # $cache is ${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}.
-# Progress of the Qt build: $cache/build-full.log.
+# Progress of the Qt build: $cache/build-qt.log.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
-prefix=$cache/qt6-mingw-full
+prefix=$cache/qt6-mingw
+build=$cache/qt6-build
 stamp=$prefix/.talvino-stamp
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-patchfile=$repo/cmake/qtbase-mingw-no-opengl.patch
 jobs=${TALVINO_JOBS:-2}
 screenshot=no
 [ "${1:-}" = "--screenshot" ] && screenshot=yes
@@ -36,69 +36,32 @@ log() { printf '[build-windows-window] %s\n' "$*"; }
 "$repo/scripts/setup-windows.sh"
 
 # --- 1. Qt with Gui + Widgets ------------------------------------------------
-build_qt() {
-  # shellcheck source=scripts/windows-qt-source.sh
-  . "$repo/scripts/windows-qt-source.sh"
-  fetch_qt_source "$cache" "$qt_version"   # sets qt_src
-
-  # DirectWrite 3 is off: with it, Debian's source leaves the windows platform
-  # plugin referring to a font database class that QtGui does not export.
-  # Without OpenGL the windows platform plugin still refers to the dynamic GL
-  # loader; the patch puts those two places behind the opengl feature too.
-  if patch -p1 -d "$qt_src" --dry-run --forward --silent < "$patchfile" > /dev/null 2>&1; then
-    patch -p1 -d "$qt_src" --forward --silent < "$patchfile"
-  elif ! patch -p1 -d "$qt_src" --dry-run --reverse --silent < "$patchfile" > /dev/null 2>&1; then
-    log "cannot apply $patchfile to $qt_src"; exit 1
-  fi
-
-  local build=$cache/build-full started configured finished
+# shellcheck source=scripts/windows-qt.sh
+. "$repo/scripts/windows-qt.sh"
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+if qt_stage_ready "$prefix" "$qt_version" full; then
+  log "Qt $qt_version with Gui + Widgets for mingw is ready in $prefix"
+else
   started=$(date +%s)
-  # A build stopped midway goes on where it stopped.
-  if [ -f "$build/build.ninja" ] && [ -f "$build/.talvino-configured" ]; then
-    log "resuming the Qt build in $build"
-  else
-    rm -rf "$build" "$prefix"
-    log "configuring Qt Gui + Widgets in $build (log: $cache/configure-full.log)"
-    cmake -S "$qt_src" -B "$build" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DTALVINO_QT_MINGW_PREFIX="$prefix" \
-      -DQT_HOST_PATH=/usr \
-      -DCMAKE_INSTALL_PREFIX="$prefix" \
-      -DCMAKE_BUILD_TYPE=Release \
-      -DBUILD_SHARED_LIBS=ON \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-      -DFEATURE_tabletevent=OFF \
-      -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
-      -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
-      -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
-      -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF \
-      -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF \
-      -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
-      > "$cache/configure-full.log" 2>&1 || { tail -40 "$cache/configure-full.log"; exit 1; }
-    touch "$build/.talvino-configured"
-  fi
-  configured=$(date +%s)
-  log "configured in $((configured - started)) s; building (log: $cache/build-full.log)"
-  nice -n "${TALVINO_NICE:-19}" cmake --build "$build" --parallel "$jobs" >> "$cache/build-full.log" 2>&1 \
-    || { tail -40 "$cache/build-full.log"; exit 1; }
-  cmake --install "$build" > "$cache/install-full.log" 2>&1 \
-    || { tail -40 "$cache/install-full.log"; exit 1; }
-  finished=$(date +%s)
+  # The tree of the "core" stage goes on; a tree that is gone is configured
+  # again (then Qt Core is compiled again too, from ccache where it can).
+  configure_qt_tree "$cache" "$qt_version" "$repo"
+  log "building Qt Gui + Widgets in $build (log: $cache/build-qt.log)"
+  # The "core" stage's install goes: the prefix is made whole again below.
+  rm -rf "$prefix"
+  nice -n "${TALVINO_NICE:-19}" cmake --build "$build" --parallel "$jobs" >> "$cache/build-qt.log" 2>&1 \
+    || { tail -40 "$cache/build-qt.log"; exit 1; }
+  cmake --install "$build" --prefix "$prefix" > "$cache/install-qt.log" 2>&1 \
+    || { tail -40 "$cache/install-qt.log"; exit 1; }
   for plugin in platforms/qwindows.dll platforms/qoffscreen.dll; do
     [ -f "$prefix/plugins/$plugin" ] || { log "missing plugin $plugin"; exit 1; }
   done
-  echo "$qt_version" > "$stamp"
-  printf '%s qt6-mingw-full %s: configure %d s, build + install %d s\n' "$(date -u +%FT%TZ)" "$qt_version" \
-    $((configured - started)) $((finished - configured)) >> "$cache/timings.log"
+  finished=$(date +%s)
+  echo "full $qt_version" > "$stamp"
+  printf '%s qt6-mingw full %s: build + install %d s\n' "$(date -u +%FT%TZ)" "$qt_version" \
+    $((finished - started)) >> "$cache/timings.log"
   rm -rf "$build"
   log "Qt Gui + Widgets for mingw built in $((finished - started)) s ($(du -sh "$prefix" | cut -f1)) into $prefix"
-}
-
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$qt_version" ]; then
-  log "Qt $qt_version with Gui + Widgets for mingw is ready in $prefix"
-else
-  build_qt
 fi
 
 # --- 2. the programs -----------------------------------------------------------

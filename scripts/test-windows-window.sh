@@ -1,27 +1,60 @@
 #!/usr/bin/env bash
-# Tries what scripts/build-windows-window.sh hands out, under wine, by hand
-# (not part of scripts/test.sh: it needs the window's Qt, built once in
-# about an hour):
-#  - the installer build/talvino-windows-setup.exe in a fresh wine prefix:
-#    silent install, the programs started from there, silent uninstall,
-#    nothing left (tests/package/check_windows_installer.sh).
-# A step that cannot run says so and the script fails; it never passes
-# silently.
+# Tries the window for Windows under wine, after scripts/build-windows-window.sh
+# (not part of scripts/test.sh on a fresh machine: the window's Qt for mingw
+# takes more than an hour to build the first time):
+#  1. the tests, the window's included, built against the full Qt for mingw
+#     and run under wine with Qt's offscreen platform (build/windows);
+#  2. talvino.exe from build/talvino-windows/ in a fresh wine prefix on an
+#     Xvfb display, driven by xdotool as a person would (tests/ui/e2e_window.sh
+#     --wine): its list must hold the bytes the Linux talvino-liste writes;
+#  3. the installer build/talvino-windows-setup.exe in a fresh wine prefix:
+#     silent install, the programs started from there, silent uninstall,
+#     nothing left (tests/package/check_windows_installer.sh).
+# Each step runs even when an earlier one failed; a step that cannot run
+# says so and the script fails: it never passes silently.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cache=${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
+prefix=$cache/qt6-mingw
 out=$repo/build/talvino-windows
 
 log() { printf '[test-windows-window] %s\n' "$*"; }
 
-if [ ! -f "$out-setup.exe" ] || [ ! -f "$out/talvino.exe" ]; then
-  log "no $out-setup.exe or $out/talvino.exe: run scripts/build-windows-window.sh first"
+if [ ! -f "$out-setup.exe" ] || [ ! -f "$out/talvino.exe" ] \
+   || ! grep -q '^full ' "$prefix/.talvino-stamp" 2> /dev/null; then
+  log "no full Qt for mingw in $prefix, or no $out-setup.exe: run scripts/build-windows-window.sh first"
   exit 1
 fi
-started=$(date +%s)
 status=0
-"$repo/tests/package/check_windows_installer.sh" "$out-setup.exe" "$out" || status=$?
-log "installer check: status $status in $(( $(date +%s) - started )) s"
-# Not yet: the window's own tests (tests/ui) are not built for Windows.
-log "not run: the window's tests under wine (tests/ui is not built for Windows)"
+step() {  # step NAME COMMAND...: runs a step, notes its status and time
+  local name=$1 started result=0
+  shift
+  started=$(date +%s)
+  "$@" || result=$?
+  log "$name: status $result in $(( $(date +%s) - started )) s"
+  [ "$result" -eq 0 ] || status=1
+}
+
+# 1. The tests under wine, the window's among them.
+windows_tests() {
+  (cd "$repo" && TALVINO_QT_MINGW_PREFIX=$prefix cmake --preset windows -DTALVINO_QT_MINGW_PREFIX="$prefix" > /dev/null \
+     && nice -n "${TALVINO_NICE:-10}" cmake --build --preset windows \
+     && ctest --preset windows)
+}
+step "tests under wine" windows_tests
+
+# 2. The program as a person uses it; the list is compared with the Linux
+# build's talvino-liste, built here if it is not yet.
+end_to_end() {
+  local linux=$repo/build/normal
+  [ -f "$linux/CMakeCache.txt" ] || cmake -S "$repo" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build "$linux" --target talvino-liste > /dev/null
+  "$repo/tests/ui/e2e_window.sh" "$out/talvino.exe" "$linux/src/cli/talvino-liste" --wine
+}
+step "talvino.exe driven by xdotool under wine" end_to_end
+
+# 3. The installer.
+step "installer" "$repo/tests/package/check_windows_installer.sh" "$out-setup.exe" "$out"
+
 exit "$status"

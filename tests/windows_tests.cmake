@@ -8,8 +8,12 @@ endif()
 set(wine_prefix "${TALVINO_WINDOWS_CACHE}/wineprefix")
 set(wine_log "${CMAKE_BINARY_DIR}/wineserver.log")
 
-# Where wine finds the DLLs: Qt's, and the mingw runtime's.
-set(dll_dirs "${TALVINO_QT_MINGW_PREFIX}/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+# Where wine finds the DLLs: Qt's, and the mingw runtime's (libstdc++ lies
+# beside libgcc, in a folder named after the compiler's version).
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
+                OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+cmake_path(GET libgcc PARENT_PATH gcc_runtime_dir)
+set(dll_dirs "${TALVINO_QT_MINGW_PREFIX}/bin" "${gcc_runtime_dir}" /usr/x86_64-w64-mingw32/lib)
 list(TRANSFORM dll_dirs REPLACE "/" "\\\\")
 list(TRANSFORM dll_dirs PREPEND "Z:")
 # "\\;" survives as one entry of the ENVIRONMENT list.

@@ -4,11 +4,18 @@
 # error box, press Enter on a file to see its tag, open a folder given on
 # the command line, make a list with Alt+L and compare it with
 # talvino-liste's, close the window with Alt+F4.
-# Usage: e2e_window.sh TALVINO TALVINO-LISTE
+# Usage: e2e_window.sh TALVINO TALVINO-LISTE [--wine]
+# With --wine, TALVINO is talvino.exe, run by wine in a fresh prefix of its
+# own with the folders and the list named as Windows paths; the list must
+# hold the same bytes as the Linux TALVINO-LISTE writes.
 set -euo pipefail
-for tool in Xvfb xdotool; do
+wine=no
+[ "${3:-}" = "--wine" ] && wine=yes
+tools=(Xvfb xdotool)
+[ "$wine" = yes ] && tools+=(wine wineboot wineserver winepath)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (scripts/setup.sh installs xvfb and xdotool)"
+    echo "SKIP: $tool is missing (scripts/setup.sh installs xvfb and xdotool, setup-windows.sh wine)"
     exit 77
   fi
 done
@@ -27,6 +34,7 @@ pid=""
 xvfb=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ "$wine" = yes ] && wineserver -k > /dev/null 2>&1 || true
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
@@ -48,6 +56,16 @@ done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+if [ "$wine" = yes ]; then
+  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+  # Output to a file: wine's services would keep the caller's pipe open.
+  wineboot -i >> "$work/wine.log" 2>&1
+fi
+# Tenths of a second to wait for a window: wine starts a program slowly.
+patience=100
+[ "$wine" = yes ] && patience=600
+# native PATH: the path as the program under test names it.
+native() { if [ "$wine" = yes ]; then winepath -w "$1"; else printf '%s' "$1"; fi; }
 
 mp3() {  # mp3 FILE TITLE: an MP3 with a space-padded ID3v1 tag
   {
@@ -64,7 +82,11 @@ mp3 "$work/export/lied 9.mp3" "Neun"
 mp3 "$work/export/Über.MP3" "Ueber"
 
 start() {  # start FOLDER [ARGUMENT...]: the program, started in FOLDER
-  (cd "$1" && shift && exec "$program" "$@") &
+  if [ "$wine" = yes ]; then
+    (cd "$1" && shift && exec wine "$program" "$@" >> "$work/wine.log" 2>&1) &
+  else
+    (cd "$1" && shift && exec "$program" "$@") &
+  fi
   pid=$!
 }
 stop() {  # closing the main window ends the program with status 0
@@ -87,14 +109,14 @@ find_window() {  # find_window TITLE: the visible windows with exactly that titl
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
 }
 wait_for() {  # wait_for TITLE COUNT
-  for _ in $(seq 100); do
+  for _ in $(seq "$patience"); do
     [ "$(find_window "$1" | wc -l)" -ge "$2" ] && return 0
     sleep 0.1
   done
   return 1
 }
 wait_gone() {  # wait_gone TITLE COUNT: until fewer than COUNT are left
-  for _ in $(seq 100); do
+  for _ in $(seq "$patience"); do
     [ "$(find_window "$1" | wc -l)" -lt "$2" ] && return 0
     sleep 0.1
   done
@@ -146,7 +168,7 @@ stop
 # The folder given on the command line, not the working directory; Alt+L,
 # a path typed into the save dialog, Return: the list file holds what
 # talvino-liste writes for that folder.
-start / "$work/export"
+start / "$(native "$work/export")"
 wait_for TALVINO 1 || fail "the main window did not appear"
 main="$(find_window TALVINO | head -n 1)"
 xdotool windowfocus --sync "$main"
@@ -159,7 +181,7 @@ for _ in $(seq 100); do
 done
 [ -n "$dialog" ] || fail "Alt+L opened no save dialog"
 xdotool windowfocus --sync "$dialog"
-xdotool type --delay 10 "$work/liste.csv"
+xdotool type --delay 10 "$(native "$work/liste.csv")"
 xdotool key Return
 for _ in $(seq 100); do
   [ -s "$work/liste.csv" ] && break

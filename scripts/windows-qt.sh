@@ -1,0 +1,167 @@
+# Sourced by setup-windows.sh and build-windows-window.sh: one Qt for mingw,
+# built once in one tree and installed into one prefix, in two stages.
+#
+#   stage "core": Qt Core + Test, enough for talvino-liste.exe and the tests of
+#                 everything below the window (scripts/test.sh);
+#   stage "full": the same tree built on with Gui, Widgets and the platform
+#                 plugins, for talvino.exe and the window's tests
+#                 (scripts/build-windows-window.sh).
+# Both stages are configured alike from the start, so the second compiles
+# only what the first left out: no Qt Core built twice.
+#
+# Cache folder (CACHE): ${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
+#   qt6-base-src/  Debian's qt6-base source, unpacked once
+#   qt6-build/     Qt's build tree, kept between the stages
+#   qt6-mingw/     the install prefix; .talvino-stamp says "core VERSION" or
+#                  "full VERSION" once that stage is installed
+#   ccache/        compiled objects, when ccache is installed
+#   apt/           private apt state for the deb-src download
+#
+# fetch_qt_source CACHE VERSION: unpacks Debian's qt6-base source of VERSION
+# into CACHE/qt6-base-src (once) and sets qt_src to its folder.
+#
+# apt-get source needs deb-src entries. They are written to a private sources
+# list built from the machine's own Debian entries (same archives, suites,
+# components and keys), with private lists and cache folders, so /etc/apt and
+# the system's package lists stay untouched.
+
+# write_deb_src_lists LIST SOURCES: one-line entries go to LIST, deb822
+# stanzas to SOURCES (apt tells the formats apart by the file name's ending).
+write_deb_src_lists() {
+  local list=$1 sources=$2
+  : > "$list"
+  : > "$sources"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822: copy each stanza whose Types has "deb", as deb-src
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && uris != "" && suites != "") {
+          print "Types: deb-src"; print "URIs: " uris; print "Suites: " suites
+          print "Components: " comps
+          if (signed != "") print "Signed-By: " signed
+          print ""
+        }
+        types = uris = suites = comps = signed = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      /^Types:/ { sub(/^Types:[ \t]*/, ""); types = $0; next }
+      /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0; next }
+      /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0; next }
+      /^Components:/ { sub(/^Components:[ \t]*/, ""); comps = $0; next }
+      /^Signed-By:/ { sub(/^Signed-By:[ \t]*/, ""); signed = $0; next }
+      /^Enabled:[ \t]*no/ { types = ""; next }
+      END { flush() }
+    ' "$f" >> "$sources"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    # one-line format: only the Debian archive's entries
+    sed -n 's/^[[:space:]]*deb[[:space:]]\+\(.*debian.*\)$/deb-src \1/p' "$f" >> "$list"
+  done
+  grep -q . "$list" "$sources"
+}
+
+fetch_qt_source() {
+  local cache=$1 version=$2
+  local upstream=${version#*:}
+  upstream=${upstream%-*}
+  qt_src=$cache/qt6-base-src/qt6-base-$upstream
+  if [ -f "$qt_src/.talvino-source" ] && [ "$(cat "$qt_src/.talvino-source")" = "$version" ]; then
+    return 0
+  fi
+  local apt=$cache/apt
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
+  write_deb_src_lists "$apt/sources.list" "$apt/sources.list.d/debian-src.sources" || {
+    echo "no Debian entry found in /etc/apt to derive a deb-src entry from" >&2; return 1; }
+  local opts=(
+    -o Dir::Etc::SourceList="$apt/sources.list"
+    -o Dir::Etc::SourceParts="$apt/sources.list.d"
+    -o Dir::State::Lists="$apt/lists"
+    -o Dir::Cache="$apt/cache"
+  )
+  echo "[qt-source] fetching qt6-base $version source"
+  apt-get "${opts[@]}" update -qq
+  rm -rf "$cache/qt6-base-src"
+  mkdir -p "$cache/qt6-base-src"
+  (cd "$cache/qt6-base-src" && apt-get "${opts[@]}" source -qq "qt6-base=$version")
+  [ -d "$qt_src" ] || { echo "qt6-base source did not unpack into $qt_src" >&2; return 1; }
+  echo "$version" > "$qt_src/.talvino-source"
+}
+
+# qt_stage_ready PREFIX VERSION STAGE...: true when PREFIX holds one of the
+# given stages of Qt VERSION.
+qt_stage_ready() {
+  local prefix=$1 version=$2 stage
+  shift 2
+  [ -f "$prefix/.talvino-stamp" ] || return 1
+  for stage in "$@"; do
+    [ "$(cat "$prefix/.talvino-stamp")" = "$stage $version" ] && return 0
+  done
+  return 1
+}
+
+# configure_qt_tree CACHE VERSION REPO: the source (fetched and patched) and
+# the configured build tree CACHE/qt6-build; a tree configured earlier for
+# the same version is kept as it is.
+configure_qt_tree() {
+  local cache=$1 version=$2 repo=$3
+  local build=$cache/qt6-build prefix=$cache/qt6-mingw
+  fetch_qt_source "$cache" "$version"   # sets qt_src
+
+  # DirectWrite 3 is off: with it, Debian's source leaves the windows platform
+  # plugin referring to a font database class that QtGui does not export.
+  # Without OpenGL the windows platform plugin still refers to the dynamic GL
+  # loader; the patch puts those two places behind the opengl feature too.
+  local patchfile=$repo/cmake/qtbase-mingw-no-opengl.patch
+  if patch -p1 -d "$qt_src" --dry-run --forward --silent < "$patchfile" > /dev/null 2>&1; then
+    patch -p1 -d "$qt_src" --forward --silent < "$patchfile"
+  elif ! patch -p1 -d "$qt_src" --dry-run --reverse --silent < "$patchfile" > /dev/null 2>&1; then
+    echo "cannot apply $patchfile to $qt_src" >&2; return 1
+  fi
+
+  if [ -f "$build/.talvino-configured" ] && [ "$(cat "$build/.talvino-configured")" = "$version" ]; then
+    return 0
+  fi
+  rm -rf "$build"
+  # ccache keeps the compiled objects for a later tree (a new Qt version, a
+  # cache folder made again).
+  local ccache_args=()
+  if command -v ccache > /dev/null; then
+    export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
+    ccache_args=(-DQT_USE_CCACHE=ON)
+  fi
+  # Trimmed to what the programs and their tests use: no OpenGL, Vulkan,
+  # D-Bus, network, SQL, XML, printing, JPEG or concurrent module.
+  cmake -S "$qt_src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+    -DTALVINO_QT_MINGW_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=ON "${ccache_args[@]}" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_tabletevent=OFF \
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
+    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
+    -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
+    -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF \
+    -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
+    > "$cache/configure-qt.log" 2>&1 || { tail -40 "$cache/configure-qt.log" >&2; return 1; }
+  echo "$version" > "$build/.talvino-configured"
+}
+
+# install_qt_folders BUILD PREFIX FOLDER...: installs what those folders of
+# the tree install, without their subfolders (the "core" stage installs
+# Core's and Test's parts only; a full install would ask for the rest).
+install_qt_folders() {
+  local build=$1 prefix=$2 folder
+  shift 2
+  for folder in "$@"; do
+    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -P "$build/$folder/cmake_install.cmake" || return 1
+  done
+}
