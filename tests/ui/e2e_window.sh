@@ -12,10 +12,10 @@ set -euo pipefail
 wine=no
 [ "${3:-}" = "--wine" ] && wine=yes
 tools=(Xvfb xdotool)
-[ "$wine" = yes ] && tools+=(wine wineboot wineserver winepath)
+[ "$wine" = yes ] && tools+=(wine wineboot wineserver winepath xclip)
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (scripts/setup.sh installs xvfb and xdotool, setup-windows.sh wine)"
+    echo "SKIP: $tool is missing (scripts/setup.sh installs xvfb, xdotool and xclip, setup-windows.sh wine)"
     exit 77
   fi
 done
@@ -75,7 +75,9 @@ mp3() {  # mp3 FILE TITLE: an MP3 with a space-padded ID3v1 tag
 }
 # One good file and one too short to hold a tag; a folder of good files.
 mkdir "$work/musik" "$work/export"
-mp3 "$work/musik/a.mp3" "Erstes Lied"
+# The title is Windows-1252: "Ärger über Öl".
+mp3 "$work/musik/a.mp3" $'\xc4rger \xfcber \xd6l'
+
 printf 'kurz' > "$work/musik/b.mp3"
 mp3 "$work/export/Lied 10.mp3" "Zehn"
 mp3 "$work/export/lied 9.mp3" "Neun"
@@ -137,10 +139,27 @@ double_click_row() {
 }
 
 # A double-click on the first file shows its tag; Return closes the box.
+# On Windows, Ctrl+C copies a message box's whole text, as a person would do
+# to read it here (Qt's boxes on Linux copy nothing: the window tests read
+# the box's text there).
 double_click_row 0
 wait_for Information 1 || fail "no information box after a double-click on a.mp3"
 info="$(find_window Information | head -n 1)"
 xdotool windowfocus --sync "$info"
+if [ "$wine" = yes ]; then
+  xdotool key ctrl+c
+  shown=""
+  for _ in $(seq 50); do
+    shown="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"
+    [ -n "$shown" ] && break
+    sleep 0.1
+  done
+  for line in "Titel: Ärger über Öl" "Interpret: Gruppe" "Album: Platte" "Jahr: 1987" "Kommentar: gut"; do
+    # The fields keep the tag's padding: spaces may follow.
+    sed 's/ *$//' <<< "$shown" | grep -qxF "$line" \
+      || fail "the tag box does not show \"$line\"; it shows: $(cat -A <<< "$shown")"
+  done
+fi
 xdotool key Return
 wait_gone Information 1 || fail "Return did not close the information box"
 
@@ -180,6 +199,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$dialog" ] || fail "Alt+L opened no save dialog"
+# Qt's own texts are German too: the dialog's title comes from its translation.
+title="$(xdotool getwindowname "$dialog")"
+[ "$title" = "Speichern unter" ] || fail "the save dialog is titled \"$title\", not \"Speichern unter\""
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 10 "$(native "$work/liste.csv")"
 xdotool key Return
