@@ -12,9 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {
