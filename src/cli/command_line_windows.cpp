@@ -41,7 +41,7 @@ std::string withCrLf(std::string_view text)
 
 // A console shows UTF-16 whatever its code page; UTF-8 bytes would show in
 // its OEM code page ("d├╝rfen").
-bool writeConsole(HANDLE console, std::wstring_view text)
+void writeConsole(HANDLE console, std::wstring_view text)
 {
     while (!text.empty()) {
         // Small pieces, as older consoles refuse one large write, never
@@ -51,10 +51,9 @@ bool writeConsole(HANDLE console, std::wstring_view text)
             --piece;
         DWORD written = 0;
         if (!WriteConsoleW(console, text.data(), piece, &written, nullptr) || written == 0)
-            return false;
+            return;
         text.remove_prefix(written);
     }
-    return true;
 }
 
 } // namespace
