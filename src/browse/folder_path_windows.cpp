@@ -1,8 +1,7 @@
 #include "browse/folder_path.h"
 
-#include "current_directory_win.h"
 #include "common/io_error.h"
-#include "utf16.h"
+#include "platform/windows/win32.h"
 
 namespace talvino {
 
@@ -19,10 +18,10 @@ std::string joinPath(std::string_view folder, std::string_view name)
 
 std::string currentDirectory()
 {
-    const CurrentDirectoryWin current = currentDirectoryWin();
-    if (current.error != 0)
-        throw EInOutError(int(current.error));
-    return toUtf8(current.path);
+    std::wstring current;
+    if (!windows::systemText(GetCurrentDirectoryW, current))
+        throw EInOutError(int(GetLastError()));
+    return windows::toUtf8(windows::withoutFinalSeparator(std::move(current)));
 }
 
 std::vector<FolderStep> folderChain(const std::string &directory)
@@ -51,9 +50,9 @@ std::vector<FolderStep> folderChain(const std::string &directory)
 
 std::string fallbackFolder()
 {
-    const CurrentDirectoryWin current = currentDirectoryWin();
-    if (current.error == 0 && current.path.size() >= 3 && current.path[1] == L':')
-        return toUtf8(current.path.substr(0, 3));
+    std::wstring current;
+    if (windows::systemText(GetCurrentDirectoryW, current) && current.size() >= 3 && current[1] == L':')
+        return windows::toUtf8(current.substr(0, 3));
     return "C:\\";
 }
 

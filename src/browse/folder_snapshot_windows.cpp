@@ -3,11 +3,22 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
-#include "current_directory_win.h"
 #include "common/io_error.h"
-#include "utf16.h"
+#include "platform/windows/win32.h"
 
 namespace talvino {
+
+namespace {
+
+// Makes folder the working directory. 0, or the Windows error number (2, 3,
+// 5, 21, ...) when it cannot be entered; the working directory then stays.
+DWORD changeDirectory(const std::wstring &folder)
+{
+    const windows::NoDiskPrompt noPrompt;
+    return SetCurrentDirectoryW(folder.c_str()) ? 0 : GetLastError();
+}
+
+} // namespace
 
 FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
 {
@@ -22,14 +33,15 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
     snapshot.mp3Files = std::move(entries.mp3Files);
 
     // The way back, should the system not tell where we are afterwards.
-    const CurrentDirectoryWin previous = currentDirectoryWin();
-    if (const unsigned long error = changeDirectoryWin(toUtf16(folder)))
+    std::wstring previous;
+    const bool previousKnown = windows::systemText(GetCurrentDirectoryW, previous);
+    if (const DWORD error = changeDirectory(windows::toUtf16(folder)))
         throw EInOutError(int(error));
     try {
         snapshot.directory = currentDirectory();
     } catch (...) {
-        if (previous.error == 0)
-            changeDirectoryWin(previous.path);
+        if (previousKnown)
+            changeDirectory(previous);
         throw;
     }
     return snapshot;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "common/mp3_extension.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace talvino {
-
-// True when name ends in ".mp3" in any letter case.
-bool hasMp3Extension(std::string_view name);
 
 // True when a file name is listed: it ends in ".mp3" in any letter case and
 // is not hidden (does not start with "."). On Windows hidden is the hidden

@@ -1,40 +1,71 @@
 #include "browse/mp3_folder.h"
 
-#include "folder_listing_win.h"
+#include "browse/folder_path.h"
 #include "common/io_error.h"
-#include "utf16.h"
+#include "platform/windows/win32.h"
+
+#include <memory>
 
 namespace talvino {
 
 namespace {
 
-std::vector<std::string> toUtf8(const std::vector<std::wstring> &names)
+// One pass over folder, adding its subfolders and MP3 files to entries as
+// UTF-8. Hidden on Windows is the hidden or the system attribute, not a
+// leading "."; the entries "." and ".." are left out too. Returns 0, or the
+// Windows error number that stopped the search, which leaves entries empty:
+// a folder read only in part would look complete.
+DWORD readEntries(const std::string &folder, FolderEntries &entries)
 {
-    std::vector<std::string> converted;
-    converted.reserve(names.size());
-    for (const std::wstring &name : names)
-        converted.push_back(talvino::toUtf8(name));
-    return converted;
+    const std::wstring pattern = windows::toUtf16(joinPath(folder, "*"));
+    WIN32_FIND_DATAW found;
+    // The basic information level skips the 8.3 names nobody here needs;
+    // the large fetch makes big folders take fewer round trips.
+    const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                          FIND_FIRST_EX_LARGE_FETCH);
+    if (first == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A drive root has no "." entry, so an empty root has no entry at all.
+        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+    }
+    const std::unique_ptr<void, decltype(&FindClose)> search(first, &FindClose);
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            entries.subfolders.push_back(windows::toUtf8(name));
+        else if (hasMp3Extension(name))
+            entries.mp3Files.push_back(windows::toUtf8(name));
+    } while (FindNextFileW(search.get(), &found));
+    const DWORD error = GetLastError();
+    if (error == ERROR_NO_MORE_FILES)
+        return 0;
+    entries = FolderEntries();
+    return error;
 }
 
 } // namespace
 
 std::vector<std::string> listMp3Files(const std::string &folder, int *error)
 {
-    const FolderEntriesWin entries = readFolderWin(toUtf16(folder));
+    FolderEntries entries;
+    const DWORD failure = readEntries(folder, entries);
     if (error)
-        *error = int(entries.error);
-    return toUtf8(entries.mp3Files);
+        *error = int(failure);
+    return std::move(entries.mp3Files);
 }
 
 FolderEntries readFolder(const std::string &folder)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
-    const FolderEntriesWin entries = readFolderWin(toUtf16(folder));
-    if (entries.error != 0)
-        throw EInOutError(int(entries.error));
-    return {toUtf8(entries.subfolders), toUtf8(entries.mp3Files)};
+    FolderEntries entries;
+    if (const DWORD error = readEntries(folder, entries))
+        throw EInOutError(int(error));
+    return entries;
 }
 
 } // namespace talvino

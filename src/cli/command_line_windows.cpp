@@ -1,34 +1,89 @@
 #include "command_line.h"
 
-#include "console_win.h"
-#include "current_directory_win.h"
 #include "common/io_error.h"
-#include "utf16.h"
+#include "platform/windows/win32.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 
 namespace talvino {
 
+namespace {
+
+HANDLE standardHandle(StandardStream stream)
+{
+    return GetStdHandle(stream == StandardStream::error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+
+bool isConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+// A console, a file and a pipe alike get the line ends Windows programs write.
+std::string withCrLf(std::string_view text)
+{
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            lines += '\r';
+        lines += text[i];
+    }
+    return lines;
+}
+
+// A console shows UTF-16 whatever its code page; UTF-8 bytes would show in
+// its OEM code page ("d├╝rfen").
+void writeConsole(HANDLE console, std::wstring_view text)
+{
+    while (!text.empty()) {
+        // Small pieces, as older consoles refuse one large write, never
+        // parting a surrogate pair.
+        DWORD piece = DWORD(std::min<std::size_t>(text.size(), 8192));
+        if (piece < text.size() && IS_HIGH_SURROGATE(text[piece - 1]))
+            --piece;
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data(), piece, &written, nullptr) || written == 0)
+            return;
+        text.remove_prefix(written);
+    }
+}
+
+} // namespace
+
 void prepareStandardStreams()
 {
-    setStandardOutputBinaryWin();
+    // List bytes reach standard output unchanged: in the C runtime's default
+    // text mode every LF would gain a CR.
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool isTerminal(StandardStream stream)
 {
     // Not _isatty: it takes the NUL device for a terminal too.
-    return isStandardConsoleWin(stream == StandardStream::error);
+    return isConsole(standardHandle(stream));
 }
 
 void writeText(StandardStream stream, std::string_view text)
 {
-    writeStandardTextWin(stream == StandardStream::error, text);
+    // What the C runtime still holds goes first.
+    std::fflush(stream == StandardStream::error ? stderr : stdout);
+    const HANDLE handle = standardHandle(stream);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+        return;
+    const std::string lines = withCrLf(text);
+    if (isConsole(handle))
+        writeConsole(handle, windows::toUtf16(lines));
+    else
+        windows::writeAll(handle, lines);
 }
 
 void useNoEventLoop()
@@ -51,28 +106,18 @@ std::vector<std::string> commandLineWords(int, char **)
     if (!wide)
         return words;
     for (int i = 0; i < count; ++i)
-        words.push_back(toUtf8(wide[i]));
+        words.push_back(windows::toUtf8(wide[i]));
     LocalFree(wide);
     return words;
 }
 
 std::string resolveFolder(const std::string &folder)
 {
-    const std::wstring given = toUtf16(folder);
-    const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
+    std::wstring full;
+    if (!windows::fullPath(windows::toUtf16(folder), full)
+        || GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES)
         throw EInOutError(int(GetLastError()));
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed)
-        throw EInOutError(int(GetLastError()));
-    full.resize(length);
-    if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES)
-        throw EInOutError(int(GetLastError()));
-    // A drive root keeps its "\", every other folder has none.
-    if (full.size() > 1 && full.back() == L'\\' && !isRootPathWin(full))
-        full.pop_back();
-    return toUtf8(full);
+    return windows::toUtf8(windows::withoutFinalSeparator(std::move(full)));
 }
 
 } // namespace talvino

@@ -1,19 +1,85 @@
 #include "ui/volumes.h"
 
-#include "drives_win.h"
-#include "utf16.h"
+#include "common/ascii_case.h"
+#include "platform/windows/win32.h"
 
-#include <cwctype>
+#include <winnetwk.h>
 
 namespace talvino {
 
+namespace {
+
+std::wstring volumeLabel(const std::wstring &root)
+{
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
+        return {};
+    return label;
+}
+
+// The share behind a network drive (\\server\share), empty when unknown.
+std::wstring shareName(wchar_t letter)
+{
+    const wchar_t device[] = {letter, L':', L'\0'};
+    DWORD size = MAX_PATH + 1;
+    std::wstring remote(size, L'\0');
+    DWORD result = WNetGetConnectionW(device, remote.data(), &size);
+    if (result == ERROR_MORE_DATA) {
+        remote.assign(size, L'\0');
+        result = WNetGetConnectionW(device, remote.data(), &size);
+    }
+    if (result != NO_ERROR)
+        return {};
+    remote.resize(remote.find(L'\0'));
+    return remote;
+}
+
+// The row of a drive, in lower case as far as the letter goes:
+//   removable drive           "a:"                  (its medium is not touched)
+//   fixed, CD or RAM disk     "c: [System]"         (empty brackets without label or medium)
+//   network drive             "x: \\server\share"   (just "x:" when the share is unknown)
+// Empty for a drive whose type the system cannot tell, which is left out.
+std::wstring driveRowText(const std::wstring &root)
+{
+    std::wstring text{asciiLower(root[0]), L':'};
+    switch (GetDriveTypeW(root.c_str())) {
+    case DRIVE_REMOVABLE:
+        return text;
+    case DRIVE_FIXED:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK:
+        return text + L" [" + volumeLabel(root) + L"]";
+    case DRIVE_REMOTE:
+        if (const std::wstring share = shareName(root[0]); !share.empty())
+            text += L" " + share;
+        return text;
+    default: // unknown type, or no root folder
+        return {};
+    }
+}
+
+} // namespace
+
 std::vector<Volume> mountedVolumes()
 {
-    // The drives as Windows reports them, in letter order, each with its
-    // own row text.
+    // The drives as Windows reports them, in letter order:
+    // "A:\<NUL>C:\<NUL>...<NUL><NUL>".
+    std::wstring roots;
+    windows::systemText(GetLogicalDriveStringsW, roots);
+
+    // An empty CD drive must give empty brackets, not the system's
+    // "insert a disk" box.
+    const windows::NoDiskPrompt noPrompt;
     std::vector<Volume> volumes;
-    for (const DriveRowWin &drive : listDrivesWin())
-        volumes.push_back({toUtf8(drive.root), QString::fromStdWString(drive.text)});
+    for (std::size_t start = 0; start < roots.size();) {
+        const std::size_t end = roots.find(L'\0', start);
+        const std::wstring root = roots.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        start = end == std::wstring::npos ? roots.size() : end + 1;
+        if (root.size() < 2 || root[1] != L':')
+            continue;
+        if (const std::wstring text = driveRowText(root); !text.empty())
+            volumes.push_back({windows::toUtf8(root), QString::fromStdWString(text)});
+    }
     return volumes;
 }
 
@@ -21,17 +87,16 @@ int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder)
 {
     // A folder is on the drive whose root ("C:\") begins its path; drive
     // letters are the same in either case.
-    std::wstring path = toUtf16(folder);
+    std::wstring path = windows::toUtf16(folder);
     if (path.empty() || path.back() != L'\\')
         path += L'\\';
-    const auto lower = [](wchar_t c) { return std::towlower(wint_t(c)); };
     for (std::size_t i = 0; i < volumes.size(); ++i) {
-        const std::wstring root = toUtf16(volumes[i].rootPath);
+        const std::wstring root = windows::toUtf16(volumes[i].rootPath);
         if (root.empty() || root.size() > path.size())
             continue;
         bool holds = true;
         for (std::size_t k = 0; k < root.size() && holds; ++k)
-            holds = lower(root[k]) == lower(path[k]);
+            holds = asciiLower(root[k]) == asciiLower(path[k]);
         if (holds)
             return int(i);
     }

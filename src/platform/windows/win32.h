@@ -1,0 +1,104 @@
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+// What the program's Windows files need from Win32 alike. Each concept's own
+// Win32 code lives beside its portable declaration, in its _windows.cpp file.
+namespace talvino::windows {
+
+// Paths and names travel through the program as UTF-8 and meet the system
+// as UTF-16, the form every W function takes.
+std::wstring toUtf16(std::string_view utf8);
+std::string toUtf8(std::wstring_view utf16);
+
+// Asks a W function that fills a buffer (GetCurrentDirectoryW and the like)
+// for its text. Such a function returns the text's length when the buffer
+// held it, else the size it needs, which may have grown by the next call
+// (another thread changed the working directory), or 0 on failure. False on
+// failure, with GetLastError() telling why.
+template <typename Fill>
+bool systemText(Fill fill, std::wstring &text)
+{
+    DWORD size = fill(0, nullptr);
+    while (size != 0) {
+        text.assign(size, L'\0');
+        const DWORD length = fill(size, text.data());
+        if (length == 0)
+            break;
+        if (length < size) {
+            text.resize(length);
+            return true;
+        }
+        // Never the same size again, whatever the function counts.
+        size = std::max<DWORD>(length, size + 1);
+    }
+    text.clear();
+    return false;
+}
+
+// The absolute form of path, as Windows will open it: "." and ".." resolved,
+// trailing dots and blanks of the name dropped, so "Lied.mp3. " is the
+// "Lied.mp3" it opens. False when the system cannot tell; GetLastError()
+// says why.
+bool fullPath(const std::wstring &path, std::wstring &full);
+
+// True for the root of a drive (C:\) or of a network share (\\server\share\).
+bool isRootPath(std::wstring_view path);
+
+// A folder as the program names it: a root keeps its final "\" (C:\), every
+// other folder has none (C:\Musik).
+std::wstring withoutFinalSeparator(std::wstring folder);
+
+// Writes all of bytes to handle, in pieces a console or pipe takes. 0, or
+// the Windows error number of the write that failed (ERROR_DISK_FULL for
+// one that took no byte).
+DWORD writeAll(HANDLE handle, std::string_view bytes);
+
+// Closes a handle (CloseHandle) on every way out of a function.
+class Handle {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~Handle() { close(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    HANDLE get() const { return handle_; }
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Takes handle, closing the one held before.
+    void reset(HANDLE handle)
+    {
+        close();
+        handle_ = handle;
+    }
+    // Closes it now, for a caller who must know that it closed: a written
+    // file's last data may fail only here. True when nothing was open.
+    bool close();
+
+private:
+    HANDLE handle_;
+};
+
+// While it lives, a drive without a medium makes calls fail with its error
+// number instead of stopping the program in the system's "insert a disk"
+// box.
+class NoDiskPrompt {
+public:
+    NoDiskPrompt() : set_(SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_)) {}
+    ~NoDiskPrompt()
+    {
+        if (set_)
+            SetThreadErrorMode(previous_, nullptr);
+    }
+    NoDiskPrompt(const NoDiskPrompt &) = delete;
+    NoDiskPrompt &operator=(const NoDiskPrompt &) = delete;
+
+private:
+    DWORD previous_ = 0;  // declared before set_, whose initializer writes here
+    bool set_;
+};
+
+} // namespace talvino::windows

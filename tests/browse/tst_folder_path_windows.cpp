@@ -1,0 +1,63 @@
+// The folder list's way down from a root on Windows: a drive (C:\) or a
+// network share (\\server\share\) is one row, its root.
+
+#include "browse/folder_path.h"
+
+#include <QTest>
+
+class TestFolderPathWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void folderChain_data();
+    void folderChain();
+    void joinPath_data();
+    void joinPath();
+};
+
+void TestFolderPathWindows::folderChain_data()
+{
+    // Each row of the folder list as "name=path".
+    QTest::addColumn<QByteArray>("directory");
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::newRow("drive root") << QByteArray("C:\\") << QByteArrayList{"C:\\=C:\\"};
+    QTest::newRow("on a drive") << QByteArray("C:\\Musik\\Alben")
+                                << QByteArrayList{"C:\\=C:\\", "Musik=C:\\Musik", "Alben=C:\\Musik\\Alben"};
+    QTest::newRow("drive without separator") << QByteArray("D:") << QByteArrayList{"D:\\=D:\\"};
+    QTest::newRow("share root") << QByteArray("\\\\server\\share\\")
+                                << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\"};
+    QTest::newRow("share without separator") << QByteArray("\\\\server\\share")
+                                             << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\"};
+    QTest::newRow("on a share") << QByteArray("\\\\server\\share\\Musik\\Alben")
+                                << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\",
+                                                  "Musik=\\\\server\\share\\Musik",
+                                                  "Alben=\\\\server\\share\\Musik\\Alben"};
+}
+
+void TestFolderPathWindows::folderChain()
+{
+    QFETCH(QByteArray, directory);
+    QFETCH(QByteArrayList, rows);
+    QByteArrayList shown;
+    for (const talvino::FolderStep &step : talvino::folderChain(directory.toStdString()))
+        shown << QByteArray::fromStdString(step.name + "=" + step.path);
+    QCOMPARE(shown, rows);
+}
+
+void TestFolderPathWindows::joinPath_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("drive root") << QByteArray("C:\\") << QByteArray("C:\\lied.mp3");
+    QTest::newRow("folder") << QByteArray("C:\\Musik") << QByteArray("C:\\Musik\\lied.mp3");
+    QTest::newRow("share root") << QByteArray("\\\\server\\share\\") << QByteArray("\\\\server\\share\\lied.mp3");
+}
+
+void TestFolderPathWindows::joinPath()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, path);
+    QCOMPARE(QByteArray::fromStdString(talvino::joinPath(folder.toStdString(), "lied.mp3")), path);
+}
+
+QTEST_GUILESS_MAIN(TestFolderPathWindows)
+#include "tst_folder_path_windows.moc"
