@@ -12,24 +12,11 @@
 
 namespace talvino {
 
-namespace {
-
-int openDirectory(const std::string &folder, int flags)
-{
-    int fd;
-    do
-        fd = ::open(folder.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-} // namespace
-
 FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
-    const Descriptor target(openDirectory(folder, O_RDONLY));
+    const posix::Descriptor target(posix::safeOpen(folder.c_str(), O_RDONLY | O_DIRECTORY));
     if (target.get() < 0)
         throw EInOutError(ioCodeFromErrno(errno, folder));
 
@@ -41,7 +28,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
     snapshot.mp3Files = std::move(entries.mp3Files);
 
     // The way back, should the system not tell where we are afterwards.
-    const Descriptor previous(openDirectory(".", O_PATH));
+    const posix::Descriptor previous(posix::safeOpen(".", O_PATH | O_DIRECTORY));
     if (::fchdir(target.get()) != 0)
         throw EInOutError(ioCodeFromErrno(errno, folder));
     try {

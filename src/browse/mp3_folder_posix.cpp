@@ -1,13 +1,12 @@
 #include "browse/mp3_folder.h"
 
+#include "common/descriptor_posix.h"
 #include "common/io_error.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace talvino {
 
@@ -17,10 +16,6 @@ bool isVisible(std::string_view name)
 {
     return name.front() != '.';  // hidden names, "." and ".." among them
 }
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
 
 // Calls take(name, type) for every entry of the folder open as directoryFd
 // whose name passes accept, where type is S_IFREG or S_IFDIR with symlinks
@@ -33,15 +28,14 @@ int forEachEntry(int directoryFd, bool handOver, Accept accept, Take take)
     // The stream takes a descriptor: the one handed over, or else one of its
     // own, so that closing it leaves the caller's open. Not duplicating what
     // is handed over keeps one descriptor free under a small limit.
-    const int fd = handOver ? directoryFd : ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    posix::Descriptor owned(handOver ? directoryFd : ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
+    const int fd = owned.get();
     if (fd < 0)
         return errno;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
+    const posix::FolderStream dir(::fdopendir(fd));
+    if (!dir)
+        return errno;
+    owned.release();  // the stream closes it now
     // A duplicated descriptor shares the read position: start at the top.
     ::rewinddir(dir.get());
     for (;;) {
@@ -77,11 +71,7 @@ int openFolder(const std::string &folder)
         errno = ENOENT;
         return -1;
     }
-    int fd;
-    do
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return posix::safeOpen(folder.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 FolderEntries readEntries(int directoryFd, bool handOver, const std::string &folder)

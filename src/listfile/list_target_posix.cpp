@@ -2,6 +2,7 @@
 
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
+#include "common/descriptor_posix.h"
 #include "listfile/list_errors.h"
 
 #include <cerrno>
@@ -38,15 +39,14 @@ void noteGiven(int fd)
 
 __attribute__((constructor)) void recordGivenDescriptors()
 {
-    if (DIR *open = ::opendir("/proc/self/fd")) {
-        const int own = ::dirfd(open);
-        while (const dirent *entry = ::readdir(open)) {
+    if (const posix::FolderStream open{::opendir("/proc/self/fd")}) {
+        const int own = ::dirfd(open.get());
+        while (const dirent *entry = ::readdir(open.get())) {
             char *end = nullptr;
             const long fd = std::strtol(entry->d_name, &end, 10);
             if (end != entry->d_name && *end == '\0' && fd != own && fd >= 0 && fd <= INT_MAX)
                 noteGiven(int(fd));
         }
-        ::closedir(open);
         return;
     }
     // No /proc: ask each number the caller is likely to have used.
@@ -221,11 +221,8 @@ bool mayWrite(const std::string &path)
 // no unnamed files, the folder's permissions tell.
 bool folderTakesNewFile(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        ::close(fd);
+    if (posix::Descriptor(posix::safeOpen(folder.c_str(), O_TMPFILE | O_WRONLY)).get() >= 0)
         return true;
-    }
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
         return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     return false;

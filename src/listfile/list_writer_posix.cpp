@@ -74,9 +74,7 @@ private:
 int writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written = posix::retryInterrupted([&]() { return ::write(fd, bytes.data(), bytes.size()); });
         if (written <= 0)
             return written < 0 ? errno : EIO;
         bytes.remove_prefix(std::size_t(written));
@@ -110,7 +108,7 @@ public:
         if (file.size() + TemporaryNameExtra < PATH_MAX) {
             prefix_ = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
         } else {
-            held_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            held_.reset(posix::safeOpen(folder.c_str(), O_PATH | O_DIRECTORY));
             if (held_.get() < 0)
                 throw EFCreateError(target.path);
         }
@@ -138,7 +136,7 @@ public:
 
 private:
     static constexpr std::size_t TemporaryNameExtra = 10;  // "." and ".%08x"
-    Descriptor held_;
+    posix::Descriptor held_;
     std::string prefix_;
     std::string base_;
     std::random_device random_;
@@ -158,27 +156,26 @@ public:
         // its entry in /proc: without either it could not be put in place.
         errno = EOPNOTSUPP;
         if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0)
-            fd_ = ::openat(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
+        if (fd_.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
                 const TerminationHeld held;
                 name_ = folder.temporaryName();
-                fd_ = ::openat(folder.at(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-                if (fd_ >= 0)
+                fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+                if (fd_.get() >= 0)
                     interruption::removeFileAt(folder.at(), name_.c_str());
                 else if (errno != EEXIST)
                     break;
             }
-            if (fd_ < 0)
+            if (fd_.get() < 0)
                 name_.clear();
         }
-        if (fd_ < 0)
+        if (fd_.get() < 0)
             throw EFCreateError(path);
     }
     ~TemporaryFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset(-1);
         if (!name_.empty()) {
             const TerminationHeld held;
             ::unlinkat(folder_.at(), name_.c_str(), 0);
@@ -188,7 +185,7 @@ public:
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     // Puts the written file in place of the list, which it replaces whole.
     bool commit()
@@ -200,21 +197,19 @@ public:
             return false;
         name_.clear();
         interruption::keepFile();
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
+        return fd_.close();
     }
 
 private:
     // Gives the unnamed file a hidden name beside the list.
     bool linkUnnamed()
     {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = folder_.temporaryName();
             // By the descriptor itself where the user may (root), else by
             // its name in /proc.
-            int linked = ::linkat(fd_, "", folder_.at(), name.c_str(), AT_EMPTY_PATH);
+            int linked = ::linkat(fd_.get(), "", folder_.at(), name.c_str(), AT_EMPTY_PATH);
             if (linked != 0 && errno != EEXIST)
                 linked = ::linkat(AT_FDCWD, self.c_str(), folder_.at(), name.c_str(), AT_SYMLINK_FOLLOW);
             if (linked == 0) {
@@ -229,7 +224,7 @@ private:
     }
 
     ListFolder &folder_;
-    int fd_ = -1;
+    posix::Descriptor fd_;
     std::string name_;  // while the file has a name that is not the list's
 };
 
@@ -342,7 +337,7 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     if (::fsync(file.fd()) != 0 || !file.commit())
         throw EWriteError();
     // The rename itself on disk; a failure here no longer loses anything.
-    const Descriptor synced(::openat(folder.at(), folder.self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const posix::Descriptor synced(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_RDONLY | O_DIRECTORY));
     if (synced.get() >= 0)
         ::fsync(synced.get());
 }
@@ -353,7 +348,7 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
 // not atomic: a failure midway leaves a part of the new list.
 void overwriteFile(const ListTarget &target, std::string_view bytes)
 {
-    Descriptor file(::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
         || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
@@ -376,16 +371,16 @@ void writeInto(const ListTarget &target, std::string_view bytes)
     // O_NONBLOCK: a FIFO without a reader fails at once, and is tried again
     // until one comes.
     const auto until = std::chrono::steady_clock::now() + FifoReaderWait;
-    int fd;
+    posix::Descriptor file;
     for (;;) {
-        fd = ::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0 || (errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until)
+        file.reset(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK));
+        if (file.get() >= 0 || errno != ENXIO || std::chrono::steady_clock::now() >= until)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const int fd = file.get();
     if (fd < 0)
         throw EFCreateError(target.path);
-    const Descriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
         throw EFCreateError(target.path);
