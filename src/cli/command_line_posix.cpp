@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "common/io_error.h"
+#include "common/signals_posix.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -52,13 +53,7 @@ void useNoEventLoop()
 
 void endByClosedPipe()
 {
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-    std::raise(SIGPIPE);
-    std::_Exit(128 + SIGPIPE);  // as the shell reports one killed by it
+    posix::endBySignal(SIGPIPE);
 }
 
 bool isTerminal(StandardStream stream)

@@ -2,6 +2,7 @@
 
 #include "common/descriptor_posix.h"
 #include "common/interruption.h"
+#include "common/signals_posix.h"
 #include "listfile/list_errors.h"
 
 #include <algorithm>
@@ -22,53 +23,6 @@
 namespace talvino {
 
 namespace {
-
-// A reader that goes away must give a failure to report, not end the
-// program: SIGPIPE is held back while the list is written and dropped
-// afterwards.
-class PipeSignalBlock {
-public:
-    PipeSignalBlock()
-    {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~PipeSignalBlock()
-    {
-        const timespec now{};
-        while (sigtimedwait(&pipe_, nullptr, &now) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    PipeSignalBlock(const PipeSignalBlock &) = delete;
-    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
-
-private:
-    sigset_t pipe_{};
-    sigset_t previous_{};
-};
-
-// Holds SIGINT, SIGTERM and SIGHUP back on this thread for the few calls
-// that make a file and say where it is, so that the signal finds either no
-// file or one it knows to remove.
-class TerminationHeld {
-public:
-    TerminationHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&held, signal);
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    TerminationHeld(const TerminationHeld &) = delete;
-    TerminationHeld &operator=(const TerminationHeld &) = delete;
-
-private:
-    sigset_t previous_{};
-};
 
 // 0 when every byte was written, else the errno of the write that failed.
 int writeAll(int fd, std::string_view bytes)
@@ -146,7 +100,9 @@ private:
 // name while it is written, so that nothing is left behind whatever ends
 // the program, and gets one only to be renamed over the list at once. Else
 // it is a hidden file beside the list, which a terminating signal removes.
-// Either way it is removed unless committed.
+// Either way it is removed unless committed. The terminating signals are
+// held back for the few calls that make or rename a named file and say
+// where it is, so that a signal finds either no file or one it knows.
 class TemporaryFile {
 public:
     TemporaryFile(ListFolder &folder, mode_t mode, const std::string &path)
@@ -159,7 +115,7 @@ public:
             fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
         if (fd_.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
-                const TerminationHeld held;
+                const posix::SignalsHeld held(posix::TerminatingSignals);
                 name_ = folder.temporaryName();
                 fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
                 if (fd_.get() >= 0)
@@ -177,7 +133,7 @@ public:
     {
         fd_.reset(-1);
         if (!name_.empty()) {
-            const TerminationHeld held;
+            const posix::SignalsHeld held(posix::TerminatingSignals);
             ::unlinkat(folder_.at(), name_.c_str(), 0);
             interruption::keepFile();
         }
@@ -190,7 +146,7 @@ public:
     // Puts the written file in place of the list, which it replaces whole.
     bool commit()
     {
-        const TerminationHeld held;
+        const posix::SignalsHeld held(posix::TerminatingSignals);
         if (name_.empty() && !linkUnnamed())
             return false;
         if (::renameat(folder_.at(), name_.c_str(), folder_.at(), folder_.name(folder_.base()).c_str()) != 0)
@@ -394,7 +350,10 @@ void writeInto(const ListTarget &target, std::string_view bytes)
 
 void writeListFile(const ListTarget &target, std::string_view bytes)
 {
-    const PipeSignalBlock noPipeSignal;
+    // A reader that goes away must give a failure to report, not end the
+    // program: SIGPIPE is held back while the list is written and dropped
+    // afterwards.
+    const posix::SignalsHeld noPipeSignal(SIGPIPE, posix::SignalsHeld::Pending::discard);
     switch (target.kind) {
     case ListTargetKind::standardOutput:
     case ListTargetKind::openDescriptor:
