@@ -1,5 +1,7 @@
 #include "common/io_error.h"
 
+#include "common/path.h"
+
 #include <cerrno>
 #include <new>
 #include <sys/stat.h>
@@ -9,16 +11,8 @@ namespace talvino {
 namespace {
 bool folderOfExists(const std::string &path)
 {
-    const auto slash = path.find_last_of('/');
-    std::string folder;
-    if (slash == std::string::npos)
-        folder = ".";
-    else if (slash == 0)
-        folder = "/";
-    else
-        folder = path.substr(0, slash);
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "common/descriptor_posix.h"
+#include "common/path.h"
 #include "listfile/list_errors.h"
 
 #include <cerrno>
@@ -61,20 +62,6 @@ bool givenAtStart(int fd)
         if (given.numbers[i] == fd)
             return true;
     return false;
-}
-
-std::string baseName(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Where the symlink at current points, as a path; nothing when current is
@@ -199,7 +186,7 @@ ListTarget descriptorTarget(ListTarget target, int fd, const std::string &folder
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
         throw EFCreateError(target.path);
-    if (S_ISREG(st.st_mode) && (hasMp3Extension(baseName(descriptorFileName(fd))) || isListedFile(st, folder, names)))
+    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(descriptorFileName(fd))) || isListedFile(st, folder, names)))
         throw EMp3TargetError(target.path);
     if (S_ISSOCK(st.st_mode) && !isPipeSocket(fd))
         throw EFCreateError(target.path);
@@ -289,7 +276,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     }
     if (path.empty())
         throw EFCreateError(path);
-    if (hasMp3Extension(baseName(path)))
+    if (hasMp3Extension(lastName(path)))
         throw EMp3TargetError(path);
 
     if (const int fd = descriptorOnTheWay(path); fd >= 0) {
@@ -309,7 +296,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         if (!S_ISREG(st.st_mode))
             throw EFCreateError(path);
         target.filePath = followLinks(path);
-        if (hasMp3Extension(baseName(target.filePath)) || isListedFile(st, folder, names))
+        if (hasMp3Extension(lastName(target.filePath)) || isListedFile(st, folder, names))
             throw EMp3TargetError(path);
         decideExistingFile(target, st);
         return target;
@@ -318,7 +305,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         throw EFCreateError(path);
     // A new file, possibly behind a dangling symlink.
     target.filePath = followLinks(path);
-    if (hasMp3Extension(baseName(target.filePath)))
+    if (hasMp3Extension(lastName(target.filePath)))
         throw EMp3TargetError(path);
     if (!folderTakesNewFile(folderOf(target.filePath)))
         throw EFCreateError(path);

@@ -2,6 +2,7 @@
 
 #include "common/descriptor_posix.h"
 #include "common/interruption.h"
+#include "common/path.h"
 #include "common/signals_posix.h"
 #include "listfile/list_errors.h"
 
@@ -55,14 +56,12 @@ public:
     explicit ListFolder(const ListTarget &target)
     {
         const std::string &file = target.filePath;
-        const auto slash = file.find_last_of('/');
-        base_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
-        const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, std::max<std::size_t>(slash, 1));
+        base_ = lastName(file);
         // Room for the temporary name beside the list's own.
         if (file.size() + TemporaryNameExtra < PATH_MAX) {
-            prefix_ = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+            prefix_ = folderPart(file);
         } else {
-            held_.reset(posix::safeOpen(folder.c_str(), O_PATH | O_DIRECTORY));
+            held_.reset(posix::safeOpen(folderOf(file).c_str(), O_PATH | O_DIRECTORY));
             if (held_.get() < 0)
                 throw EFCreateError(target.path);
         }

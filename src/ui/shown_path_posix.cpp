@@ -64,12 +64,6 @@ std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
     return bytes.empty() ? std::string("/") : bytes;
 }
 
-std::string folderPart(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool isFolder(const std::string &path)
 {
     struct stat st {};
