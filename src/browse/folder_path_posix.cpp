@@ -1,6 +1,7 @@
 #include "browse/folder_path.h"
 
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,7 +26,7 @@ std::string currentDirectory()
     // glibc sizes the buffer itself when given none.
     std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
     if (!cwd)
-        throw EInOutError(ioCodeFromErrno(errno, "."));
+        throw EInOutError(posix::ioCodeFromErrno(errno, "."));
     return cwd.get();
 }
 

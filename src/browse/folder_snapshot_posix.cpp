@@ -5,6 +5,7 @@
 #include "browse/name_order.h"
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,7 +19,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
         throw EInOutError(iocode::PathNotFound);
     const posix::Descriptor target(posix::safeOpen(folder.c_str(), O_RDONLY | O_DIRECTORY));
     if (target.get() < 0)
-        throw EInOutError(ioCodeFromErrno(errno, folder));
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
 
     FolderSnapshot snapshot;
     FolderEntries entries = readFolderAt(target.get(), folder);
@@ -30,7 +31,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
     // The way back, should the system not tell where we are afterwards.
     const posix::Descriptor previous(posix::safeOpen(".", O_PATH | O_DIRECTORY));
     if (::fchdir(target.get()) != 0)
-        throw EInOutError(ioCodeFromErrno(errno, folder));
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     try {
         snapshot.directory = currentDirectory();
     } catch (...) {

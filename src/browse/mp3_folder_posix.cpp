@@ -2,6 +2,7 @@
 
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -84,7 +85,7 @@ FolderEntries readEntries(int directoryFd, bool handOver, const std::string &fol
             entries.mp3Files.emplace_back(name);
     });
     if (failure != 0)
-        throw EInOutError(ioCodeFromErrno(failure, folder));
+        throw EInOutError(posix::ioCodeFromErrno(failure, folder));
     return entries;
 }
 
@@ -121,7 +122,7 @@ FolderEntries readFolder(const std::string &folder)
         throw EInOutError(iocode::PathNotFound);
     const int fd = openFolder(folder);
     if (fd < 0)
-        throw EInOutError(ioCodeFromErrno(errno, folder));
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     return readEntries(fd, true, folder);
 }
 

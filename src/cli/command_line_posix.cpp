@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 #include "common/signals_posix.h"
 
 #include <QAbstractEventDispatcher>
@@ -75,7 +76,7 @@ std::string resolveFolder(const std::string &folder)
 {
     std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
     if (!resolved)
-        throw EInOutError(ioCodeFromErrno(errno, folder));
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     return resolved.get();
 }
 

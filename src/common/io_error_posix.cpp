@@ -1,12 +1,13 @@
-#include "common/io_error.h"
+#include "common/io_error_posix.h"
 
+#include "common/io_error.h"
 #include "common/path.h"
 
 #include <cerrno>
 #include <new>
 #include <sys/stat.h>
 
-namespace talvino {
+namespace talvino::posix {
 
 namespace {
 bool folderOfExists(const std::string &path)
@@ -37,4 +38,4 @@ int ioCodeFromErrno(int error, const std::string &path)
     }
 }
 
-} // namespace talvino
+} // namespace talvino::posix

@@ -2,6 +2,7 @@
 
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,7 +15,7 @@ namespace {
 
 [[noreturn]] void fail(int error, const std::string &path)
 {
-    throw EInOutError(ioCodeFromErrno(error, path));
+    throw EInOutError(posix::ioCodeFromErrno(error, path));
 }
 
 } // namespace
