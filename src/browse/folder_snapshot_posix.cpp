@@ -1,7 +1,7 @@
 #include "browse/folder_snapshot.h"
 
 #include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
+#include "browse/mp3_folder_posix.h"
 #include "browse/name_order.h"
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
@@ -22,7 +22,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
         throw EInOutError(posix::ioCodeFromErrno(errno, folder));
 
     FolderSnapshot snapshot;
-    FolderEntries entries = readFolderAt(target.get(), folder);
+    FolderEntries entries = posix::readFolderAt(target.get(), folder);
     order.sort(entries.subfolders);
     order.sort(entries.mp3Files);
     snapshot.subfolders = std::move(entries.subfolders);
