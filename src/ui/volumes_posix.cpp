@@ -1,5 +1,7 @@
 #include "ui/volumes.h"
 
+#include "ui/volumes_posix.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -47,9 +49,21 @@ bool isAtOrBelow(std::string_view path, std::string_view folder)
     return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
 }
 
+// The row for one volume: the mount path, then for a network file system
+// its share, for removable media nothing, else its name in brackets.
+QString volumeRowText(const QStorageInfo &volume)
+{
+    const QString path = volume.rootPath();
+    if (isNetworkFileSystem(volume.fileSystemType()))
+        return path + u' ' + QString::fromUtf8(volume.device());
+    if (isRemovable(volume.device()))
+        return path;
+    return path + QStringLiteral(" [") + posix::volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal()) + u']';
+}
+
 } // namespace
 
-bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
+bool posix::isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
 {
     if (rootPath == "/")
         return true;
@@ -78,17 +92,7 @@ bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType
     return device.starts_with("/dev/") || inMedia;
 }
 
-QString volumeRowText(const QStorageInfo &volume)
-{
-    const QString path = volume.rootPath();
-    if (isNetworkFileSystem(volume.fileSystemType()))
-        return path + u' ' + QString::fromUtf8(volume.device());
-    if (isRemovable(volume.device()))
-        return path;
-    return path + QStringLiteral(" [") + volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal()) + u']';
-}
-
-QString volumeName(std::string_view rootPath, const QString &label, qint64 bytesTotal)
+QString posix::volumeName(std::string_view rootPath, const QString &label, qint64 bytesTotal)
 {
     if (!label.isEmpty())
         return label;
@@ -108,7 +112,7 @@ std::vector<Volume> mountedVolumes()
         if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0)
             continue;
         const QByteArray rootPath = QFile::encodeName(volume.rootPath());
-        if (!isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
+        if (!posix::isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
             continue;
         volumes.push_back({rootPath.toStdString(), volumeRowText(volume)});
     }
@@ -137,8 +141,7 @@ int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder)
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         const std::string &root = volumes[i].rootPath;
-        const bool holds = root == "/" || folder == root
-            || (folder.size() > root.size() && folder.substr(0, root.size()) == root && folder[root.size()] == '/');
+        const bool holds = root == "/" || isAtOrBelow(folder, root);
         if (holds && (best < 0 || root.size() > bestLength)) {
             best = int(i);
             bestLength = root.size();
