@@ -2,7 +2,7 @@
 
 #include "browse/folder_path.h"
 #include "listfile/reader_count.h"
-#include "tag/get_ident.h"
+#include "tag/tag_file.h"
 
 #include <atomic>
 #include <exception>

@@ -1,5 +1,7 @@
 #include "tag/get_ident.h"
 
+#include "tag/tag_file.h"
+
 namespace talvino {
 
 void GetIdent(const std::string &path, TIdentDaten &record)

@@ -1,4 +1,4 @@
-#include "tag/get_ident.h"
+#include "tag/tag_file.h"
 
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"

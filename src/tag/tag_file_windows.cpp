@@ -1,4 +1,4 @@
-#include "tag/get_ident.h"
+#include "tag/tag_file.h"
 
 #include "common/io_error.h"
 #include "tag_file_win.h"

@@ -1,4 +1,5 @@
 #include "tag/get_ident.h"
+#include "tag/tag_block.h"
 #include "common/io_error.h"
 
 #include "fixtures.h"

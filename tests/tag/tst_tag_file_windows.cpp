@@ -2,6 +2,7 @@
 // unmapped, for every way a read can fail.
 
 #include "tag/get_ident.h"
+#include "tag/tag_file.h"
 #include "common/io_error.h"
 
 #include "fixture_tag.h"
