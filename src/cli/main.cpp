@@ -162,11 +162,10 @@ int run(int argc, char **argv)
         // The target is checked before the long read, and never is an MP3.
         const talvino::ListTarget target = talvino::checkListTarget(raw.output.value_or("-"), folder, names);
 
-        talvino::TIdentDaten record;
         talvino::ListText list;
         try {
             talvino::ProgressLine progress(names.size());
-            list = talvino::readTagList(folder, names, record, [&progress](std::size_t i) { progress.show(i + 1); });
+            list = talvino::readTagList(folder, names, [&progress](std::size_t i) { progress.show(i + 1); });
         } catch (const talvino::EListReadError &e) {
             return fail(e.path(), e.what());
         }

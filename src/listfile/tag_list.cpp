@@ -124,7 +124,6 @@ public:
         stopHelpers();
         return std::move(list_);
     }
-    const ListText &List() const { return list_; }
 
     void stopHelpers()
     {
@@ -162,14 +161,14 @@ private:
 
 } // namespace
 
-ListText readTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
-                      const std::function<void(std::size_t)> &progress)
+ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
+                     const std::function<void(std::size_t)> &progress)
 {
-    return readTagList(readerCountFor(names.size()), folder, names, record, progress);
+    return readTagList(readerCountFor(names.size()), folder, names, progress);
 }
 
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
-                      TIdentDaten &record, const std::function<void(std::size_t)> &progress)
+                     const std::function<void(std::size_t)> &progress)
 {
     RowReader rows(folder, names);
     if (readers > 1)
@@ -186,24 +185,12 @@ ListText readTagList(std::size_t readers, const std::string &folder, const std::
         }
         if (state == Pending)
             state = rows.stateOf(done, true);
-        if (state != Read) {
-            if (done > 0)
-                record = rows.List().fields(done - 1);
+        if (state != Read)
             rows.throwFailure(done, state);
-        }
-        if (progress) {
-            try {
-                progress(done);
-            } catch (...) {
-                record = rows.List().fields(done);
-                throw;
-            }
-        }
+        if (progress)
+            progress(done);
     }
-    ListText list = rows.takeList();
-    if (!names.empty())
-        record = list.fields(names.size() - 1);
-    return list;
+    return rows.takeList();
 }
 
 } // namespace talvino

@@ -246,7 +246,7 @@ void TFrmIdent::exportTo(const std::string &target)
     // is selected, so that the user finds it once the error box is closed.
     ListText list;
     try {
-        list = readTagList(folder, names, currentIdent, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+        list = readTagList(folder, names, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());
         LstDatei->setFocus();
