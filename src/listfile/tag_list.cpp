@@ -31,7 +31,7 @@ public:
     RowReader(const std::string &folder, const std::vector<std::string> &names)
         : folder_(folder)
         , names_(names)
-        , list_(ListText::withRows(names.size()))
+        , list_(names.size())
         , states_(std::make_unique<std::atomic<int>[]>(names.size()))
     {
     }
