@@ -27,7 +27,4 @@ namespace talvino {
 // reader went away.
 void writeListFile(const ListTarget &target, std::string_view bytes);
 
-// Checks path by the list target rule (no listed files) and writes bytes.
-void writeListFile(const std::string &path, std::string_view bytes);
-
 } // namespace talvino

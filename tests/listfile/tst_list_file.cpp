@@ -56,7 +56,8 @@ template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
 {
     try {
-        talvino::writeListFile(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        talvino::writeListFile(talvino::checkListTarget(QFile::encodeName(target).toStdString()),
+                               std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const Failure &e) {
         return QString::fromUtf8(e.what());
     }
@@ -304,7 +305,8 @@ void TestListFile::writesWholeFileAndReplaces()
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     QVERIFY(fixtures::writeFile(target, QByteArray(5000, 'o')));
-    talvino::writeListFile(QFile::encodeName(target).toStdString(), std::string_view(header.constData(), std::size_t(header.size())));
+    talvino::writeListFile(talvino::checkListTarget(QFile::encodeName(target).toStdString()),
+                           std::string_view(header.constData(), std::size_t(header.size())));
     QCOMPARE(fixtures::readFile(target), header);
     QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
 }
@@ -491,7 +493,7 @@ void TestListFile::signalDuringWriteLeavesNoTemporaryFile()
             if (!unnamed && !forbidUnnamedFiles())
                 ::_exit(77);
             try {
-                talvino::writeListFile(QFile::encodeName(target).toStdString(), list);
+                talvino::writeListFile(talvino::checkListTarget(QFile::encodeName(target).toStdString()), list);
             } catch (...) {
                 ::_exit(2);
             }
