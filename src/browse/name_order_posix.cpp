@@ -215,8 +215,8 @@ void NameOrder::sort(std::vector<std::string> &names) const
         return;
     // Keys are built once per name, on every core for a large folder;
     // comparing two keys is then a plain byte comparison.
-    constexpr std::size_t namesPerThread = 8192;
-    const std::size_t threads = std::clamp<std::size_t>(names.size() / namesPerThread, 1,
+    constexpr std::size_t NamesPerThread = 8192;
+    const std::size_t threads = std::clamp<std::size_t>(names.size() / NamesPerThread, 1,
                                                         std::max(1u, std::thread::hardware_concurrency()));
     std::vector<KeyBlock> blocks(threads);
     std::vector<std::size_t> bounds(threads + 1);

@@ -9,7 +9,7 @@ namespace talvino {
 
 ProgressLine::ProgressLine(std::size_t total)
     : total_(total)
-    , active_(total >= minimumFiles && isTerminal(StandardStream::error))
+    , active_(total >= MinimumFiles && isTerminal(StandardStream::error))
 {
 }
 

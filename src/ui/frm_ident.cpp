@@ -62,14 +62,14 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     // On a screen whose text is not 13 pixels high, everything scales with it.
-    scale_ = double(QFontMetrics(font).height()) / storedTextHeight;
+    scale_ = double(QFontMetrics(font).height()) / StoredTextHeight;
     // The window and its frame fit the screen it opens on: where the layout
     // is too large for it, all of it shrinks by one factor, the text too.
     const QPoint storedPosition(136, 91);
     QScreen *on = screenAt(storedPosition);
     if (on) {
         const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
-        const double fitting = std::min(double(room.width()) / storedSize.width(), double(room.height()) / storedSize.height());
+        const double fitting = std::min(double(room.width()) / StoredSize.width(), double(room.height()) / StoredSize.height());
         if (fitting > 0 && fitting < scale_) {
             font.setPointSizeF(font.pointSizeF() * fitting / scale_);
             scale_ = fitting;
@@ -81,7 +81,7 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     createConnections();
     createTabOrder();
     move(storedPosition);
-    setFixedSize(scaled(0, 0, storedSize.width(), storedSize.height()).size());
+    setFixedSize(scaled(0, 0, StoredSize.width(), StoredSize.height()).size());
     keepOnScreen(this, on);
     showStartFolder(startFolder);
 }

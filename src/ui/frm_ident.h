@@ -52,8 +52,8 @@ public:
 
     // The window's layout is stored for a text height of 13 pixels, its
     // inside 169 by 401 pixels.
-    static constexpr int storedTextHeight = 13;
-    static constexpr QSize storedSize{169, 401};
+    static constexpr int StoredTextHeight = 13;
+    static constexpr QSize StoredSize{169, 401};
 
 private:
     void createControls();

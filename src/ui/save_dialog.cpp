@@ -190,7 +190,7 @@ std::optional<std::string> TSaveDialog::run()
     // folder is given at once: the view starts reading when it is made.
     const QString remembered = shownPath(lastFile_);
     const std::string start = folderOf(lastFile_);
-    const bool large = holdsMoreEntriesThan(start, maxStartFolderEntries);
+    const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
     CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
     if (!large && !lastFile_.empty())
         dialog.selectFile(remembered);

@@ -16,9 +16,9 @@ namespace {
 
 bool isNetworkFileSystem(const QByteArray &type)
 {
-    static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs",
+    static const QByteArrayList NetworkTypes{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs",
                                         "ncpfs", "9p", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
-    return network.contains(type);
+    return NetworkTypes.contains(type);
 }
 
 // Asks the kernel, not the medium: /sys/class/block/<device>/removable, or
@@ -68,22 +68,22 @@ bool posix::isVolumeToChoose(std::string_view rootPath, std::string_view fileSys
     if (rootPath == "/")
         return true;
     // Where desktops mount media, even under /run.
-    static constexpr std::string_view mediaFolders[] = {"/run/media", "/media", "/mnt", "/home"};
-    static constexpr std::string_view systemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev", "/snap",
+    static constexpr std::string_view MediaFolders[] = {"/run/media", "/media", "/mnt", "/home"};
+    static constexpr std::string_view SystemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev", "/snap",
                                                          "/var", "/usr", "/tmp", "/etc"};
     bool inMedia = false;
-    for (std::string_view folder : mediaFolders)
+    for (std::string_view folder : MediaFolders)
         inMedia = inMedia || isAtOrBelow(rootPath, folder);
     if (!inMedia) {
-        for (std::string_view folder : systemFolders)
+        for (std::string_view folder : SystemFolders)
             if (isAtOrBelow(rootPath, folder))
                 return false;
     }
     // Images and memory are not volumes a person keeps music on.
-    static constexpr std::string_view systemTypes[] = {"squashfs", "tmpfs", "ramfs", "devtmpfs", "overlay",
+    static constexpr std::string_view SystemTypes[] = {"squashfs", "tmpfs", "ramfs", "devtmpfs", "overlay",
                                                        "autofs", "efivarfs", "fuse.portal", "fuse.gvfsd-fuse",
                                                        "fuse.lxcfs", "fuse.snapfuse", "nsfs", "binfmt_misc"};
-    for (std::string_view type : systemTypes)
+    for (std::string_view type : SystemTypes)
         if (fileSystemType == type)
             return false;
     if (isNetworkFileSystem(fileSystemType))

@@ -335,13 +335,13 @@ void TestFrmIdent::windowArguments_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("folder");
     using Action = talvino::WindowArguments::Action;
-    QTest::newRow("none") << QStringList{} << int(Action::Open) << QString();
+    QTest::newRow("none") << QStringList{} << int(Action::open) << QString();
     QTest::newRow("Qt's options passed over") << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"}
-                                               << int(Action::Open) << "Musik";
-    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::Open) << "-h";
-    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::Help) << QString();
-    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::Usage) << QString();
-    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::Usage) << QString();
+                                               << int(Action::open) << "Musik";
+    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::open) << "-h";
+    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::help) << QString();
+    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::usage) << QString();
+    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::usage) << QString();
 }
 
 void TestFrmIdent::windowArguments()
