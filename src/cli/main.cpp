@@ -132,11 +132,11 @@ int run(int argc, char **argv)
                                             : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        talvino::writeText(talvino::StandardStream::output, talvino::listeHelpText());
+        talvino::writeText(talvino::StandardStream::output, talvino::cliHelpText());
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        talvino::writeText(talvino::StandardStream::output, talvino::listeVersionText());
+        talvino::writeText(talvino::StandardStream::output, talvino::cliVersionText());
         return EXIT_SUCCESS;
     }
     const QStringList folders = parser.positionalArguments();

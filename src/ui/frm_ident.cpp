@@ -41,12 +41,12 @@ static void initArtwork()
 namespace talvino {
 
 namespace {
-TIdentDaten currentIdent;
+TIdentDaten currentRecord;
 } // namespace
 
-const TIdentDaten &identDaten()
+const TIdentDaten &currentTag()
 {
-    return currentIdent;
+    return currentRecord;
 }
 
 TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFolder)
@@ -213,13 +213,13 @@ void TFrmIdent::showFolder(FolderSnapshot snapshot)
 
 void TFrmIdent::GetIdent(const std::string &path)
 {
-    talvino::GetIdent(path, currentIdent);
+    talvino::GetIdent(path, currentRecord);
 }
 
 void TFrmIdent::LstDateiDblClick()
 {
     GetIdent(LstDatei->selectedPath());
-    showInformation(this, boxTextFromBytes(composeInfoText(currentIdent)));
+    showInformation(this, boxTextFromBytes(composeInfoText(currentRecord)));
 }
 
 void TFrmIdent::BtnErzeugenClick()

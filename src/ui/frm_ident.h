@@ -21,7 +21,7 @@ class TProgressBar;
 class TSaveDialog;
 
 // The current tag: the fields of the most recent successful GetIdent.
-const TIdentDaten &identDaten();
+const TIdentDaten &currentTag();
 
 // The main window: drive box, folder list and file list for browsing,
 // a progress bar and the three buttons.

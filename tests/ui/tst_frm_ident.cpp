@@ -587,7 +587,7 @@ void TestFrmIdent::shortFileShowsError()
     const SeenBox error = closeBoxOpenedBy([&]() { doubleClickRow(files, shortRow); });
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
     QCOMPARE(error.text, QStringLiteral("I/O-Fehler 131."));
-    QVERIFY2(talvino::identDaten().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
+    QVERIFY2(talvino::currentTag().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
 }
 
 void TestFrmIdent::helpAndAbout_data()
