@@ -30,16 +30,16 @@ std::string currentDirectory()
     return cwd.get();
 }
 
-std::vector<FolderStep> folderChain(const std::string &directory)
+std::vector<FolderStep> folderChain(const std::string &folder)
 {
     std::vector<FolderStep> chain{{"/", "/"}};
     std::size_t start = 1;
-    while (start < directory.size()) {
-        std::size_t end = directory.find('/', start);
+    while (start < folder.size()) {
+        std::size_t end = folder.find('/', start);
         if (end == std::string::npos)
-            end = directory.size();
+            end = folder.size();
         if (end > start)
-            chain.push_back({directory.substr(start, end - start), directory.substr(0, end)});
+            chain.push_back({folder.substr(start, end - start), folder.substr(0, end)});
         start = end + 1;
     }
     return chain;

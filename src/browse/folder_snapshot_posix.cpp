@@ -33,7 +33,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
     if (::fchdir(target.get()) != 0)
         throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     try {
-        snapshot.directory = currentDirectory();
+        snapshot.folder = currentDirectory();
     } catch (...) {
         if (previous.get() >= 0 && ::fchdir(previous.get()) != 0) {
             // Nowhere to go back to; the error below is reported all the same.

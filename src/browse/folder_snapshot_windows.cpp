@@ -26,7 +26,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
     if (const unsigned long error = changeDirectoryWin(toUtf16(folder)))
         throw EInOutError(int(error));
     try {
-        snapshot.directory = currentDirectory();
+        snapshot.folder = currentDirectory();
     } catch (...) {
         if (previous.error == 0)
             changeDirectoryWin(previous.path);

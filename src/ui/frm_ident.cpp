@@ -140,7 +140,7 @@ void TFrmIdent::createControls()
 
 void TFrmIdent::createConnections()
 {
-    connect(LstLaufwerk, &TDriveComboBox::driveRequested, this, handler(this, &TFrmIdent::openChosenDrive));
+    connect(LstLaufwerk, &TDriveComboBox::volumeRequested, this, handler(this, &TFrmIdent::openChosenVolume));
     connect(LstPfad, &TDirectoryListBox::folderRequested, this, handler(this, &TFrmIdent::openRequestedFolder));
     connect(LstDatei, &TFileListBox::tagRequested, this, handler(this, &TFrmIdent::LstDateiDblClick));
     connect(BtnErzeugen, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnErzeugenClick));
@@ -199,16 +199,16 @@ void TFrmIdent::openFolder(const std::string &folder)
         throw Exception("Zeile kann nicht eingefügt werden");
     }
     // The same folder under another name: nothing changes.
-    if (snapshot.directory != LstPfad->directory())
+    if (snapshot.folder != LstPfad->directory())
         showFolder(std::move(snapshot));
 }
 
 void TFrmIdent::showFolder(FolderSnapshot snapshot)
 {
     // All three lists show the one snapshot the working directory now is.
-    LstPfad->showFolder(snapshot.directory, snapshot.subfolders);
-    LstLaufwerk->showFolder(snapshot.directory);
-    LstDatei->showFiles(snapshot.directory, std::move(snapshot.mp3Files));
+    LstPfad->showFolder(snapshot.folder, snapshot.subfolders);
+    LstLaufwerk->showFolder(snapshot.folder);
+    LstDatei->showFiles(snapshot.folder, std::move(snapshot.mp3Files));
 }
 
 void TFrmIdent::GetIdent(const std::string &path)
@@ -265,7 +265,7 @@ void TFrmIdent::BtnInfoClick()
     showInformation(this, aboutText());
 }
 
-void TFrmIdent::openChosenDrive(int index)
+void TFrmIdent::openChosenVolume(int index)
 {
     openFolder(LstLaufwerk->targetFolder(index));
 }

@@ -43,7 +43,7 @@ public:
     void BtnHilfeClick();
     void BtnInfoClick();
     // Bound to the drive box and the folder list: open what was chosen.
-    void openChosenDrive(int index);
+    void openChosenVolume(int index);
     void openRequestedFolder(const QByteArray &path);
 
     // The export once a target is chosen: read every listed file, then
