@@ -16,7 +16,7 @@ struct FolderSnapshot {
 };
 
 // Enters folder: reads and sorts everything first and makes it the working
-// working directory last, so that it either succeeds whole or changes nothing.
+// directory last, so that it either succeeds whole or changes nothing.
 // A folder that can be entered but not read counts as one that cannot be
 // entered. Throws EInOutError with the mapped code.
 FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order);

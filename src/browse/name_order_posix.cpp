@@ -16,6 +16,11 @@
 #include <string_view>
 #include <thread>
 
+// ICU's collation for the user's locale (LC_ALL, LC_COLLATE, LANG), German
+// where the locale is C or POSIX; ties are broken by the bytes of the name.
+// Names that are not well-formed UTF-8 collate as if each bad byte were one
+// U+FFFD.
+
 namespace talvino {
 
 struct NameOrder::Collator {

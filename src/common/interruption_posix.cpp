@@ -9,6 +9,9 @@
 #include <cstring>
 #include <unistd.h>
 
+// The handlers are set up on first use and do only what a signal handler
+// may: remove one file, end one line.
+
 namespace talvino::interruption {
 
 namespace {

@@ -19,6 +19,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Standard output ("-") and a name for an open descriptor (/dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a symlink to one) mean that
+// very descriptor, written where it points, so appending to a log keeps it.
+// Only descriptors the program was given when it started count; any other
+// (one the program opened itself) is refused, as is a descriptor open for
+// reading only and a socket, unless the socket is a pipe's: an unnamed pair
+// that carries nothing back (some shells make their pipes so). A regular
+// file there is checked as a named one would be, by the name the system
+// gives the descriptor.
+//
+// A file is replaced when its folder takes a new file and the file may be
+// renamed over; where it may not (a folder the user may not write, a sticky
+// folder and someone else's list) but the file itself may be written, as
+// the shell's ">" would, it is written in place (overwriteFile); a list
+// without write permission is refused. A device or FIFO must be writable.
+
 namespace talvino {
 
 namespace {

@@ -21,6 +21,14 @@
 #include <unistd.h>
 #include <vector>
 
+// A replacement goes to a temporary file in the same folder, unnamed where
+// the file system allows it. It starts without any permission, so that it
+// is never open to more users than the old file, and gets the old file's
+// owner and group (as far as the user may set them; otherwise the writer
+// owns it), extended attributes and ACL, and mode; it is flushed to disk and
+// only then renamed over the file. A FIFO waits a few seconds for a reader
+// and is refused without one.
+
 namespace talvino {
 
 namespace {
@@ -116,7 +124,8 @@ public:
             for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
                 const posix::SignalsHeld held(posix::TerminatingSignals);
                 name_ = folder.temporaryName();
-                fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+                const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+                fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), flags, mode));
                 if (fd_.get() >= 0)
                     interruption::removeFileAt(folder.at(), name_.c_str());
                 else if (errno != EEXIST)

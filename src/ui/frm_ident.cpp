@@ -65,11 +65,12 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     scale_ = double(QFontMetrics(font).height()) / StoredTextHeight;
     // The window and its frame fit the screen it opens on: where the layout
     // is too large for it, all of it shrinks by one factor, the text too.
-    const QPoint storedPosition(136, 91);
-    QScreen *on = screenAt(storedPosition);
+    constexpr QPoint StoredPosition(136, 91);
+    QScreen *on = screenAt(StoredPosition);
     if (on) {
         const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
-        const double fitting = std::min(double(room.width()) / StoredSize.width(), double(room.height()) / StoredSize.height());
+        const double fitting =
+            std::min(double(room.width()) / StoredSize.width(), double(room.height()) / StoredSize.height());
         if (fitting > 0 && fitting < scale_) {
             font.setPointSizeF(font.pointSizeF() * fitting / scale_);
             scale_ = fitting;
@@ -80,7 +81,7 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     createControls();
     createConnections();
     createTabOrder();
-    move(storedPosition);
+    move(StoredPosition);
     setFixedSize(scaled(0, 0, StoredSize.width(), StoredSize.height()).size());
     keepOnScreen(this, on);
     showStartFolder(startFolder);
@@ -154,8 +155,9 @@ void TFrmIdent::createConnections()
 
 void TFrmIdent::createTabOrder()
 {
-    // Stored order: drive box, folder list, file list, the list button, help,
-    // the progress bar (which takes no focus), info.
+    // The tab order the stored layout gives: drive box, folder list, file
+    // list, the list button, help, the progress bar (which takes no focus),
+    // info.
     QWidget::setTabOrder(LstLaufwerk, LstPfad);
     QWidget::setTabOrder(LstPfad, LstDatei);
     QWidget::setTabOrder(LstDatei, BtnErzeugen);

@@ -50,8 +50,10 @@ public:
     // write the list. Public so that it can be measured without a dialog.
     void exportTo(const std::string &target);
 
-    // The window's layout is stored for a text height of 13 pixels, its
-    // inside 169 by 401 pixels.
+    // The stored layout is the window's form as it was designed: every
+    // control's position and size in pixels for a text height of 13 pixels,
+    // the window's inside 169 by 401 pixels, its place on the screen
+    // (136, 91). The window scales it to the text height of the screen.
     static constexpr int StoredTextHeight = 13;
     static constexpr QSize StoredSize{169, 401};
 

@@ -14,12 +14,10 @@ struct Volume {
     QString text;          // the row of the drive box
 };
 
-// The volumes to choose that are valid, ready and larger than 0 bytes: "/"
-// first (also where it is no mount of its own), then the rest by path.
+// The volumes the drive box offers, in the order it shows them.
 std::vector<Volume> mountedVolumes();
 
-// The index of the volume holding folder: the longest mount path that is a
-// path prefix of it; -1 when none is.
+// The index of the volume that holds folder; -1 when none does.
 int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder);
 
 } // namespace talvino

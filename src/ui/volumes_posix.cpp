@@ -58,7 +58,8 @@ QString volumeRowText(const QStorageInfo &volume)
         return path + u' ' + QString::fromUtf8(volume.device());
     if (isRemovable(volume.device()))
         return path;
-    return path + QStringLiteral(" [") + posix::volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal()) + u']';
+    const QString name = posix::volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal());
+    return path + QStringLiteral(" [") + name + u']';
 }
 
 } // namespace
@@ -105,6 +106,8 @@ QString posix::volumeName(std::string_view rootPath, const QString &label, qint6
         + QStringLiteral(" Datenträger");
 }
 
+// The volumes to choose that are valid, ready and larger than 0 bytes: "/"
+// first (also where it is no mount of its own), then the rest by path.
 std::vector<Volume> mountedVolumes()
 {
     std::vector<Volume> volumes;
@@ -112,7 +115,8 @@ std::vector<Volume> mountedVolumes()
         if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0)
             continue;
         const QByteArray rootPath = QFile::encodeName(volume.rootPath());
-        if (!posix::isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
+        if (!posix::isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(),
+                                     volume.device().toStdString()))
             continue;
         volumes.push_back({rootPath.toStdString(), volumeRowText(volume)});
     }
@@ -135,6 +139,7 @@ std::vector<Volume> mountedVolumes()
     return volumes;
 }
 
+// The longest mount path that is a path prefix of folder.
 int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder)
 {
     int best = -1;
