@@ -28,7 +28,7 @@ void ProgressLine::show(std::size_t done)
     const auto now = std::chrono::steady_clock::now();
     if (now < next_ && done != total_)
         return;
-    next_ = now + std::chrono::milliseconds(100);
+    next_ = now + RedrawInterval;
     draw(done);
 }
 

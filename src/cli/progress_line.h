@@ -12,6 +12,7 @@ namespace talvino {
 class ProgressLine {
 public:
     static constexpr std::size_t MinimumFiles = 1000;
+    static constexpr std::chrono::milliseconds RedrawInterval{100};
 
     explicit ProgressLine(std::size_t total);
     ~ProgressLine();

@@ -82,6 +82,11 @@ public:
     std::string self() const { return prefix_.empty() ? std::string(".") : prefix_; }
     const std::string &base() const { return base_; }
 
+    // How many hidden names are tried before making one counts as failed:
+    // the names are random, so that only a folder that refuses them all runs
+    // out.
+    static constexpr int TemporaryNameAttempts = 100;
+
     // Another hidden name beside the list, short enough for any name the
     // list may have.
     std::string temporaryName()
@@ -121,7 +126,7 @@ public:
         if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0)
             fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
         if (fd_.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
+            for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts && fd_.get() < 0; ++attempt) {
                 const posix::SignalsHeld held(posix::TerminatingSignals);
                 name_ = folder.temporaryName();
                 const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -169,7 +174,7 @@ private:
     bool linkUnnamed()
     {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts; ++attempt) {
             std::string name = folder_.temporaryName();
             // By the descriptor itself where the user may (root), else by
             // its name in /proc.
