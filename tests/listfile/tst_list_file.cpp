@@ -248,8 +248,9 @@ void TestListFile::manyFilesKeepOrder()
         onCallingThread &= std::this_thread::get_id() == caller;
     };
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
-    const talvino::ListText list = readers == 0 ? talvino::readTagList(folder, names, followHere)
-                                                 : talvino::readTagList(std::size_t(readers), folder, names, followHere);
+    const talvino::ListText list = readers == 0
+        ? talvino::readTagList(folder, names, followHere)
+        : talvino::readTagList(std::size_t(readers), folder, names, followHere);
     QCOMPARE(QByteArray::fromStdString(list.bytes()), expected);
     std::vector<std::size_t> inOrder{};
     inOrder.resize(std::size_t(files));
