@@ -223,8 +223,7 @@ int readerSweep(const std::string &folder, bool cold)
     std::vector<std::string> names = talvino::listMp3Files(folder);
     std::sort(names.begin(), names.end());
     for (std::size_t readers : {1, 2, 4, 8, 16, 32, 64, 128}) {
-        talvino::TIdentDaten record;
-        const double ms = timeMs(cold, [&]() { talvino::readTagList(readers, folder, names, record); });
+        const double ms = timeMs(cold, [&]() { talvino::readTagList(readers, folder, names); });
         std::printf("%zu files, %3zu readers%s: %9.1f ms\n", names.size(), readers, cold ? " (cold)" : "", ms);
     }
     return 0;

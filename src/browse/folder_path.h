@@ -22,8 +22,8 @@ struct FolderStep {
 };
 
 // The way from the root ("/", on Windows the drive root "C:\") down to
-// directory, the root first and directory last.
-std::vector<FolderStep> folderChain(const std::string &directory);
+// folder, the root first and folder last.
+std::vector<FolderStep> folderChain(const std::string &folder);
 
 // The folder to fall back on when the working directory cannot be entered:
 // the root ("/", on Windows the working drive's root).

@@ -1,6 +1,7 @@
 #include "browse/folder_path.h"
 
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,20 +26,20 @@ std::string currentDirectory()
     // glibc sizes the buffer itself when given none.
     std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
     if (!cwd)
-        throw EInOutError(ioCodeFromErrno(errno, "."));
+        throw EInOutError(posix::ioCodeFromErrno(errno, "."));
     return cwd.get();
 }
 
-std::vector<FolderStep> folderChain(const std::string &directory)
+std::vector<FolderStep> folderChain(const std::string &folder)
 {
     std::vector<FolderStep> chain{{"/", "/"}};
     std::size_t start = 1;
-    while (start < directory.size()) {
-        std::size_t end = directory.find('/', start);
+    while (start < folder.size()) {
+        std::size_t end = folder.find('/', start);
         if (end == std::string::npos)
-            end = directory.size();
+            end = folder.size();
         if (end > start)
-            chain.push_back({directory.substr(start, end - start), directory.substr(0, end)});
+            chain.push_back({folder.substr(start, end - start), folder.substr(0, end)});
         start = end + 1;
     }
     return chain;

@@ -10,7 +10,7 @@ class NameOrder;
 // Everything the window shows of one folder, read at one moment: the folder
 // as the system reports it, its subfolders and its MP3 files, both sorted.
 struct FolderSnapshot {
-    std::string directory;
+    std::string folder;
     std::vector<std::string> subfolders;
     std::vector<std::string> mp3Files;
 };

@@ -38,7 +38,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
     if (const DWORD error = changeDirectory(windows::toUtf16(folder)))
         throw EInOutError(int(error));
     try {
-        snapshot.directory = currentDirectory();
+        snapshot.folder = currentDirectory();
     } catch (...) {
         if (previousKnown)
             changeDirectory(previous);

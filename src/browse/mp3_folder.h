@@ -27,13 +27,9 @@ struct FolderEntries {
     std::vector<std::string> mp3Files;
 };
 
-// Reads the folder open as directoryFd (which stays open) to its end.
-// POSIX only: Windows reads a folder by its path.
-// Throws EInOutError with the mapped code when reading fails at any point,
-// so that a folder is never taken as complete when it was not.
-FolderEntries readFolderAt(int directoryFd, const std::string &folder);
-
-// The same for a folder given by path.
+// Reads the folder at path folder to its end. Throws EInOutError with the
+// mapped code when reading fails at any point, so that a folder is never
+// taken as complete when it was not.
 FolderEntries readFolder(const std::string &folder);
 
 } // namespace talvino

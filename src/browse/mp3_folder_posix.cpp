@@ -1,13 +1,13 @@
-#include "browse/mp3_folder.h"
+#include "browse/mp3_folder_posix.h"
 
+#include "common/descriptor_posix.h"
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace talvino {
 
@@ -18,30 +18,25 @@ bool isVisible(std::string_view name)
     return name.front() != '.';  // hidden names, "." and ".." among them
 }
 
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-
-// Calls take(name, type) for every entry of the folder open as directoryFd
+// Calls take(name, type) for every entry of the folder open as folderFd
 // whose name passes accept, where type is S_IFREG or S_IFDIR with symlinks
 // followed, or 0 for anything else. Returns 0 once the folder has been read
-// to its end, or the errno of the step that failed. directoryFd stays open
+// to its end, or the errno of the step that failed. folderFd stays open
 // unless it is handed over, and then it is closed on every path.
 template <class Accept, class Take>
-int forEachEntry(int directoryFd, bool handOver, Accept accept, Take take)
+int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
 {
     // The stream takes a descriptor: the one handed over, or else one of its
     // own, so that closing it leaves the caller's open. Not duplicating what
     // is handed over keeps one descriptor free under a small limit.
-    const int fd = handOver ? directoryFd : ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    posix::Descriptor owned(handOver ? folderFd : ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    const int fd = owned.get();
     if (fd < 0)
         return errno;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
+    const posix::FolderStream dir(::fdopendir(fd));
+    if (!dir)
+        return errno;
+    owned.release();  // the stream closes it now
     // A duplicated descriptor shares the read position: start at the top.
     ::rewinddir(dir.get());
     for (;;) {
@@ -77,24 +72,20 @@ int openFolder(const std::string &folder)
         errno = ENOENT;
         return -1;
     }
-    int fd;
-    do
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return posix::safeOpen(folder.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
-FolderEntries readEntries(int directoryFd, bool handOver, const std::string &folder)
+FolderEntries readEntries(int folderFd, bool handOver, const std::string &folder)
 {
     FolderEntries entries;
-    const int failure = forEachEntry(directoryFd, handOver, isVisible, [&entries](std::string_view name, mode_t type) {
+    const int failure = forEachEntry(folderFd, handOver, isVisible, [&entries](std::string_view name, mode_t type) {
         if (type == S_IFDIR)
             entries.subfolders.emplace_back(name);
         else if (isListedMp3Name(name))
             entries.mp3Files.emplace_back(name);
     });
     if (failure != 0)
-        throw EInOutError(ioCodeFromErrno(failure, folder));
+        throw EInOutError(posix::ioCodeFromErrno(failure, folder));
     return entries;
 }
 
@@ -120,9 +111,9 @@ std::vector<std::string> listMp3Files(const std::string &folder, int *error)
     return names;
 }
 
-FolderEntries readFolderAt(int directoryFd, const std::string &folder)
+FolderEntries posix::readFolderAt(int folderFd, const std::string &folder)
 {
-    return readEntries(directoryFd, false, folder);
+    return readEntries(folderFd, false, folder);
 }
 
 FolderEntries readFolder(const std::string &folder)
@@ -131,7 +122,7 @@ FolderEntries readFolder(const std::string &folder)
         throw EInOutError(iocode::PathNotFound);
     const int fd = openFolder(folder);
     if (fd < 0)
-        throw EInOutError(ioCodeFromErrno(errno, folder));
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     return readEntries(fd, true, folder);
 }
 

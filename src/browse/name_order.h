@@ -6,13 +6,11 @@
 
 namespace talvino {
 
-// The order of file and folder names: case-insensitive by the collation
-// rules of the user's locale (German where the locale is C or POSIX),
-// numbers by value ("Track 2" before "Track 10"), ties broken by the bytes
-// of the name so that every run gives the same order. Names that are not
-// well-formed UTF-8 collate as if each bad byte were one U+FFFD.
-// On Windows the collation is always German and ties are broken by the
-// name's UTF-16 code units.
+// The order of file and folder names: case-insensitive by German collation
+// rules or those of the user's locale, numbers by value ("Track 2" before
+// "Track 10"), names the collation finds equal ordered by their code units,
+// so that every run gives the same order. Each system's choice of rules is
+// described with its code.
 class NameOrder {
 public:
     NameOrder();
@@ -26,7 +24,7 @@ public:
     static std::string collationLocale();
 
 private:
-    // The system's collator, prepared once for every Sort.
+    // The system's collator, prepared once and used by every call of sort.
     struct Collator;
     struct CollatorDeleter {
         void operator()(Collator *collator) const;

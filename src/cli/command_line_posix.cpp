@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include "common/io_error.h"
+#include "common/io_error_posix.h"
+#include "common/signals_posix.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -39,26 +41,21 @@ public:
 
 void prepareStandardStreams()
 {
-    // Linux writes bytes as they are. SIGPIPE keeps its action: the list
-    // writer holds it back and reports a reader gone, and a closed standard
-    // error ends the program as it ends any shell tool.
+    // The streams write bytes as they are. SIGPIPE keeps its action: the
+    // list writer holds it back and reports a reader gone, and a closed
+    // standard error ends the program as it ends any shell tool.
 }
 
 void useNoEventLoop()
 {
+    // Qt's own dispatcher keeps an eventfd open; this one opens nothing.
     // Qt takes ownership.
     QCoreApplication::setEventDispatcher(new NoEventLoop);
 }
 
 void endByClosedPipe()
 {
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-    std::raise(SIGPIPE);
-    std::_Exit(128 + SIGPIPE);  // as the shell reports one killed by it
+    posix::endBySignal(SIGPIPE);
 }
 
 bool isTerminal(StandardStream stream)
@@ -66,21 +63,24 @@ bool isTerminal(StandardStream stream)
     return ::isatty(stream == StandardStream::error ? STDERR_FILENO : STDOUT_FILENO) == 1;
 }
 
+// The bytes go out as they are, names that are not UTF-8 included.
 void writeText(StandardStream stream, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stream == StandardStream::error ? stderr : stdout);
 }
 
+// argv's bytes exactly: names that are not UTF-8 stay exact.
 std::vector<std::string> commandLineWords(int argc, char **argv)
 {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+// Symlinks resolved, as entering the folder shows it.
 std::string resolveFolder(const std::string &folder)
 {
     std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
     if (!resolved)
-        throw EInOutError(ioCodeFromErrno(errno, folder));
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     return resolved.get();
 }
 

@@ -4,7 +4,7 @@
 
 namespace talvino {
 
-const char *listeHelpText()
+const char *cliHelpText()
 {
     return "Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"
            "Schreibt die ID3-V1-Inhaltsinformationen der MP3-Dateien von ORDNER (sonst des\n"
@@ -24,7 +24,7 @@ const char *listeHelpText()
            "unberührt; 2 bei falschem Aufruf.\n";
 }
 
-const char *listeVersionText()
+const char *cliVersionText()
 {
     return "talvino-liste (TALVINO) " TALVINO_VERSION "\n"
            "Copyright (C) " TALVINO_YEAR " die TALVINO-Autoren\n"

@@ -5,7 +5,7 @@
 
 namespace talvino {
 
-const char *listeHelpText();
-const char *listeVersionText();
+const char *cliHelpText();
+const char *cliVersionText();
 
 } // namespace talvino

@@ -132,11 +132,11 @@ int run(int argc, char **argv)
                                             : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        talvino::writeText(talvino::StandardStream::output, talvino::listeHelpText());
+        talvino::writeText(talvino::StandardStream::output, talvino::cliHelpText());
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        talvino::writeText(talvino::StandardStream::output, talvino::listeVersionText());
+        talvino::writeText(talvino::StandardStream::output, talvino::cliVersionText());
         return EXIT_SUCCESS;
     }
     const QStringList folders = parser.positionalArguments();
@@ -162,11 +162,10 @@ int run(int argc, char **argv)
         // The target is checked before the long read, and never is an MP3.
         const talvino::ListTarget target = talvino::checkListTarget(raw.output.value_or("-"), folder, names);
 
-        talvino::TIdentDaten record;
         talvino::ListText list;
         try {
             talvino::ProgressLine progress(names.size());
-            list = talvino::readTagList(folder, names, record, [&progress](std::size_t i) { progress.show(i + 1); });
+            list = talvino::readTagList(folder, names, [&progress](std::size_t i) { progress.show(i + 1); });
         } catch (const talvino::EListReadError &e) {
             return fail(e.path(), e.what());
         }

@@ -9,7 +9,7 @@ namespace talvino {
 
 ProgressLine::ProgressLine(std::size_t total)
     : total_(total)
-    , active_(total >= minimumFiles && isTerminal(StandardStream::error))
+    , active_(total >= MinimumFiles && isTerminal(StandardStream::error))
 {
 }
 
@@ -28,7 +28,7 @@ void ProgressLine::show(std::size_t done)
     const auto now = std::chrono::steady_clock::now();
     if (now < next_ && done != total_)
         return;
-    next_ = now + std::chrono::milliseconds(100);
+    next_ = now + RedrawInterval;
     draw(done);
 }
 

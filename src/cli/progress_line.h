@@ -11,7 +11,8 @@ namespace talvino {
 // with its newline before the program ends.
 class ProgressLine {
 public:
-    static constexpr std::size_t minimumFiles = 1000;
+    static constexpr std::size_t MinimumFiles = 1000;
+    static constexpr std::chrono::milliseconds RedrawInterval{100};
 
     explicit ProgressLine(std::size_t total);
     ~ProgressLine();

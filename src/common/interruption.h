@@ -2,12 +2,10 @@
 
 namespace talvino {
 
-// What SIGINT, SIGTERM or SIGHUP must not leave behind when it ends the
-// program. The program still ends by that signal, as if it had not been
+// What a signal that ends the program (SIGINT, SIGTERM, SIGHUP) must not
+// leave behind. The program still ends by that signal, as if it had not been
 // caught (the shell sees the same status); a signal the program was started
-// with ignored stays ignored. The handlers are set up on first use and do
-// only what a signal handler may: remove one file, end one line.
-// Windows has no such signals: there these do nothing.
+// with ignored stays ignored.
 namespace interruption {
 
 // A file that is not to outlive the program unless keepFile() comes first:

@@ -1,5 +1,7 @@
 #include "common/interruption.h"
 
+#include "common/signals_posix.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -7,11 +9,12 @@
 #include <cstring>
 #include <unistd.h>
 
+// The handlers are set up on first use and do only what a signal handler
+// may: remove one file, end one line.
+
 namespace talvino::interruption {
 
 namespace {
-
-constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What the handler reads. The name is complete before fileArmed says so,
 // and fileArmed is cleared before the name changes again.
@@ -46,7 +49,7 @@ extern "C" void onTerminatingSignal(int signal)
 // left as it is.
 void installHandlers()
 {
-    for (const int signal : Signals) {
+    for (const int signal : posix::TerminatingSignals) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)
             || current.sa_handler != SIG_DFL)
@@ -54,7 +57,7 @@ void installHandlers()
         struct sigaction handler {};
         handler.sa_handler = onTerminatingSignal;
         sigemptyset(&handler.sa_mask);
-        for (const int other : Signals)
+        for (const int other : posix::TerminatingSignals)
             sigaddset(&handler.sa_mask, other);
         handler.sa_flags = SA_RESTART;
         ::sigaction(signal, &handler, nullptr);

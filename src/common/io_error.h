@@ -6,9 +6,12 @@
 
 namespace talvino {
 
-// The I/O error codes are the Windows error numbers the program has always
-// reported. On Windows they are the system's own, unmapped; Linux errors
-// are mapped onto them by ioCodeFromErrno.
+// The I/O error codes are Windows' error numbers (2 ERROR_FILE_NOT_FOUND,
+// 5 ERROR_ACCESS_DENIED, 131 ERROR_NEGATIVE_SEEK, ...) and, for the steps
+// the file layer checks itself, the Pascal run time's I/O results (100 read
+// past the end, 101 disk full, 106 invalid number). They are what the error
+// box reports on every system; each system's errors are mapped onto them
+// where its file steps are implemented.
 namespace iocode {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
@@ -28,12 +31,6 @@ inline constexpr int DeviceIoError = 1117;
 // The German message for an I/O error code; "I/O-Fehler %d" for codes
 // without a text of their own.
 std::string ioErrorMessage(int code);
-
-// Maps the errno of a failed call on path to an I/O error code (POSIX only). ENOENT
-// depends on whether the file's folder exists, so the path is needed.
-// ENOMEM is no I/O error: it throws std::bad_alloc, as new would, so that
-// it is reported as any other lack of memory.
-int ioCodeFromErrno(int error, const std::string &path);
 
 class EInOutError : public Exception {
 public:

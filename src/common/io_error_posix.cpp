@@ -1,24 +1,19 @@
+#include "common/io_error_posix.h"
+
 #include "common/io_error.h"
+#include "common/path.h"
 
 #include <cerrno>
 #include <new>
 #include <sys/stat.h>
 
-namespace talvino {
+namespace talvino::posix {
 
 namespace {
 bool folderOfExists(const std::string &path)
 {
-    const auto slash = path.find_last_of('/');
-    std::string folder;
-    if (slash == std::string::npos)
-        folder = ".";
-    else if (slash == 0)
-        folder = "/";
-    else
-        folder = path.substr(0, slash);
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace
 
@@ -43,4 +38,4 @@ int ioCodeFromErrno(int error, const std::string &path)
     }
 }
 
-} // namespace talvino
+} // namespace talvino::posix

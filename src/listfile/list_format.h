@@ -20,25 +20,15 @@ inline constexpr std::size_t LineSize = id3v1::TitelWidth + id3v1::InterpretWidt
 static_assert(LineSize == 128, "a list line is 128 bytes");
 } // namespace listformat
 
-// The list text as it grows: the header first, then one line per tag.
+// The list text: the header line, then rows lines filled in any order by
+// setLine, each row by one thread at a time; a row not set holds spaces.
 class ListText {
 public:
-    // expectedLines only sizes the buffer once.
-    explicit ListText(std::size_t expectedLines = 0);
+    explicit ListText(std::size_t rows = 0);
 
-    void addLine(const TIdentDaten &fields);
-
-    // A list of rows lines, filled in any order by setLine,
-    // each row by one thread at a time; rows not set hold spaces.
-    static ListText withRows(std::size_t rows);
     void setLine(std::size_t row, const TIdentDaten &fields);
-    // The fields of a line that setLine or addLine wrote.
-    TIdentDaten fields(std::size_t row) const;
 
     const std::string &bytes() const { return bytes_; }
-
-    // The size in bytes of a list with this many file lines.
-    static std::size_t sizeFor(std::size_t lines);
 
 private:
     std::string bytes_;

@@ -2,6 +2,8 @@
 
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
+#include "common/descriptor_posix.h"
+#include "common/path.h"
 #include "listfile/list_errors.h"
 
 #include <cerrno>
@@ -16,6 +18,22 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Standard output ("-") and a name for an open descriptor (/dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a symlink to one) mean that
+// very descriptor, written where it points, so appending to a log keeps it.
+// Only descriptors the program was given when it started count; any other
+// (one the program opened itself) is refused, as is a descriptor open for
+// reading only and a socket, unless the socket is a pipe's: an unnamed pair
+// that carries nothing back (some shells make their pipes so). A regular
+// file there is checked as a named one would be, by the name the system
+// gives the descriptor.
+//
+// A file is replaced when its folder takes a new file and the file may be
+// renamed over; where it may not (a folder the user may not write, a sticky
+// folder and someone else's list) but the file itself may be written, as
+// the shell's ">" would, it is written in place (overwriteFile); a list
+// without write permission is refused. A device or FIFO must be writable.
 
 namespace talvino {
 
@@ -38,15 +56,14 @@ void noteGiven(int fd)
 
 __attribute__((constructor)) void recordGivenDescriptors()
 {
-    if (DIR *open = ::opendir("/proc/self/fd")) {
-        const int own = ::dirfd(open);
-        while (const dirent *entry = ::readdir(open)) {
+    if (const posix::FolderStream open{::opendir("/proc/self/fd")}) {
+        const int own = ::dirfd(open.get());
+        while (const dirent *entry = ::readdir(open.get())) {
             char *end = nullptr;
             const long fd = std::strtol(entry->d_name, &end, 10);
             if (end != entry->d_name && *end == '\0' && fd != own && fd >= 0 && fd <= INT_MAX)
                 noteGiven(int(fd));
         }
-        ::closedir(open);
         return;
     }
     // No /proc: ask each number the caller is likely to have used.
@@ -61,20 +78,6 @@ bool givenAtStart(int fd)
         if (given.numbers[i] == fd)
             return true;
     return false;
-}
-
-std::string baseName(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Where the symlink at current points, as a path; nothing when current is
@@ -199,7 +202,7 @@ ListTarget descriptorTarget(ListTarget target, int fd, const std::string &folder
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
         throw EFCreateError(target.path);
-    if (S_ISREG(st.st_mode) && (hasMp3Extension(baseName(descriptorFileName(fd))) || isListedFile(st, folder, names)))
+    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(descriptorFileName(fd))) || isListedFile(st, folder, names)))
         throw EMp3TargetError(target.path);
     if (S_ISSOCK(st.st_mode) && !isPipeSocket(fd))
         throw EFCreateError(target.path);
@@ -221,11 +224,8 @@ bool mayWrite(const std::string &path)
 // no unnamed files, the folder's permissions tell.
 bool folderTakesNewFile(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        ::close(fd);
+    if (posix::Descriptor(posix::safeOpen(folder.c_str(), O_TMPFILE | O_WRONLY)).get() >= 0)
         return true;
-    }
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
         return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     return false;
@@ -292,7 +292,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     }
     if (path.empty())
         throw EFCreateError(path);
-    if (hasMp3Extension(baseName(path)))
+    if (hasMp3Extension(lastName(path)))
         throw EMp3TargetError(path);
 
     if (const int fd = descriptorOnTheWay(path); fd >= 0) {
@@ -312,7 +312,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         if (!S_ISREG(st.st_mode))
             throw EFCreateError(path);
         target.filePath = followLinks(path);
-        if (hasMp3Extension(baseName(target.filePath)) || isListedFile(st, folder, names))
+        if (hasMp3Extension(lastName(target.filePath)) || isListedFile(st, folder, names))
             throw EMp3TargetError(path);
         decideExistingFile(target, st);
         return target;
@@ -321,7 +321,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         throw EFCreateError(path);
     // A new file, possibly behind a dangling symlink.
     target.filePath = followLinks(path);
-    if (hasMp3Extension(baseName(target.filePath)))
+    if (hasMp3Extension(lastName(target.filePath)))
         throw EMp3TargetError(path);
     if (!folderTakesNewFile(folderOf(target.filePath)))
         throw EFCreateError(path);

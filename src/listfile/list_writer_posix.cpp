@@ -2,6 +2,8 @@
 
 #include "common/descriptor_posix.h"
 #include "common/interruption.h"
+#include "common/path.h"
+#include "common/signals_posix.h"
 #include "listfile/list_errors.h"
 
 #include <algorithm>
@@ -19,64 +21,23 @@
 #include <unistd.h>
 #include <vector>
 
+// A replacement goes to a temporary file in the same folder, unnamed where
+// the file system allows it. It starts without any permission, so that it
+// is never open to more users than the old file, and gets the old file's
+// owner and group (as far as the user may set them; otherwise the writer
+// owns it), extended attributes and ACL, and mode; it is flushed to disk and
+// only then renamed over the file. A FIFO waits a few seconds for a reader
+// and is refused without one.
+
 namespace talvino {
 
 namespace {
-
-// A reader that goes away must give a failure to report, not end the
-// program: SIGPIPE is held back while the list is written and dropped
-// afterwards.
-class PipeSignalBlock {
-public:
-    PipeSignalBlock()
-    {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~PipeSignalBlock()
-    {
-        const timespec now{};
-        while (sigtimedwait(&pipe_, nullptr, &now) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    PipeSignalBlock(const PipeSignalBlock &) = delete;
-    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
-
-private:
-    sigset_t pipe_{};
-    sigset_t previous_{};
-};
-
-// Holds SIGINT, SIGTERM and SIGHUP back on this thread for the few calls
-// that make a file and say where it is, so that the signal finds either no
-// file or one it knows to remove.
-class TerminationHeld {
-public:
-    TerminationHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&held, signal);
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    TerminationHeld(const TerminationHeld &) = delete;
-    TerminationHeld &operator=(const TerminationHeld &) = delete;
-
-private:
-    sigset_t previous_{};
-};
 
 // 0 when every byte was written, else the errno of the write that failed.
 int writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written = posix::retryInterrupted([&]() { return ::write(fd, bytes.data(), bytes.size()); });
         if (written <= 0)
             return written < 0 ? errno : EIO;
         bytes.remove_prefix(std::size_t(written));
@@ -103,14 +64,12 @@ public:
     explicit ListFolder(const ListTarget &target)
     {
         const std::string &file = target.filePath;
-        const auto slash = file.find_last_of('/');
-        base_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
-        const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, std::max<std::size_t>(slash, 1));
+        base_ = lastName(file);
         // Room for the temporary name beside the list's own.
         if (file.size() + TemporaryNameExtra < PATH_MAX) {
-            prefix_ = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+            prefix_ = folderPart(file);
         } else {
-            held_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            held_.reset(posix::safeOpen(folderOf(file).c_str(), O_PATH | O_DIRECTORY));
             if (held_.get() < 0)
                 throw EFCreateError(target.path);
         }
@@ -122,6 +81,11 @@ public:
     // The folder itself, relative to at().
     std::string self() const { return prefix_.empty() ? std::string(".") : prefix_; }
     const std::string &base() const { return base_; }
+
+    // How many hidden names are tried before making one counts as failed:
+    // the names are random, so that only a folder that refuses them all runs
+    // out.
+    static constexpr int TemporaryNameAttempts = 100;
 
     // Another hidden name beside the list, short enough for any name the
     // list may have.
@@ -138,7 +102,7 @@ public:
 
 private:
     static constexpr std::size_t TemporaryNameExtra = 10;  // "." and ".%08x"
-    Descriptor held_;
+    posix::Descriptor held_;
     std::string prefix_;
     std::string base_;
     std::random_device random_;
@@ -148,7 +112,9 @@ private:
 // name while it is written, so that nothing is left behind whatever ends
 // the program, and gets one only to be renamed over the list at once. Else
 // it is a hidden file beside the list, which a terminating signal removes.
-// Either way it is removed unless committed.
+// Either way it is removed unless committed. The terminating signals are
+// held back for the few calls that make or rename a named file and say
+// where it is, so that a signal finds either no file or one it knows.
 class TemporaryFile {
 public:
     TemporaryFile(ListFolder &folder, mode_t mode, const std::string &path)
@@ -158,29 +124,29 @@ public:
         // its entry in /proc: without either it could not be put in place.
         errno = EOPNOTSUPP;
         if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0)
-            fd_ = ::openat(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-                const TerminationHeld held;
+            fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
+        if (fd_.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts && fd_.get() < 0; ++attempt) {
+                const posix::SignalsHeld held(posix::TerminatingSignals);
                 name_ = folder.temporaryName();
-                fd_ = ::openat(folder.at(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-                if (fd_ >= 0)
+                const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+                fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), flags, mode));
+                if (fd_.get() >= 0)
                     interruption::removeFileAt(folder.at(), name_.c_str());
                 else if (errno != EEXIST)
                     break;
             }
-            if (fd_ < 0)
+            if (fd_.get() < 0)
                 name_.clear();
         }
-        if (fd_ < 0)
+        if (fd_.get() < 0)
             throw EFCreateError(path);
     }
     ~TemporaryFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset(-1);
         if (!name_.empty()) {
-            const TerminationHeld held;
+            const posix::SignalsHeld held(posix::TerminatingSignals);
             ::unlinkat(folder_.at(), name_.c_str(), 0);
             interruption::keepFile();
         }
@@ -188,33 +154,31 @@ public:
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     // Puts the written file in place of the list, which it replaces whole.
     bool commit()
     {
-        const TerminationHeld held;
+        const posix::SignalsHeld held(posix::TerminatingSignals);
         if (name_.empty() && !linkUnnamed())
             return false;
         if (::renameat(folder_.at(), name_.c_str(), folder_.at(), folder_.name(folder_.base()).c_str()) != 0)
             return false;
         name_.clear();
         interruption::keepFile();
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
+        return fd_.close();
     }
 
 private:
     // Gives the unnamed file a hidden name beside the list.
     bool linkUnnamed()
     {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts; ++attempt) {
             std::string name = folder_.temporaryName();
             // By the descriptor itself where the user may (root), else by
             // its name in /proc.
-            int linked = ::linkat(fd_, "", folder_.at(), name.c_str(), AT_EMPTY_PATH);
+            int linked = ::linkat(fd_.get(), "", folder_.at(), name.c_str(), AT_EMPTY_PATH);
             if (linked != 0 && errno != EEXIST)
                 linked = ::linkat(AT_FDCWD, self.c_str(), folder_.at(), name.c_str(), AT_SYMLINK_FOLLOW);
             if (linked == 0) {
@@ -229,7 +193,7 @@ private:
     }
 
     ListFolder &folder_;
-    int fd_ = -1;
+    posix::Descriptor fd_;
     std::string name_;  // while the file has a name that is not the list's
 };
 
@@ -342,7 +306,7 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     if (::fsync(file.fd()) != 0 || !file.commit())
         throw EWriteError();
     // The rename itself on disk; a failure here no longer loses anything.
-    const Descriptor synced(::openat(folder.at(), folder.self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const posix::Descriptor synced(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_RDONLY | O_DIRECTORY));
     if (synced.get() >= 0)
         ::fsync(synced.get());
 }
@@ -353,7 +317,7 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
 // not atomic: a failure midway leaves a part of the new list.
 void overwriteFile(const ListTarget &target, std::string_view bytes)
 {
-    Descriptor file(::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
         || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
@@ -376,16 +340,16 @@ void writeInto(const ListTarget &target, std::string_view bytes)
     // O_NONBLOCK: a FIFO without a reader fails at once, and is tried again
     // until one comes.
     const auto until = std::chrono::steady_clock::now() + FifoReaderWait;
-    int fd;
+    posix::Descriptor file;
     for (;;) {
-        fd = ::open(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0 || (errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until)
+        file.reset(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK));
+        if (file.get() >= 0 || errno != ENXIO || std::chrono::steady_clock::now() >= until)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const int fd = file.get();
     if (fd < 0)
         throw EFCreateError(target.path);
-    const Descriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
         throw EFCreateError(target.path);
@@ -399,7 +363,10 @@ void writeInto(const ListTarget &target, std::string_view bytes)
 
 void writeListFile(const ListTarget &target, std::string_view bytes)
 {
-    const PipeSignalBlock noPipeSignal;
+    // A reader that goes away must give a failure to report, not end the
+    // program: SIGPIPE is held back while the list is written and dropped
+    // afterwards.
+    const posix::SignalsHeld noPipeSignal(SIGPIPE, posix::SignalsHeld::Pending::discard);
     switch (target.kind) {
     case ListTargetKind::standardOutput:
     case ListTargetKind::openDescriptor:

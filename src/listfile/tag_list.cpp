@@ -1,6 +1,7 @@
 #include "listfile/tag_list.h"
 
 #include "browse/folder_path.h"
+#include "common/helper_threads.h"
 #include "listfile/reader_count.h"
 #include "tag/tag_file.h"
 
@@ -9,67 +10,56 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
+#include <optional>
 
 namespace talvino {
 
 namespace {
 
-// The state of one row: not read yet, read into its line, or failed with
-// an I/O code (any other failure is kept as an exception of its own).
-constexpr int Pending = 0;
-constexpr int Read = -1;
-constexpr int OtherFailure = -2;
+// What became of one row. How a row failed is kept apart (RowFailure): an
+// I/O code is any number the system gives, and never a state.
+enum class RowState : unsigned char { pending, read, failed };
+
+// The first failure in list order: the row, and its I/O code or, for any
+// other failure, the exception itself.
+struct RowFailure {
+    std::size_t row = std::numeric_limits<std::size_t>::max();
+    int code = 0;
+    std::exception_ptr other;
+};
 
 // The rows of one list, read by the calling thread and up to readers - 1
 // helpers. Rows are taken in list order; after a failure no row behind it
-// is started, but every row before it is read to its end.
+// is started, but every row before it is read to its end. A row that is
+// taken is always read to its end, so that waiting for it always ends.
 class RowReader {
 public:
     RowReader(const std::string &folder, const std::vector<std::string> &names)
         : folder_(folder)
         , names_(names)
-        , list_(ListText::withRows(names.size()))
-        , states_(std::make_unique<std::atomic<int>[]>(names.size()))
+        , list_(names.size())
+        , states_(std::make_unique<std::atomic<RowState>[]>(names.size()))
     {
     }
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
-    ~RowReader() { stopHelpers(); }
 
-    // Starts up to count helper threads. Starting a thread costs as much as
-    // reading a few dozen cached tails, so the first helper starts the others
-    // while the calling thread already reads; it stops at the first thread
-    // the system refuses (or has no memory for), and when none starts the
-    // calling thread reads alone. Nothing leaves a helper: what fails while
-    // reading a row is kept for that row.
+    // Starts up to count helpers, which read rows until none is left to
+    // take or they are asked to stop; with none, the calling thread reads
+    // alone.
     void startHelpers(std::size_t count)
     {
-        if (count == 0)
-            return;
-        try {
-            starter_ = std::thread([this, count]() {
-                std::vector<std::thread> helpers;
-                try {
-                    helpers.reserve(count - 1);
-                    while (helpers.size() + 1 < count && !finished())
-                        helpers.emplace_back([this]() {
-                            while (readNextRow()) {
-                            }
-                        });
-                } catch (const std::system_error &) {
-                } catch (const std::bad_alloc &) {
-                }
-                while (readNextRow()) {
-                }
-                for (std::thread &helper : helpers)
-                    helper.join();
-            });
-        } catch (const std::system_error &) {
-        } catch (const std::bad_alloc &) {
-        }
+        helpers_.emplace(count, [this](std::stop_token stop) {
+            while (!stop.stop_requested() && readNextRow()) {
+            }
+        });
+    }
+
+    // No helper is to take another row (none is left); returns at once.
+    void stopTaking()
+    {
+        if (helpers_)
+            helpers_->requestStop();
     }
 
     // Reads the row next in turn, when there is one before any failure.
@@ -78,45 +68,39 @@ public:
         const std::size_t row = next_.fetch_add(1, std::memory_order_relaxed);
         if (row >= names_.size() || row > firstFailure_.load(std::memory_order_acquire))
             return false;
-        int state = Read;
+        RowState state = RowState::read;
         try {
             list_.setLine(row, cutFields(readTagBlock(joinPath(folder_, names_[row]))));
         } catch (const EInOutError &e) {
-            state = e.code();
+            state = RowState::failed;
+            keepFailure(row, e.code(), nullptr);
         } catch (...) {
-            // Only the first failure in list order is ever thrown: keeping
-            // that one needs no memory, which may be what ran out.
-            state = OtherFailure;
-            const std::lock_guard lock(otherMutex_);
-            if (row < otherRow_) {
-                otherRow_ = row;
-                otherFailure_ = std::current_exception();
-            }
+            state = RowState::failed;
+            keepFailure(row, 0, std::current_exception());
         }
-        if (state != Read)
-            noteFailure(row);
         states_[row].store(state, std::memory_order_release);
         states_[row].notify_one();
         return true;
     }
 
-    // The state of row once it is read; waits for it when need be.
-    int stateOf(std::size_t row, bool wait) const
+    // The state of row; waits for it when wait is set and it is pending.
+    RowState stateOf(std::size_t row, bool wait) const
     {
-        int state = states_[row].load(std::memory_order_acquire);
-        if (state == Pending && wait) {
-            states_[row].wait(Pending, std::memory_order_acquire);
+        RowState state = states_[row].load(std::memory_order_acquire);
+        if (state == RowState::pending && wait) {
+            states_[row].wait(RowState::pending, std::memory_order_acquire);
             state = states_[row].load(std::memory_order_acquire);
         }
         return state;
     }
 
-    [[noreturn]] void throwFailure(std::size_t row, int state)
+    // Throws the failure of row, the first in list order.
+    [[noreturn]] void throwFailure(std::size_t row)
     {
         stopHelpers();
-        if (state == OtherFailure && row == otherRow_ && otherFailure_)
-            std::rethrow_exception(otherFailure_);
-        throw EListReadError(EInOutError(state), joinPath(folder_, names_[row]), row);
+        if (failure_.other)
+            std::rethrow_exception(failure_.other);
+        throw EListReadError(EInOutError(failure_.code), joinPath(folder_, names_[row]), row);
     }
 
     ListText takeList()
@@ -124,86 +108,72 @@ public:
         stopHelpers();
         return std::move(list_);
     }
-    const ListText &List() const { return list_; }
-
-    void stopHelpers()
-    {
-        noteFailure(0);
-        if (starter_.joinable())
-            starter_.join();
-    }
 
 private:
-    // No row is left to start.
-    bool finished() const
+    void stopHelpers()
     {
-        const std::size_t next = next_.load(std::memory_order_relaxed);
-        return next >= names_.size() || next > firstFailure_.load(std::memory_order_acquire);
+        if (helpers_)
+            helpers_->stop();
     }
 
-    void noteFailure(std::size_t row)
+    // Keeps the failure of row when it is the first in list order so far.
+    // Keeping it needs no memory, which may be what ran out.
+    void keepFailure(std::size_t row, int code, std::exception_ptr other)
     {
         std::size_t first = firstFailure_.load(std::memory_order_relaxed);
         while (row < first && !firstFailure_.compare_exchange_weak(first, row, std::memory_order_acq_rel)) {
         }
+        const std::lock_guard lock(failureMutex_);
+        if (row < failure_.row)
+            failure_ = {row, code, std::move(other)};
     }
 
     const std::string &folder_;
     const std::vector<std::string> &names_;
     ListText list_;
-    std::unique_ptr<std::atomic<int>[]> states_;
+    std::unique_ptr<std::atomic<RowState>[]> states_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
-    std::mutex otherMutex_;
-    std::size_t otherRow_ = std::numeric_limits<std::size_t>::max();
-    std::exception_ptr otherFailure_;
-    std::thread starter_;
+    std::mutex failureMutex_;
+    RowFailure failure_;
+    // Last, so that the helpers have ended before anything they use goes.
+    std::optional<HelperThreads> helpers_;
 };
 
 } // namespace
 
-ListText readTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
-                      const std::function<void(std::size_t)> &progress)
+ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
+                     const std::function<void(std::size_t)> &progress)
 {
-    return readTagList(readerCountFor(names.size()), folder, names, record, progress);
+    return readTagList(readerCountFor(names.size()), folder, names, progress);
 }
 
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
-                      TIdentDaten &record, const std::function<void(std::size_t)> &progress)
+                     const std::function<void(std::size_t)> &progress)
 {
     RowReader rows(folder, names);
     if (readers > 1)
         rows.startHelpers(readers - 1);
 
     // The calling thread reads too, and between its reads reports the rows
-    // done in list order; it waits only when nothing is left to start.
+    // done in list order; it waits only when nothing is left to take.
     bool more = true;
     for (std::size_t done = 0; done < names.size(); ++done) {
-        int state = rows.stateOf(done, false);
-        while (state == Pending && more) {
+        RowState state = rows.stateOf(done, false);
+        while (state == RowState::pending && more) {
             more = rows.readNextRow();
+            if (!more)
+                rows.stopTaking();
             state = rows.stateOf(done, !more);
         }
-        if (state == Pending)
+        if (state == RowState::pending)
             state = rows.stateOf(done, true);
-        if (state != Read) {
-            if (done > 0)
-                record = rows.List().fields(done - 1);
-            rows.throwFailure(done, state);
-        }
-        if (progress) {
-            try {
-                progress(done);
-            } catch (...) {
-                record = rows.List().fields(done);
-                throw;
-            }
-        }
+        if (state == RowState::failed)
+            rows.throwFailure(done);
+        if (progress)
+            progress(done);
     }
-    ListText list = rows.takeList();
-    if (!names.empty())
-        record = list.fields(names.size() - 1);
-    return list;
+    return rows.takeList();
 }
 
 } // namespace talvino

@@ -28,16 +28,14 @@ private:
 
 // Reads the tag of every file names[i] in folder into its line of the list
 // text, many files at once; progress(i) follows each file in list order, on
-// the calling thread. Afterwards record holds the last file's fields, as if
-// the files had been read one after another. The first file in list order
-// that cannot be read ends it with EListReadError, record then holds the
-// fields of the file before it, and nothing of the list is kept.
-ListText readTagList(const std::string &folder, const std::vector<std::string> &names, TIdentDaten &record,
-                      const std::function<void(std::size_t)> &progress = {});
+// the calling thread. The first file in list order that cannot be read ends
+// it with EListReadError, and nothing of the list is kept.
+ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
+                     const std::function<void(std::size_t)> &progress = {});
 
 // The same with at most readers files read at once (1: one after another on
 // the calling thread). Fewer run when the system cannot start more threads.
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
-                      TIdentDaten &record, const std::function<void(std::size_t)> &progress = {});
+                     const std::function<void(std::size_t)> &progress = {});
 
 } // namespace talvino

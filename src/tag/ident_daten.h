@@ -11,8 +11,6 @@ namespace talvino {
 template <std::size_t Capacity>
 class FixedString {
 public:
-    static constexpr std::size_t capacity = Capacity;
-
     std::string_view view() const { return {bytes_.data(), length_}; }
     std::size_t size() const { return length_; }
 

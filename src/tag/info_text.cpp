@@ -8,9 +8,9 @@ namespace talvino {
 std::string composeInfoText(const TIdentDaten &fields)
 {
     using namespace id3v1;
-    constexpr std::string_view labels[] = {"Titel: ", "Interpret: ", "Album: ", "Jahr: ", "Kommentar: "};
-    std::size_t size = TitelWidth + InterpretWidth + AlbumWidth + JahrWidth + KommentarWidth + std::size(labels);
-    for (const std::string_view label : labels)
+    constexpr std::string_view Labels[] = {"Titel: ", "Interpret: ", "Album: ", "Jahr: ", "Kommentar: "};
+    std::size_t size = TitelWidth + InterpretWidth + AlbumWidth + JahrWidth + KommentarWidth + std::size(Labels);
+    for (const std::string_view label : Labels)
         size += label.size();
     std::string text;
     text.reserve(size);
@@ -19,11 +19,11 @@ std::string composeInfoText(const TIdentDaten &fields)
         text += value;
         text += '\r';
     };
-    line(labels[0], fields.Titel.view());
-    line(labels[1], fields.Interpret.view());
-    line(labels[2], fields.Album.view());
-    line(labels[3], fields.Jahr.view());
-    line(labels[4], fields.Kommentar.view());
+    line(Labels[0], fields.Titel.view());
+    line(Labels[1], fields.Interpret.view());
+    line(Labels[2], fields.Album.view());
+    line(Labels[3], fields.Jahr.view());
+    line(Labels[4], fields.Kommentar.view());
     return text;
 }
 

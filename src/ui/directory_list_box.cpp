@@ -20,9 +20,9 @@ TDirectoryListBox::TDirectoryListBox(int rowHeight, QWidget *parent)
     setIconSize(QSize(rowHeight - 3, rowHeight - 3));
 }
 
-void TDirectoryListBox::showFolder(const std::string &directory, const std::vector<std::string> &subfolders)
+void TDirectoryListBox::showFolder(const std::string &folder, const std::vector<std::string> &subfolders)
 {
-    directory_ = directory;
+    directory_ = folder;
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);

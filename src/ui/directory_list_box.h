@@ -20,9 +20,9 @@ public:
     // The folder the rows show, as the system reported it.
     const std::string &directory() const { return directory_; }
 
-    // Rebuilds the rows: the chain down to directory, then its subfolders
-    // in the order given.
-    void showFolder(const std::string &directory, const std::vector<std::string> &subfolders);
+    // Rebuilds the rows: the chain down to folder, then its subfolders in
+    // the order given.
+    void showFolder(const std::string &folder, const std::vector<std::string> &subfolders);
 
 signals:
     void folderRequested(const QByteArray &path);

@@ -40,11 +40,11 @@ std::string TDriveComboBox::targetFolder(int index) const
 
 void TDriveComboBox::chooseRow(int index)
 {
-    // Choosing the drive already chosen does nothing, even one that failed.
+    // Choosing the volume already chosen does nothing, even one that failed.
     if (index == chosen_)
         return;
     chosen_ = index;
-    emit driveRequested(index);
+    emit volumeRequested(index);
 }
 
 } // namespace talvino

@@ -29,7 +29,7 @@ public:
 
 signals:
     // The user chose a volume other than the current one.
-    void driveRequested(int index);
+    void volumeRequested(int index);
 
 private:
     void chooseRow(int index);

@@ -41,12 +41,12 @@ static void initArtwork()
 namespace talvino {
 
 namespace {
-TIdentDaten currentIdent;
+TIdentDaten currentRecord;
 } // namespace
 
-const TIdentDaten &identDaten()
+const TIdentDaten &currentTag()
 {
-    return currentIdent;
+    return currentRecord;
 }
 
 TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFolder)
@@ -62,14 +62,15 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     // On a screen whose text is not 13 pixels high, everything scales with it.
-    scale_ = double(QFontMetrics(font).height()) / storedTextHeight;
+    scale_ = double(QFontMetrics(font).height()) / StoredTextHeight;
     // The window and its frame fit the screen it opens on: where the layout
     // is too large for it, all of it shrinks by one factor, the text too.
-    const QPoint storedPosition(136, 91);
-    QScreen *on = screenAt(storedPosition);
+    constexpr QPoint StoredPosition(136, 91);
+    QScreen *on = screenAt(StoredPosition);
     if (on) {
         const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
-        const double fitting = std::min(double(room.width()) / storedSize.width(), double(room.height()) / storedSize.height());
+        const double fitting =
+            std::min(double(room.width()) / StoredSize.width(), double(room.height()) / StoredSize.height());
         if (fitting > 0 && fitting < scale_) {
             font.setPointSizeF(font.pointSizeF() * fitting / scale_);
             scale_ = fitting;
@@ -80,8 +81,8 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     createControls();
     createConnections();
     createTabOrder();
-    move(storedPosition);
-    setFixedSize(scaled(0, 0, storedSize.width(), storedSize.height()).size());
+    move(StoredPosition);
+    setFixedSize(scaled(0, 0, StoredSize.width(), StoredSize.height()).size());
     keepOnScreen(this, on);
     showStartFolder(startFolder);
 }
@@ -140,7 +141,7 @@ void TFrmIdent::createControls()
 
 void TFrmIdent::createConnections()
 {
-    connect(LstLaufwerk, &TDriveComboBox::driveRequested, this, handler(this, &TFrmIdent::openChosenDrive));
+    connect(LstLaufwerk, &TDriveComboBox::volumeRequested, this, handler(this, &TFrmIdent::openChosenVolume));
     connect(LstPfad, &TDirectoryListBox::folderRequested, this, handler(this, &TFrmIdent::openRequestedFolder));
     connect(LstDatei, &TFileListBox::tagRequested, this, handler(this, &TFrmIdent::LstDateiDblClick));
     connect(BtnErzeugen, &QPushButton::clicked, this, handler(this, &TFrmIdent::BtnErzeugenClick));
@@ -154,8 +155,9 @@ void TFrmIdent::createConnections()
 
 void TFrmIdent::createTabOrder()
 {
-    // Stored order: drive box, folder list, file list, the list button, help,
-    // the progress bar (which takes no focus), info.
+    // The tab order the stored layout gives: drive box, folder list, file
+    // list, the list button, help, the progress bar (which takes no focus),
+    // info.
     QWidget::setTabOrder(LstLaufwerk, LstPfad);
     QWidget::setTabOrder(LstPfad, LstDatei);
     QWidget::setTabOrder(LstDatei, BtnErzeugen);
@@ -199,27 +201,27 @@ void TFrmIdent::openFolder(const std::string &folder)
         throw Exception("Zeile kann nicht eingefügt werden");
     }
     // The same folder under another name: nothing changes.
-    if (snapshot.directory != LstPfad->directory())
+    if (snapshot.folder != LstPfad->directory())
         showFolder(std::move(snapshot));
 }
 
 void TFrmIdent::showFolder(FolderSnapshot snapshot)
 {
     // All three lists show the one snapshot the working directory now is.
-    LstPfad->showFolder(snapshot.directory, snapshot.subfolders);
-    LstLaufwerk->showFolder(snapshot.directory);
-    LstDatei->showFiles(snapshot.directory, std::move(snapshot.mp3Files));
+    LstPfad->showFolder(snapshot.folder, snapshot.subfolders);
+    LstLaufwerk->showFolder(snapshot.folder);
+    LstDatei->showFiles(snapshot.folder, std::move(snapshot.mp3Files));
 }
 
 void TFrmIdent::GetIdent(const std::string &path)
 {
-    talvino::GetIdent(path, currentIdent);
+    talvino::GetIdent(path, currentRecord);
 }
 
 void TFrmIdent::LstDateiDblClick()
 {
     GetIdent(LstDatei->selectedPath());
-    showInformation(this, boxTextFromBytes(composeInfoText(currentIdent)));
+    showInformation(this, boxTextFromBytes(composeInfoText(currentRecord)));
 }
 
 void TFrmIdent::BtnErzeugenClick()
@@ -246,7 +248,7 @@ void TFrmIdent::exportTo(const std::string &target)
     // is selected, so that the user finds it once the error box is closed.
     ListText list;
     try {
-        list = readTagList(folder, names, currentIdent, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+        list = readTagList(folder, names, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());
         LstDatei->setFocus();
@@ -265,7 +267,7 @@ void TFrmIdent::BtnInfoClick()
     showInformation(this, aboutText());
 }
 
-void TFrmIdent::openChosenDrive(int index)
+void TFrmIdent::openChosenVolume(int index)
 {
     openFolder(LstLaufwerk->targetFolder(index));
 }

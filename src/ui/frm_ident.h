@@ -21,7 +21,7 @@ class TProgressBar;
 class TSaveDialog;
 
 // The current tag: the fields of the most recent successful GetIdent.
-const TIdentDaten &identDaten();
+const TIdentDaten &currentTag();
 
 // The main window: drive box, folder list and file list for browsing,
 // a progress bar and the three buttons.
@@ -43,17 +43,19 @@ public:
     void BtnHilfeClick();
     void BtnInfoClick();
     // Bound to the drive box and the folder list: open what was chosen.
-    void openChosenDrive(int index);
+    void openChosenVolume(int index);
     void openRequestedFolder(const QByteArray &path);
 
     // The export once a target is chosen: read every listed file, then
     // write the list. Public so that it can be measured without a dialog.
     void exportTo(const std::string &target);
 
-    // The window's layout is stored for a text height of 13 pixels, its
-    // inside 169 by 401 pixels.
-    static constexpr int storedTextHeight = 13;
-    static constexpr QSize storedSize{169, 401};
+    // The stored layout is the window's form as it was designed: every
+    // control's position and size in pixels for a text height of 13 pixels,
+    // the window's inside 169 by 401 pixels, its place on the screen
+    // (136, 91). The window scales it to the text height of the screen.
+    static constexpr int StoredTextHeight = 13;
+    static constexpr QSize StoredSize{169, 401};
 
 private:
     void createControls();

@@ -16,16 +16,16 @@ int main(int argc, char **argv)
     // display: they work on a console without one.
     const talvino::WindowArguments arguments = talvino::readWindowArguments(talvino::commandLineWords(argc, argv));
     switch (arguments.action) {
-    case talvino::WindowArguments::Action::Help:
+    case talvino::WindowArguments::Action::help:
         std::fputs(talvino::windowHelpText(), stdout);
         return EXIT_SUCCESS;
-    case talvino::WindowArguments::Action::Version:
+    case talvino::WindowArguments::Action::version:
         std::fputs(talvino::windowVersionText(), stdout);
         return EXIT_SUCCESS;
-    case talvino::WindowArguments::Action::Usage:
+    case talvino::WindowArguments::Action::usage:
         std::fprintf(stderr, "talvino: %s\n%s", arguments.problem.c_str(), talvino::windowUsageText());
         return 2;
-    case talvino::WindowArguments::Action::Open:
+    case talvino::WindowArguments::Action::open:
         break;
     }
 
@@ -37,9 +37,9 @@ int main(int argc, char **argv)
     // Qt's own dialogs and menus speak German, as the window does.
     talvino::installGermanTranslation(application);
 
-    std::unique_ptr<talvino::TFrmIdent> FrmIdent;
+    std::unique_ptr<talvino::TFrmIdent> mainWindow;
     try {
-        FrmIdent = std::make_unique<talvino::TFrmIdent>(nullptr, arguments.folder);
+        mainWindow = std::make_unique<talvino::TFrmIdent>(nullptr, arguments.folder);
     } catch (const std::exception &e) {
         // The window cannot be built (no folder can be entered, no memory):
         // say why where it can be seen, then end.
@@ -47,9 +47,9 @@ int main(int argc, char **argv)
         application.handleException(std::current_exception());
         return 1;
     }
-    application.setMainForm(FrmIdent.get());
-    FrmIdent->show();
+    application.setMainForm(mainWindow.get());
+    mainWindow->show();
     // Take the keyboard at once, also where no window manager hands it over.
-    FrmIdent->activateWindow();
+    mainWindow->activateWindow();
     return application.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "common/error_text.h"
 #include "common/exception.h"
+#include "common/path.h"
 #include "listfile/list_errors.h"
 #include "ui/shown_path.h"
 #include "ui/message_boxes.h"
@@ -124,7 +125,7 @@ void CsvFileDialog::accept()
     }
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
-    if (!isFolder(folderPart(path))) {
+    if (!isFolder(folderOf(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
                                  .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
@@ -188,8 +189,8 @@ std::optional<std::string> TSaveDialog::run()
     // starts in the home folder instead, the remembered name kept. The
     // folder is given at once: the view starts reading when it is made.
     const QString remembered = shownPath(lastFile_);
-    const std::string start = lastFile_.empty() ? std::string(".") : folderPart(lastFile_);
-    const bool large = holdsMoreEntriesThan(start, maxStartFolderEntries);
+    const std::string start = folderOf(lastFile_);
+    const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
     CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
     if (!large && !lastFile_.empty())
         dialog.selectFile(remembered);

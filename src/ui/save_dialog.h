@@ -62,7 +62,7 @@ public:
 
     // Folders with more entries than this are not where the dialog starts:
     // its file view would read every one of them.
-    static constexpr std::size_t maxStartFolderEntries = 10000;
+    static constexpr std::size_t MaxStartFolderEntries = 10000;
 
 private:
     QWidget *owner_;

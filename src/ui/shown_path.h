@@ -29,10 +29,6 @@ struct AmbiguousName {
 // name stands for more than one entry, that name: it is never guessed.
 std::variant<std::string, AmbiguousName> pathBytes(const QString &shown);
 
-// The folder part of path, up to and with its last separator; empty when
-// it has none.
-std::string folderPart(const std::string &path);
-
 bool isFolder(const std::string &path);
 bool pathExists(const std::string &path);
 

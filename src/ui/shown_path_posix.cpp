@@ -1,19 +1,18 @@
 #include "ui/shown_path.h"
 
+#include "common/descriptor_posix.h"
+
 #include <QFile>
 #include <QStringList>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <optional>
 
 namespace talvino {
 
 namespace {
-
-using Directory = std::unique_ptr<DIR, int (*)(DIR *)>;
 
 // The entry of folder shown as name: its exact bytes where exactly one
 // entry is shown so (on the way, where the entry must be a folder, one
@@ -26,7 +25,7 @@ std::optional<std::string> entryBytes(const std::string &folder, const QString &
     // then each text is the decoding of one name alone: the typed one.
     if (!name.contains(QChar::ReplacementCharacter))
         return encoded.toStdString();
-    Directory dir(::opendir(folder.empty() ? "/" : folder.c_str()), ::closedir);
+    const posix::FolderStream dir(::opendir(folder.empty() ? "/" : folder.c_str()));
     if (!dir)
         return encoded.toStdString();
     std::optional<std::string> found;
@@ -65,12 +64,6 @@ std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
     return bytes.empty() ? std::string("/") : bytes;
 }
 
-std::string folderPart(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool isFolder(const std::string &path)
 {
     struct stat st {};
@@ -85,7 +78,7 @@ bool pathExists(const std::string &path)
 
 bool holdsMoreEntriesThan(const std::string &folder, std::size_t limit)
 {
-    Directory dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    const posix::FolderStream dir(::opendir(folder.empty() ? "." : folder.c_str()));
     if (!dir)
         return false;
     std::size_t count = 0;

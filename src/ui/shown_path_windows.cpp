@@ -20,12 +20,6 @@ std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
     return QDir::toNativeSeparators(shown).toUtf8().toStdString();
 }
 
-std::string folderPart(const std::string &path)
-{
-    const auto separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
 bool isFolder(const std::string &path)
 {
     return QFileInfo(path.empty() ? QStringLiteral(".") : shownPath(path)).isDir();

@@ -2,10 +2,10 @@
 
 #include "common/error_text.h"
 #include "common/exception.h"
+#include "common/path.h"
 #include "listfile/tag_list.h"
 #include "ui/file_list_model.h"
 #include "ui/message_boxes.h"
-#include "ui/shown_path.h"
 
 #include <QSettings>
 #include <QWidget>
@@ -36,8 +36,7 @@ void Application::handleException(std::exception_ptr failure, const QString &sub
     } catch (const EListReadError &e) {
         // Among thousands of rows the user must learn which file it was: its
         // name as the file list shows it.
-        const std::string &path = e.path();
-        showException(e.what(), FileListModel::shownName(path.substr(folderPart(path).size())));
+        showException(e.what(), FileListModel::shownName(std::string(lastName(e.path()))));
     } catch (const std::exception &e) {
         showException(e.what(), subject);
     } catch (...) {

@@ -10,13 +10,13 @@ namespace {
 
 // The options Qt's application object takes from the command line (with
 // one dash or two), by whether a value follows as the next word.
-constexpr std::string_view qtOptionsWithValue[] = {
+constexpr std::string_view QtOptionsWithValue[] = {
     "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry",
     "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-session", "-style", "-stylesheet",
     "-qmljsdebugger", "-display", "-name", "-visual"};
-constexpr std::string_view qtOptionsAlone[] = {"-reverse", "-testability", "-widgetcount", "-qdevel",
+constexpr std::string_view QtOptionsAlone[] = {"-reverse", "-testability", "-widgetcount", "-qdevel",
                                                "-qdebug", "-nograb", "-dograb"};
-constexpr std::string_view qtOptionsJoined[] = {"-style=", "-stylesheet=", "-qmljsdebugger="};
+constexpr std::string_view QtOptionsJoined[] = {"-style=", "-stylesheet=", "-qmljsdebugger="};
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::string_view (&options)[N])
@@ -51,23 +51,23 @@ WindowArguments readWindowArguments(const std::vector<std::string> &words)
         } else {
             const std::string_view option = word.starts_with("--") ? word.substr(1) : word;
             bool joined = false;
-            for (std::string_view prefix : qtOptionsJoined)
+            for (std::string_view prefix : QtOptionsJoined)
                 joined = joined || option.starts_with(prefix);
-            if (isOneOf(option, qtOptionsWithValue)) {
+            if (isOneOf(option, QtOptionsWithValue)) {
                 ++i;
-            } else if (!joined && !isOneOf(option, qtOptionsAlone)) {
-                result.action = WindowArguments::Action::Usage;
+            } else if (!joined && !isOneOf(option, QtOptionsAlone)) {
+                result.action = WindowArguments::Action::usage;
                 result.problem = "unbekannte Option '" + std::string(word) + "'";
                 return result;
             }
         }
     }
     if (help) {
-        result.action = WindowArguments::Action::Help;
+        result.action = WindowArguments::Action::help;
     } else if (version) {
-        result.action = WindowArguments::Action::Version;
+        result.action = WindowArguments::Action::version;
     } else if (folders.size() > 1) {
-        result.action = WindowArguments::Action::Usage;
+        result.action = WindowArguments::Action::usage;
         result.problem = "nur ein ORDNER ist erlaubt";
     } else if (!folders.empty()) {
         result.folder = folders.front();

@@ -10,12 +10,12 @@ namespace talvino {
 // talvino --help, talvino --version. Read before any window system is
 // touched, so that help, version and wrong usage need no display.
 struct WindowArguments {
-    enum class Action { Open, Help, Version, Usage };
-    Action action = Action::Open;
-    // Open: the folder to start in, exactly the bytes given; none given,
+    enum class Action { open, help, version, usage };
+    Action action = Action::open;
+    // open: the folder to start in, exactly the bytes given; none given,
     // the window starts in the working directory.
     std::optional<std::string> folder;
-    // Usage: what is wrong, in German.
+    // usage: what is wrong, in German.
     std::string problem;
 };
 

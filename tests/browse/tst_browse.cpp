@@ -217,8 +217,8 @@ void TestBrowse::enterFolderReadsAllAndChangesLast()
     const talvino::FolderSnapshot snapshot = talvino::enterFolder(QFile::encodeName(dir.path()).toStdString(), order);
     const std::string inside = talvino::currentDirectory();
     QVERIFY(::chdir(before.c_str()) == 0);
-    QCOMPARE(snapshot.directory, inside);
-    QCOMPARE(QString::fromStdString(snapshot.directory), QDir(dir.path()).canonicalPath());
+    QCOMPARE(snapshot.folder, inside);
+    QCOMPARE(QString::fromStdString(snapshot.folder), QDir(dir.path()).canonicalPath());
     QCOMPARE(toList(snapshot.subfolders), QByteArrayList({"apfel", "Zebra"}));
     QCOMPARE(toList(snapshot.mp3Files), QByteArrayList({"A.MP3", "b.mp3"}));
 }

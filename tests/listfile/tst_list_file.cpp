@@ -4,7 +4,6 @@
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
-#include "tag/tag_block.h"
 
 #include "fixtures.h"
 #include "private_mount.h"
@@ -43,8 +42,7 @@ QByteArray listOf(const QString &folder)
     const std::string path = QFile::encodeName(folder).toStdString();
     std::vector<std::string> names = talvino::listMp3Files(path);
     talvino::NameOrder().sort(names);
-    talvino::TIdentDaten record;
-    return QByteArray::fromStdString(talvino::readTagList(path, names, record).bytes());
+    return QByteArray::fromStdString(talvino::readTagList(path, names).bytes());
 }
 
 QStringList entriesOf(const QString &folder)
@@ -58,7 +56,8 @@ template <class Failure>
 QString failureOf(const QString &target, const QByteArray &bytes)
 {
     try {
-        talvino::writeListFile(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        talvino::writeListFile(talvino::checkListTarget(QFile::encodeName(target).toStdString()),
+                               std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const Failure &e) {
         return QString::fromUtf8(e.what());
     }
@@ -112,14 +111,6 @@ Tag tagOf(int i)
 {
     return {"Titel " + QByteArray::number(i), "Interpret", "Album " + QByteArray::number(i % 7),
             QByteArray::number(1900 + i % 100), "Nr\0" + QByteArray::number(i), i % 2 ? ' ' : '\0'};
-}
-
-talvino::TIdentDaten fieldsOf(const Tag &tag)
-{
-    const QByteArray block = tag.block();
-    talvino::TagBlock bytes;
-    std::copy(block.begin(), block.end(), bytes.begin());
-    return talvino::cutFields(bytes);
 }
 
 // count numbered files in folder, of which those in failing are 100 bytes
@@ -194,9 +185,8 @@ void TestListFile::listBytes()
 void TestListFile::rootFolderPaths()
 {
     // The folder "/" joins without a second "/": /tmp is read as "/" + "tmp".
-    talvino::TIdentDaten record;
     try {
-        talvino::readTagList("/", {"nicht-da.mp3"}, record);
+        talvino::readTagList("/", {"nicht-da.mp3"});
         QFAIL("a missing file must fail");
     } catch (const talvino::EListReadError &e) {
         QCOMPARE(QByteArray::fromStdString(e.path()), QByteArray("/nicht-da.mp3"));
@@ -212,10 +202,9 @@ void TestListFile::unreadableFileEndsTheList()
     QVERIFY(fixtures::writeMp3(dir.filePath("a.mp3"), tag));
     QVERIFY(fixtures::writeFile(dir.filePath("b.mp3"), QByteArray(127, 'x')));
     QVERIFY(fixtures::writeMp3(dir.filePath("c.mp3"), tag));
-    talvino::TIdentDaten record;
     std::vector<std::size_t> progress;
     try {
-        talvino::readTagList(QFile::encodeName(dir.path()).toStdString(), {"a.mp3", "b.mp3", "c.mp3"}, record,
+        talvino::readTagList(QFile::encodeName(dir.path()).toStdString(), {"a.mp3", "b.mp3", "c.mp3"},
                              [&progress](std::size_t i) { progress.push_back(i); });
         QFAIL("the short file must end the list");
     } catch (const talvino::EListReadError &e) {
@@ -249,7 +238,6 @@ void TestListFile::manyFilesKeepOrder()
     for (int i = 0; i < files; ++i)
         expected += tagOf(i).line() + "\r\n";
 
-    talvino::TIdentDaten record;
     std::vector<std::size_t> progress;
     // Progress is only ever reported on the calling thread, the one that may
     // touch the window.
@@ -260,15 +248,15 @@ void TestListFile::manyFilesKeepOrder()
         onCallingThread &= std::this_thread::get_id() == caller;
     };
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
-    const talvino::ListText list = readers == 0 ? talvino::readTagList(folder, names, record, followHere)
-                                                 : talvino::readTagList(std::size_t(readers), folder, names, record, followHere);
+    const talvino::ListText list = readers == 0
+        ? talvino::readTagList(folder, names, followHere)
+        : talvino::readTagList(std::size_t(readers), folder, names, followHere);
     QCOMPARE(QByteArray::fromStdString(list.bytes()), expected);
     std::vector<std::size_t> inOrder{};
     inOrder.resize(std::size_t(files));
     std::iota(inOrder.begin(), inOrder.end(), 0);
     QCOMPARE(progress, inOrder);
     QVERIFY(onCallingThread);
-    QVERIFY(record == fieldsOf(tagOf(files - 1)));
 }
 
 void TestListFile::firstFailureInListOrderWins_data()
@@ -299,12 +287,9 @@ void TestListFile::firstFailureInListOrderWins()
     QCOMPARE(names.size(), std::size_t(500));
     const int first = failing.first();
 
-    // The record holds the fields of the last file read before the failure.
-    const Tag before{"Vorher", "", "", "", "", ' '};
-    talvino::TIdentDaten record = fieldsOf(before);
     std::vector<std::size_t> progress;
     try {
-        talvino::readTagList(std::size_t(readers), QFile::encodeName(dir.path()).toStdString(), names, record,
+        talvino::readTagList(std::size_t(readers), QFile::encodeName(dir.path()).toStdString(), names,
                              [&progress](std::size_t i) { progress.push_back(i); });
         QFAIL("a short file must end the list");
     } catch (const talvino::EListReadError &e) {
@@ -313,7 +298,6 @@ void TestListFile::firstFailureInListOrderWins()
         QCOMPARE(e.row(), std::size_t(first));
     }
     QCOMPARE(progress.size(), std::size_t(first));
-    QVERIFY(record == fieldsOf(first == 0 ? before : tagOf(first - 1)));
 }
 
 void TestListFile::writesWholeFileAndReplaces()
@@ -322,7 +306,8 @@ void TestListFile::writesWholeFileAndReplaces()
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("liste.csv");
     QVERIFY(fixtures::writeFile(target, QByteArray(5000, 'o')));
-    talvino::writeListFile(QFile::encodeName(target).toStdString(), std::string_view(header.constData(), std::size_t(header.size())));
+    talvino::writeListFile(talvino::checkListTarget(QFile::encodeName(target).toStdString()),
+                           std::string_view(header.constData(), std::size_t(header.size())));
     QCOMPARE(fixtures::readFile(target), header);
     QCOMPARE(entriesOf(dir.path()), QStringList{"liste.csv"});
 }
@@ -509,7 +494,7 @@ void TestListFile::signalDuringWriteLeavesNoTemporaryFile()
             if (!unnamed && !forbidUnnamedFiles())
                 ::_exit(77);
             try {
-                talvino::writeListFile(QFile::encodeName(target).toStdString(), list);
+                talvino::writeListFile(talvino::checkListTarget(QFile::encodeName(target).toStdString()), list);
             } catch (...) {
                 ::_exit(2);
             }

@@ -664,7 +664,7 @@ void TestExport::dialogStartsOutsideAHugeFolder()
     // files; such a folder is not where it starts, the list still goes
     // where the user says.
     const QByteArray root = QFile::encodeName(music_) + "/datei ";
-    for (int i = 0; i <= int(talvino::TSaveDialog::maxStartFolderEntries); ++i)
+    for (int i = 0; i <= int(talvino::TSaveDialog::MaxStartFolderEntries); ++i)
         QVERIFY(fixtures::writeFile(root + QByteArray::number(i), QByteArray()));
     openForm();
     const QString target = dir_->filePath("liste.csv");

@@ -335,13 +335,13 @@ void TestFrmIdent::windowArguments_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("folder");
     using Action = talvino::WindowArguments::Action;
-    QTest::newRow("none") << QStringList{} << int(Action::Open) << QString();
+    QTest::newRow("none") << QStringList{} << int(Action::open) << QString();
     QTest::newRow("Qt's options passed over") << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"}
-                                               << int(Action::Open) << "Musik";
-    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::Open) << "-h";
-    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::Help) << QString();
-    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::Usage) << QString();
-    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::Usage) << QString();
+                                               << int(Action::open) << "Musik";
+    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::open) << "-h";
+    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::help) << QString();
+    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::usage) << QString();
+    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::usage) << QString();
 }
 
 void TestFrmIdent::windowArguments()
@@ -587,7 +587,7 @@ void TestFrmIdent::shortFileShowsError()
     const SeenBox error = closeBoxOpenedBy([&]() { doubleClickRow(files, shortRow); });
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
     QCOMPARE(error.text, QStringLiteral("I/O-Fehler 131."));
-    QVERIFY2(talvino::identDaten().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
+    QVERIFY2(talvino::currentTag().Titel.view().starts_with("Lied & Text"), "the failed read keeps the previous tag");
 }
 
 void TestFrmIdent::helpAndAbout_data()

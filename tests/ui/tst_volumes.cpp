@@ -1,5 +1,6 @@
 #include "ui/drive_combo_box.h"
 #include "ui/volumes.h"
+#include "ui/volumes_posix.h"
 
 #include <QApplication>
 #include <QSysInfo>
@@ -77,7 +78,7 @@ void TestVolumes::everyDiskHasAName()
     QFETCH(qint64, bytes);
     QFETCH(QString, name);
     QVERIFY(!name.isEmpty());
-    QCOMPARE(talvino::volumeName(path.toStdString(), label, bytes), name);
+    QCOMPARE(talvino::posix::volumeName(path.toStdString(), label, bytes), name);
 }
 
 void TestVolumes::volumesToChoose_data()
@@ -121,7 +122,7 @@ void TestVolumes::volumesToChoose()
     QFETCH(QByteArray, type);
     QFETCH(QByteArray, device);
     QFETCH(bool, chosen);
-    QCOMPARE(talvino::isVolumeToChoose(path.toStdString(), type.toStdString(), device.toStdString()), chosen);
+    QCOMPARE(talvino::posix::isVolumeToChoose(path.toStdString(), type.toStdString(), device.toStdString()), chosen);
 }
 
 QTEST_MAIN(TestVolumes)

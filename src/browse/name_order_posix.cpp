@@ -1,9 +1,12 @@
 #include "browse/name_order.h"
 
+#include "common/helper_threads.h"
+
 #include <unicode/ucol.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +14,12 @@
 #include <new>
 #include <numeric>
 #include <string_view>
-#include <system_error>
 #include <thread>
+
+// ICU's collation for the user's locale (LC_ALL, LC_COLLATE, LANG), German
+// where the locale is C or POSIX; ties are broken by the bytes of the name.
+// Names that are not well-formed UTF-8 collate as if each bad byte were one
+// U+FFFD.
 
 namespace talvino {
 
@@ -213,8 +220,8 @@ void NameOrder::sort(std::vector<std::string> &names) const
         return;
     // Keys are built once per name, on every core for a large folder;
     // comparing two keys is then a plain byte comparison.
-    constexpr std::size_t namesPerThread = 8192;
-    const std::size_t threads = std::clamp<std::size_t>(names.size() / namesPerThread, 1,
+    constexpr std::size_t NamesPerThread = 8192;
+    const std::size_t threads = std::clamp<std::size_t>(names.size() / NamesPerThread, 1,
                                                         std::max(1u, std::thread::hardware_concurrency()));
     std::vector<KeyBlock> blocks(threads);
     std::vector<std::size_t> bounds(threads + 1);
@@ -223,40 +230,24 @@ void NameOrder::sort(std::vector<std::string> &names) const
 
     std::vector<const char *> keys(names.size(), "");
     if (collator_) {
-        // Blocks whose thread could not be started are built here instead:
-        // where the system allows no more threads, one is enough. A worker
-        // that fails (short of memory, say) hands its failure to this thread,
-        // which throws it once every worker has ended.
+        // Blocks are taken in turn by this thread and its helpers; where the
+        // system allows no more threads, this one builds them all. A block
+        // that fails (short of memory, say) keeps its failure, which is
+        // thrown once every helper has ended.
         std::vector<std::exception_ptr> failures(threads);
-        std::vector<std::thread> workers;
-        workers.reserve(threads);
-        std::size_t started = 1;
-        {
-            // Joins the workers on every way out of this block.
-            struct Joiner {
-                std::vector<std::thread> &workers;
-                ~Joiner()
-                {
-                    for (std::thread &worker : workers)
-                        worker.join();
+        std::atomic<std::size_t> nextBlock{0};
+        const auto buildBlocks = [&]() {
+            for (std::size_t t; (t = nextBlock.fetch_add(1, std::memory_order_relaxed)) < threads;) {
+                try {
+                    buildKeys(collator_->collator, names, bounds[t], bounds[t + 1], blocks[t]);
+                } catch (...) {
+                    failures[t] = std::current_exception();
                 }
-            } joiner{workers};
-            try {
-                for (; started < threads; ++started)
-                    workers.emplace_back([&, started]() {
-                        try {
-                            buildKeys(collator_->collator, names, bounds[started], bounds[started + 1], blocks[started]);
-                        } catch (...) {
-                            failures[started] = std::current_exception();
-                        }
-                    });
-            } catch (const std::system_error &) {
-            } catch (const std::bad_alloc &) {
-                // No memory for one more thread: this one builds the rest.
             }
-            buildKeys(collator_->collator, names, bounds[0], bounds[1], blocks[0]);
-            for (std::size_t t = started; t < threads; ++t)
-                buildKeys(collator_->collator, names, bounds[t], bounds[t + 1], blocks[t]);
+        };
+        {
+            const HelperThreads helpers(threads - 1, [&](std::stop_token) { buildBlocks(); });
+            buildBlocks();
         }
         for (const std::exception_ptr &failure : failures)
             if (failure)

@@ -1,5 +1,7 @@
 #include "ui/volumes.h"
 
+#include "ui/volumes_posix.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -14,9 +16,9 @@ namespace {
 
 bool isNetworkFileSystem(const QByteArray &type)
 {
-    static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs",
+    static const QByteArrayList NetworkTypes{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs",
                                         "ncpfs", "9p", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
-    return network.contains(type);
+    return NetworkTypes.contains(type);
 }
 
 // Asks the kernel, not the medium: /sys/class/block/<device>/removable, or
@@ -47,29 +49,42 @@ bool isAtOrBelow(std::string_view path, std::string_view folder)
     return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
 }
 
+// The row for one volume: the mount path, then for a network file system
+// its share, for removable media nothing, else its name in brackets.
+QString volumeRowText(const QStorageInfo &volume)
+{
+    const QString path = volume.rootPath();
+    if (isNetworkFileSystem(volume.fileSystemType()))
+        return path + u' ' + QString::fromUtf8(volume.device());
+    if (isRemovable(volume.device()))
+        return path;
+    const QString name = posix::volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal());
+    return path + QStringLiteral(" [") + name + u']';
+}
+
 } // namespace
 
-bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
+bool posix::isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType, std::string_view device)
 {
     if (rootPath == "/")
         return true;
     // Where desktops mount media, even under /run.
-    static constexpr std::string_view mediaFolders[] = {"/run/media", "/media", "/mnt", "/home"};
-    static constexpr std::string_view systemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev", "/snap",
+    static constexpr std::string_view MediaFolders[] = {"/run/media", "/media", "/mnt", "/home"};
+    static constexpr std::string_view SystemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev", "/snap",
                                                          "/var", "/usr", "/tmp", "/etc"};
     bool inMedia = false;
-    for (std::string_view folder : mediaFolders)
+    for (std::string_view folder : MediaFolders)
         inMedia = inMedia || isAtOrBelow(rootPath, folder);
     if (!inMedia) {
-        for (std::string_view folder : systemFolders)
+        for (std::string_view folder : SystemFolders)
             if (isAtOrBelow(rootPath, folder))
                 return false;
     }
     // Images and memory are not volumes a person keeps music on.
-    static constexpr std::string_view systemTypes[] = {"squashfs", "tmpfs", "ramfs", "devtmpfs", "overlay",
+    static constexpr std::string_view SystemTypes[] = {"squashfs", "tmpfs", "ramfs", "devtmpfs", "overlay",
                                                        "autofs", "efivarfs", "fuse.portal", "fuse.gvfsd-fuse",
                                                        "fuse.lxcfs", "fuse.snapfuse", "nsfs", "binfmt_misc"};
-    for (std::string_view type : systemTypes)
+    for (std::string_view type : SystemTypes)
         if (fileSystemType == type)
             return false;
     if (isNetworkFileSystem(fileSystemType))
@@ -78,17 +93,7 @@ bool isVolumeToChoose(std::string_view rootPath, std::string_view fileSystemType
     return device.starts_with("/dev/") || inMedia;
 }
 
-QString volumeRowText(const QStorageInfo &volume)
-{
-    const QString path = volume.rootPath();
-    if (isNetworkFileSystem(volume.fileSystemType()))
-        return path + u' ' + QString::fromUtf8(volume.device());
-    if (isRemovable(volume.device()))
-        return path;
-    return path + QStringLiteral(" [") + volumeName(QFile::encodeName(path).toStdString(), volume.name(), volume.bytesTotal()) + u']';
-}
-
-QString volumeName(std::string_view rootPath, const QString &label, qint64 bytesTotal)
+QString posix::volumeName(std::string_view rootPath, const QString &label, qint64 bytesTotal)
 {
     if (!label.isEmpty())
         return label;
@@ -101,6 +106,8 @@ QString volumeName(std::string_view rootPath, const QString &label, qint64 bytes
         + QStringLiteral(" Datenträger");
 }
 
+// The volumes to choose that are valid, ready and larger than 0 bytes: "/"
+// first (also where it is no mount of its own), then the rest by path.
 std::vector<Volume> mountedVolumes()
 {
     std::vector<Volume> volumes;
@@ -108,7 +115,8 @@ std::vector<Volume> mountedVolumes()
         if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0)
             continue;
         const QByteArray rootPath = QFile::encodeName(volume.rootPath());
-        if (!isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(), volume.device().toStdString()))
+        if (!posix::isVolumeToChoose(rootPath.toStdString(), volume.fileSystemType().toStdString(),
+                                     volume.device().toStdString()))
             continue;
         volumes.push_back({rootPath.toStdString(), volumeRowText(volume)});
     }
@@ -131,14 +139,14 @@ std::vector<Volume> mountedVolumes()
     return volumes;
 }
 
+// The longest mount path that is a path prefix of folder.
 int volumeIndexOf(const std::vector<Volume> &volumes, std::string_view folder)
 {
     int best = -1;
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         const std::string &root = volumes[i].rootPath;
-        const bool holds = root == "/" || folder == root
-            || (folder.size() > root.size() && folder.substr(0, root.size()) == root && folder[root.size()] == '/');
+        const bool holds = root == "/" || isAtOrBelow(folder, root);
         if (holds && (best < 0 || root.size() > bestLength)) {
             best = int(i);
             bestLength = root.size();
