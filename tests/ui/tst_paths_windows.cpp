@@ -3,6 +3,7 @@
 // Core only, so they are built from their sources and tested also where Qt
 // has no Widgets.
 
+#include "common/path.h"
 #include "ui/shown_path.h"
 #include "ui/volumes.h"
 
@@ -80,7 +81,8 @@ void TestPathsWindows::folderPart()
 {
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, folder);
-    QCOMPARE(QByteArray::fromStdString(talvino::folderPart(path.toStdString())), folder);
+    const std::string given = path.toStdString();
+    QCOMPARE(QByteArray::fromStdString(std::string(talvino::folderPart(given))), folder);
 }
 
 QTEST_GUILESS_MAIN(TestPathsWindows)
