@@ -24,25 +24,25 @@ std::string currentDirectory()
     return windows::toUtf8(windows::withoutFinalSeparator(std::move(current)));
 }
 
-std::vector<FolderStep> folderChain(const std::string &directory)
+std::vector<FolderStep> folderChain(const std::string &folder)
 {
     // The root is "C:\", or "\\server\share\" for a network path.
-    std::size_t rootEnd = directory.find('\\');
-    if (directory.rfind("\\\\", 0) == 0) {
-        const std::size_t share = directory.find('\\', 2);
-        rootEnd = share == std::string::npos ? std::string::npos : directory.find('\\', share + 1);
+    std::size_t rootEnd = folder.find('\\');
+    if (folder.rfind("\\\\", 0) == 0) {
+        const std::size_t share = folder.find('\\', 2);
+        rootEnd = share == std::string::npos ? std::string::npos : folder.find('\\', share + 1);
     }
     if (rootEnd == std::string::npos)
-        return {{directory + '\\', directory + '\\'}};
-    const std::string root = directory.substr(0, rootEnd + 1);
+        return {{folder + '\\', folder + '\\'}};
+    const std::string root = folder.substr(0, rootEnd + 1);
     std::vector<FolderStep> chain{{root, root}};
     std::size_t start = rootEnd + 1;
-    while (start < directory.size()) {
-        std::size_t end = directory.find('\\', start);
+    while (start < folder.size()) {
+        std::size_t end = folder.find('\\', start);
         if (end == std::string::npos)
-            end = directory.size();
+            end = folder.size();
         if (end > start)
-            chain.push_back({directory.substr(start, end - start), directory.substr(0, end)});
+            chain.push_back({folder.substr(start, end - start), folder.substr(0, end)});
         start = end + 1;
     }
     return chain;

@@ -9,12 +9,6 @@ namespace talvino {
 
 namespace {
 
-std::wstring_view baseName(std::wstring_view path)
-{
-    const auto separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-}
-
 // The volume and file index that tell one file from every other, whatever
 // name or link leads to it.
 struct FileIdentity {
@@ -68,7 +62,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     std::wstring full;
     if (!windows::fullPath(given, full))
         full = given;
-    if (hasMp3Extension(baseName(given)) || hasMp3Extension(baseName(full)))
+    if (hasMp3Extension(given) || hasMp3Extension(full))
         throw EMp3TargetError(path);
 
     const DWORD attributes = GetFileAttributesW(full.c_str());
