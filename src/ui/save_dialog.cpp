@@ -16,15 +16,48 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QTreeView>
 
 #include <algorithm>
 #include <memory>
 #include <variant>
+#include <vector>
 
 namespace talvino {
 
 namespace {
+
+// Qt's file dialog saves its history, last folder and layout when it
+// closes, in QSettings' native format. The program moves that format's
+// files into its run's temporary folder, but on Windows the native format
+// is the registry, shared by every Qt program. While one dialog is open
+// this keeps what the group held before and puts it back afterwards, so
+// the program stores nothing between runs there either.
+class DialogSettingsKept {
+public:
+    DialogSettingsKept()
+    {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.beginGroup(Group);
+        for (const QString &key : settings.allKeys())
+            values_.emplace_back(key, settings.value(key));
+    }
+    DialogSettingsKept(const DialogSettingsKept &) = delete;
+    DialogSettingsKept &operator=(const DialogSettingsKept &) = delete;
+    ~DialogSettingsKept()
+    {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.beginGroup(Group);
+        settings.remove(QString());
+        for (const auto &[key, value] : values_)
+            settings.setValue(key, value);
+    }
+
+private:
+    static constexpr QLatin1StringView Group{"FileDialog"};
+    std::vector<std::pair<QString, QVariant>> values_;
+};
 
 // The file view's columns as Qt's file model numbers them.
 constexpr int SizeColumn = 1;
@@ -191,6 +224,7 @@ std::optional<std::string> TSaveDialog::run()
     const QString remembered = shownPath(lastFile_);
     const std::string start = folderOf(lastFile_);
     const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
+    const DialogSettingsKept kept;  // outlives the dialog, which saves on closing
     CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
     if (!large && !lastFile_.empty())
         dialog.selectFile(remembered);
