@@ -6,7 +6,8 @@
 #include "ui/talvino_application.h"
 
 #include "fixtures.h"
-#include "modal_box.h"
+#include "run_program.h"
+#include "modal_widget.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,29 +36,23 @@ namespace {
 // answer fill it in and close it.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(std::function<void(CsvFileDialog *)> answer) : answer_(std::move(answer))
+    explicit DialogAnswer(std::function<void(CsvFileDialog *)> answer)
+        : watch_([this, answer = std::move(answer)](CsvFileDialog *dialog) {
+              seen = true;
+              offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+              position = dialog->frameGeometry().topLeft();
+              size = dialog->frameGeometry().size();
+              modality = dialog->windowModality();
+              filters = dialog->nameFilters();
+              folder = dialog->directory().absolutePath();
+              suffix = dialog->defaultSuffix();
+              acceptMode = dialog->acceptMode();
+              fileMode = dialog->fileMode();
+              ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+              confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+              answer(dialog);
+          })
     {
-        poll_.setInterval(10);
-        QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            auto *dialog = qobject_cast<CsvFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll_.stop();
-            seen = true;
-            offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            position = dialog->frameGeometry().topLeft();
-            size = dialog->frameGeometry().size();
-            modality = dialog->windowModality();
-            filters = dialog->nameFilters();
-            folder = dialog->directory().absolutePath();
-            suffix = dialog->defaultSuffix();
-            acceptMode = dialog->acceptMode();
-            fileMode = dialog->fileMode();
-            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-            answer_(dialog);
-        });
-        poll_.start();
     }
 
     bool seen = false;
@@ -74,8 +69,7 @@ public:
     bool confirmsOverwrite = false;
 
 private:
-    std::function<void(CsvFileDialog *)> answer_;
-    QTimer poll_;
+    ModalWatch<CsvFileDialog> watch_;
 };
 
 std::function<void(CsvFileDialog *)> typeName(const QString &name)
@@ -87,12 +81,10 @@ std::function<void(CsvFileDialog *)> typeName(const QString &name)
     };
 }
 
+// The list talvino-liste writes for folder: what the window must write.
 QByteArray listeOutput(const QString &folder)
 {
-    QProcess process;
-    process.start(QStringLiteral(TALVINO_LISTE), {folder});
-    process.waitForFinished(30000);
-    return process.readAllStandardOutput();
+    return fixtures::runListe({folder}).out;
 }
 
 // A file's bytes, read by the bytes of its path.
@@ -159,6 +151,7 @@ private slots:
     void init();
     void cleanup();
     void altLWritesWhatTheCommandWrites();
+    void secondExportProposesTheLastFile_data();
     void secondExportProposesTheLastFile();
     void cancelChangesNothing();
     void shortFileStopsTheExport_data();
@@ -172,7 +165,6 @@ private slots:
     void lookAlikeNamesKeepTheirIdentity_data();
     void lookAlikeNamesKeepTheirIdentity();
     void persistsNothing();
-    void longRememberedPathIsKeptWhole();
     void dialogStartsOutsideAHugeFolder();
 
 private:
@@ -266,16 +258,32 @@ void TestExport::altLWritesWhatTheCommandWrites()
     QVERIFY(dialog.confirmsOverwrite);
 }
 
+void TestExport::secondExportProposesTheLastFile_data()
+{
+    QTest::addColumn<QString>("typed");    // in the test's folder
+    QTest::addColumn<QString>("written");  // the list's name there
+    QTest::addColumn<int>("longerThan");   // the length of the list's path
+    QTest::newRow("with the suffix csv added") << "liste" << "liste.csv" << 0;
+    // Longer than the 259 characters a Windows name field takes.
+    const QString longName = QString(200, u'o') + u'/' + QString(100, u'l') + QStringLiteral(".csv");
+    QTest::newRow("a path longer than a Windows name field") << longName << longName << 300;
+}
+
 void TestExport::secondExportProposesTheLastFile()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(int, longerThan);
+    const QString target = dir_->filePath(written);
+    QVERIFY(target.size() > longerThan);
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
     openForm();
-    const DialogAnswer first(typeName(dir_->filePath("liste")));
+    const DialogAnswer first(typeName(dir_->filePath(typed)));
     pressAltL();
     QTRY_VERIFY(first.seen);
-    const QString target = dir_->filePath("liste.csv");
-    QTRY_VERIFY2(QFile::exists(target), "the default suffix csv is added");
+    QTRY_VERIFY2(QFile::exists(target), "the list is written where it was named, with the default suffix");
     const QByteArray once = fixtures::readFile(target);
-    QFile::remove(target);
+    QVERIFY(QFile::remove(target));
     // Input reaches the window through the event loop, as a person's would.
     QTest::qWait(50);
 
@@ -362,7 +370,7 @@ void TestExport::emptyListWritesHeaderAndBarLooksIdle()
     const DialogAnswer dialog(typeName(target));
     pressAltL();
     QTRY_VERIFY(QFile::exists(target));
-    QCOMPARE(fixtures::readFile(target), QByteArray("Titel;Interpret;Album;Jahr;Kommentar\r\n"));
+    QCOMPARE(fixtures::readFile(target), fixtures::headerLine);
 
     auto *bar = child<QProgressBar>("ScrDatei");
     QCOMPARE(bar->maximum(), 0);
@@ -499,7 +507,7 @@ void TestExport::folderThatIsNotUtf8()
     char buffer[512];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    QCOMPARE(QByteArray(buffer, int(got)), "Titel;Interpret;Album;Jahr;Kommentar\r\n" + lied.line() + "\r\n");
+    QCOMPARE(QByteArray(buffer, int(got)), fixtures::listText({lied}));
 }
 
 void TestExport::lookAlikeNamesKeepTheirIdentity_data()
@@ -570,7 +578,7 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
                                               ->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
                                                       chosen, 1, Qt::MatchExactly)
                                               .value(0);
-                return view->visualRect(found).isEmpty() ? QModelIndex() : found;
+                return view->visualRect(found).intersected(view->viewport()->rect()).isEmpty() ? QModelIndex() : found;
             };
             for (int i = 0; i < 500 && !row().isValid(); ++i)
                 QTest::qWait(10);
@@ -578,7 +586,10 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row()).center());
+            // Its visible part: the name column can be wider than the view,
+            // as wide as a long name of a folder shown before made it.
+            const QRect visible = view->visualRect(row()).intersected(view->viewport()->rect());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, visible.center());
             clickedShown = edit->text();
         } else {
             edit->setText(music_ + u'/' + chosen);
@@ -634,28 +645,6 @@ void TestExport::persistsNothing()
     QVERIFY(home.startsWith(QDir::tempPath()));
     QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
-}
-
-void TestExport::longRememberedPathIsKeptWhole()
-{
-    // Longer than the 259 characters a Windows name field takes.
-    const QString folder = dir_->filePath(QString(200, u'o'));
-    QVERIFY(QDir().mkpath(folder));
-    const QString target = folder + u'/' + QString(100, u'l') + QStringLiteral(".csv");
-    QVERIFY(target.size() > 300);
-    openForm();
-    const DialogAnswer first(typeName(target));
-    pressAltL();
-    QTRY_VERIFY(QFile::exists(target));
-    QVERIFY(QFile::remove(target));
-    QTest::qWait(50);
-
-    const DialogAnswer second([](CsvFileDialog *dialog) {
-        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
-    });
-    pressAltL();
-    QTRY_VERIFY(QFile::exists(target));
-    QCOMPARE(second.offered, target);
 }
 
 void TestExport::dialogStartsOutsideAHugeFolder()

@@ -9,7 +9,7 @@
 #include "ui/window_arguments.h"
 
 #include "fixtures.h"
-#include "modal_box.h"
+#include "modal_widget.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -170,11 +171,20 @@ void TestFrmIdent::windowLayout()
     QFETCH(QString, name);
     QFETCH(QRect, stored);
     openForm();
+    // Where the user sees each control in the window: the stored place,
+    // scaled by the height of the text the window shows.
     const double scale = QFontMetrics(form_->font()).height() / 13.0;
     const auto s = [scale](int v) { return int(std::lround(v * scale)); };
-    QWidget *control = form_->findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
+    const auto shownRect = [this](const QWidget *widget) {
+        return QRect(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
+    };
+    const QWidget *control = child<QWidget>(name.toLatin1().constData());
+    QVERIFY(control->isVisible());
+    const QRect shown = shownRect(control);
+    QCOMPARE(shown, QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
+    QVERIFY2(form_->rect().contains(shown), "the control leaves the window");
+    for (const auto &[other, unused] : storedLayout)
+        QVERIFY2(name == QLatin1String(other) || !shown.intersects(shownRect(child<QWidget>(other))), other);
 }
 
 void TestFrmIdent::windowFrame()
@@ -592,36 +602,39 @@ void TestFrmIdent::shortFileShowsError()
 
 void TestFrmIdent::helpAndAbout_data()
 {
+    // What the user reads in the box, line by line: each line a pattern.
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("Alt+H") << int(Qt::Key_H)
-                           << QString::fromUtf8("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses.\n"
-                                                "Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
-                                                "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt.\n"
-                                                "Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
-                                                "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.");
-    QTest::newRow("Alt+I") << int(Qt::Key_I) << QString();
+    QTest::addColumn<QStringList>("lines");
+    const auto exactly = [](const char *line) {
+        return QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromUtf8(line)));
+    };
+    QTest::newRow("Alt+H: the help text")
+        << int(Qt::Key_H)
+        << QStringList{exactly("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses."),
+                       exactly("Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
+                               "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt."),
+                       exactly("Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
+                               "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.")};
+    QTest::newRow("Alt+I: name, version, year and authors, contact")
+        << int(Qt::Key_I)
+        << QStringList{"^TALVINO$", "^Version \\d+\\.\\d+\\.\\d+$", "^\\d{4}\\S* die TALVINO-Autoren$",
+                       "^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"};
 }
 
 void TestFrmIdent::helpAndAbout()
 {
     QFETCH(int, key);
-    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
     openForm();
     const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(form_.get(), Qt::Key(key), Qt::AltModifier); });
     QVERIFY(box.seen);
     QCOMPARE(box.title, QStringLiteral("Information"));
     QCOMPARE(box.icon, QMessageBox::Information);
-    if (!text.isEmpty()) {
-        QCOMPARE(box.text, text);
-        return;
-    }
-    const QStringList lines = box.text.split('\n');
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QStringLiteral("TALVINO"));
-    QVERIFY2(lines[1].startsWith("Version ") && lines[1].size() > 8, qPrintable(lines[1]));
-    QVERIFY2(lines[2].endsWith(" die TALVINO-Autoren"), qPrintable(lines[2]));
-    QVERIFY2(lines[3].contains('@'), qPrintable(lines[3]));
+    QVERIFY2(box.textFits, "the box cuts its text");
+    const QStringList shown = box.shown.split(u'\n');
+    QCOMPARE(shown.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression(lines[i]).match(shown[i]).hasMatch(), qPrintable(shown[i]));
 }
 
 void TestFrmIdent::listsScrollOnlyDown()
