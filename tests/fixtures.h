@@ -8,9 +8,15 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cstdio>
 
 #include <fcntl.h>
@@ -19,6 +25,13 @@
 #endif
 
 namespace fixtures {
+
+// What separates the names of a path where the program writes one.
+#ifdef _WIN32
+inline constexpr char separator = '\\';
+#else
+inline constexpr char separator = '/';
+#endif
 
 // A path as the program takes it: on POSIX the bytes the system names the
 // file by, on Windows UTF-8 with Windows' "\".
@@ -71,6 +84,21 @@ template <class Path>
 inline bool writeMp3(const Path &path, const Tag &tag, int audioSize = 500)
 {
     return writeFile(path, audio(audioSize) + tag.block());
+}
+
+// Hides a file as the system hides one: on POSIX its name starts with a
+// dot already; on Windows it gets the hidden attribute (which wine also
+// gives every name starting with a dot).
+inline bool hide(const QString &path)
+{
+#ifdef _WIN32
+    const QString native = QDir::toNativeSeparators(path);
+    const auto *name = reinterpret_cast<const wchar_t *>(native.utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN);
+#else
+    return QFileInfo(path).fileName().startsWith(u'.');
+#endif
 }
 
 // Removes a folder and everything in it, names taken as bytes (QDir cannot

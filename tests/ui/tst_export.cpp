@@ -16,16 +16,19 @@
 #include <QTreeView>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using talvino::TFrmIdent;
 using talvino::CsvFileDialog;
@@ -87,6 +90,7 @@ QByteArray listeOutput(const QString &folder)
     return fixtures::runListe({folder}).out;
 }
 
+#ifndef _WIN32
 // A file's bytes, read by the bytes of its path.
 QByteArray readBytes(const QByteArray &path)
 {
@@ -114,6 +118,7 @@ QByteArrayList entryNames(const QByteArray &folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+#endif
 
 // Notes whether window was painted after a save dialog hid.
 class PaintWatch : public QObject {
@@ -139,6 +144,24 @@ private:
     QWidget *window_;
     bool dialogHid_ = false;
 };
+
+// Names that are not plain in every encoding: on POSIX bytes that are not
+// UTF-8 (old Latin-1 names), shown with U+FFFD; on Windows, where names are
+// UTF-16, letters outside the ANSI code page.
+#ifdef _WIN32
+const QByteArray oddName = "A\xC3\xA9 \xD0\x96.MP3";
+const QByteArray oddShortName = "z\xC3\xBC \xD0\x96 kurz.mp3";
+const QString oddShortShown = QString::fromUtf8(oddShortName);
+#else
+const QByteArray oddName = "A\xE9.MP3";
+const QByteArray oddShortName = "z\xFC kurz.mp3";
+const QString oddShortShown = QString::fromUtf8("z\uFFFD kurz.mp3");
+#endif
+
+#ifdef _WIN32
+// Why a test of names as bytes has nothing to check on Windows.
+constexpr const char *namesAreText = "Windows keeps names as UTF-16 text: no name there is bytes that are not text";
+#endif
 
 const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
@@ -186,12 +209,13 @@ void TestExport::init()
     QVERIFY(dir_->isValid());
     QDir(dir_->path()).mkdir("musik");
     music_ = QDir(dir_->filePath("musik")).canonicalPath();
-    const QByteArray root = QFile::encodeName(music_) + '/';
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator;
     QVERIFY(fixtures::writeMp3(root + "b.mp3", lied));
-    QVERIFY(fixtures::writeMp3(root + "A\xE9.MP3", nul));
+    QVERIFY(fixtures::writeMp3(root + oddName, nul));
     QVERIFY(fixtures::writeMp3(root + "Track 10.mp3", nul));
     QVERIFY(fixtures::writeMp3(root + "track 9.mp3", lied));
     QVERIFY(fixtures::writeMp3(root + ".versteckt.mp3", lied));
+    QVERIFY(fixtures::hide(music_ + QStringLiteral("/.versteckt.mp3")));
     QVERIFY(QDir::setCurrent(music_));
 }
 
@@ -199,7 +223,7 @@ void TestExport::cleanup()
 {
     form_.reset();
     QDir::setCurrent(startDir_);
-    fixtures::removeTree(QFile::encodeName(dir_->path()));
+    fixtures::removeTree(fixtures::pathBytes(dir_->path()));
     dir_.reset();
 }
 
@@ -318,8 +342,7 @@ void TestExport::shortFileStopsTheExport_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("first row") << QByteArray("0 kurz.mp3") << 0 << 0 << "0 kurz.mp3";
     QTest::newRow("between others") << QByteArray("c kurz.mp3") << 0 << 2 << "c kurz.mp3";
-    QTest::newRow("last of many, name not UTF-8") << QByteArray("z\xFC kurz.mp3") << 60 << 64
-                                                  << QString::fromUtf8("z\uFFFD kurz.mp3");
+    QTest::newRow("last of many, a name not plain everywhere") << oddShortName << 60 << 64 << oddShortShown;
 }
 
 void TestExport::shortFileStopsTheExport()
@@ -328,7 +351,7 @@ void TestExport::shortFileStopsTheExport()
     QFETCH(int, others);
     QFETCH(int, row);
     QFETCH(QString, shown);
-    const QByteArray root = QFile::encodeName(music_) + '/';
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator;
     QVERIFY(fixtures::writeFile(root + shortName, QByteArray(50, 'k')));
     for (int i = 0; i < others; ++i)
         QVERIFY(fixtures::writeMp3(root + "m " + QByteArray::number(i + 10) + ".mp3", lied));
@@ -358,7 +381,7 @@ void TestExport::shortFileStopsTheExport()
     QCOMPARE(files->selectionModel()->selectedIndexes(), QModelIndexList{culprit});
     QCOMPARE(files->currentIndex(), culprit);
     QVERIFY2(files->viewport()->rect().contains(files->visualRect(culprit)), "the file is scrolled into view");
-    QCOMPARE(files->selectedPath(), QFile::encodeName(music_).toStdString() + '/' + shortName.toStdString());
+    QCOMPARE(files->selectedPath(), (root + shortName).toStdString());
 }
 
 void TestExport::emptyListWritesHeaderAndBarLooksIdle()
@@ -421,7 +444,12 @@ void TestExport::mp3IsRefusedByTheDialog_data()
 void TestExport::mp3IsRefusedByTheDialog()
 {
     QFETCH(QString, typed);
+#ifdef _WIN32
+    if (typed == QLatin1String("verweis.csv"))
+        QSKIP("a symbolic link on Windows needs the administrator's privilege or developer mode");
+#else
     QCOMPARE(::symlink("b.mp3", QFile::encodeName(music_ + "/verweis.csv").constData()), 0);
+#endif
     const QString mp3 = music_ + "/b.mp3";
     const QByteArray before = fixtures::readFile(mp3);
     const QDateTime modified = QFileInfo(mp3).lastModified();
@@ -448,6 +476,9 @@ void TestExport::mp3IsRefusedByTheDialog()
 
 void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
 {
+#ifdef _WIN32
+    QSKIP("needs a folder deeper than any path the system opens, made step by step with mkdirat on POSIX");
+#else
     // A folder deeper than any path the system can open: it is listed, but
     // entering it fails after its name has been looked up.
     const QByteArray deep = QFile::encodeName(music_);
@@ -486,10 +517,14 @@ void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
     QCOMPARE(fixtures::readFile(target), listeOutput(music_));
     // The tree is deeper than QTemporaryDir can remove.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_ + "/" + QString(250, u't')});
+#endif
 }
 
 void TestExport::folderThatIsNotUtf8()
 {
+#ifdef _WIN32
+    QSKIP(namesAreText);
+#else
     // A Latin-1 folder: entered, listed and exported under its own bytes,
     // and the list goes exactly where the dialog was pointed.
     const QByteArray folder = QFile::encodeName(dir_->path()) + "/\xE4lter Ordner";
@@ -508,6 +543,7 @@ void TestExport::folderThatIsNotUtf8()
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     QCOMPARE(QByteArray(buffer, int(got)), fixtures::listText({lied}));
+#endif
 }
 
 void TestExport::lookAlikeNamesKeepTheirIdentity_data()
@@ -545,6 +581,9 @@ void TestExport::lookAlikeNamesKeepTheirIdentity_data()
 
 void TestExport::lookAlikeNamesKeepTheirIdentity()
 {
+#ifdef _WIN32
+    QSKIP(namesAreText);
+#else
     QFETCH(QByteArrayList, existing);
     QFETCH(QString, chosen);
     QFETCH(bool, clicked);
@@ -630,21 +669,38 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
         else if (entry != written)
             QCOMPARE(readBytes(root + entry), "alt " + entry);
     }
+#endif
 }
 
 void TestExport::persistsNothing()
 {
     // Qt's file dialog keeps a history in the user's settings; the program
-    // stores nothing between runs, so none may appear in the home folder.
+    // stores nothing between runs, so none may appear in the home folder,
+    // nor on Windows in the registry, where Qt keeps them there.
+#ifdef _WIN32
+    const auto qtSettings = []() {
+        QSettings registry(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QtProject"));
+        QMap<QString, QVariant> values;
+        for (const QString &key : registry.allKeys())
+            values.insert(key, registry.value(key));
+        return values;
+    };
+    const QMap<QString, QVariant> before = qtSettings();
+#endif
     openForm();
     const DialogAnswer dialog(typeName(dir_->filePath("liste.csv")));
     pressAltL();
     QTRY_VERIFY(QFile::exists(dir_->filePath("liste.csv")));
     form_.reset();
+#ifdef _WIN32
+    const QMap<QString, QVariant> after = qtSettings();
+    QVERIFY2(after == before, qPrintable(QStringList(after.keys()).join(u',')));
+#else
     const QString home = QDir::homePath();
     QVERIFY(home.startsWith(QDir::tempPath()));
     QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
+#endif
 }
 
 void TestExport::dialogStartsOutsideAHugeFolder()
@@ -652,7 +708,7 @@ void TestExport::dialogStartsOutsideAHugeFolder()
     // The dialog's view would read every entry of a folder of a million
     // files; such a folder is not where it starts, the list still goes
     // where the user says.
-    const QByteArray root = QFile::encodeName(music_) + "/datei ";
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator + "datei ";
     for (int i = 0; i <= int(talvino::TSaveDialog::maxStartFolderEntries); ++i)
         QVERIFY(fixtures::writeFile(root + QByteArray::number(i), QByteArray()));
     openForm();

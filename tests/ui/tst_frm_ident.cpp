@@ -9,13 +9,13 @@
 #include "ui/window_arguments.h"
 
 #include "fixtures.h"
+#include "run_program.h"
 #include "modal_widget.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -25,7 +25,6 @@
 #include <QTest>
 
 #include <memory>
-#include <unistd.h>
 
 using talvino::TFrmIdent;
 
@@ -40,6 +39,43 @@ QString shownTag(const fixtures::Tag &tag)
     text.replace('\0', QByteArray());
     // The table that tst_windows1252 checks against the system's conversion.
     return QString::fromStdU16String(talvino::windows1252ToUtf16(text.toStdString()));
+}
+
+// A name the system keeps that is not plain in every encoding, and how the
+// window shows it: on POSIX bytes that are not UTF-8 (an old Latin-1 name),
+// shown with U+FFFD; on Windows, where names are UTF-16, one with letters
+// outside the ANSI code page.
+#ifdef _WIN32
+const QByteArray oddName = "A\xC3\xA9t\xC3\xA9 \xD0\x96.MP3";
+const QString oddShown = QString::fromUtf8(oddName);
+#else
+const QByteArray oddName = "A\xE9t\xE9.MP3";
+const QString oddShown = QString::fromUtf8("A\uFFFDt\uFFFD.MP3");
+#endif
+
+// A folder as the window writes it: on Windows with "\".
+QString native(const QString &folder)
+{
+    return QDir::toNativeSeparators(folder);
+}
+
+// The root of the file system that holds folder (as Qt writes it): "/", or
+// on Windows its drive's root, "C:/".
+QString rootOf(const QString &folder)
+{
+#ifdef _WIN32
+    return folder.left(3);
+#else
+    Q_UNUSED(folder);
+    return QStringLiteral("/");
+#endif
+}
+
+// The folder list's rows from the root down to folder (as Qt writes it).
+QStringList chainOf(const QString &folder)
+{
+    const QString root = rootOf(folder);
+    return QStringList{native(root)} + folder.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
 }
 
 QStringList rowsOf(const QAbstractItemView *view)
@@ -116,17 +152,17 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TFrmIdent> form_;
-    QByteArray startDir_;
+    QString startDir_;
 };
 
 void TestFrmIdent::init()
 {
-    startDir_ = QDir::currentPath().toLocal8Bit();
+    startDir_ = QDir::currentPath();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    const QByteArray root = QFile::encodeName(dir_->path()) + '/';
+    const QByteArray root = fixtures::pathBytes(dir_->path()) + fixtures::separator;
     QVERIFY(fixtures::writeMp3(root + "b lied.mp3", lied));
-    QVERIFY(fixtures::writeMp3(root + "A\xE9t\xE9.MP3", euro));
+    QVERIFY(fixtures::writeMp3(root + oddName, euro));
     QVERIFY(fixtures::writeMp3(root + "Track 10.mp3", lied));
     QVERIFY(fixtures::writeMp3(root + "track 9.mp3", lied));
     QVERIFY(fixtures::writeMp3(root + ".versteckt.mp3", lied));
@@ -134,16 +170,17 @@ void TestFrmIdent::init()
     QVERIFY(fixtures::writeFile(root + "notiz.txt", "x"));
     QDir d(dir_->path());
     QVERIFY(d.mkdir("Unterordner") && d.mkdir("leer") && d.mkdir(".versteckt"));
-    QVERIFY(fixtures::writeMp3(root + "Unterordner/innen.mp3", lied));
+    QVERIFY(fixtures::hide(d.filePath(".versteckt.mp3")) && fixtures::hide(d.filePath(".versteckt")));
+    QVERIFY(fixtures::writeMp3(root + "Unterordner" + fixtures::separator + "innen.mp3", lied));
     QVERIFY(QDir::setCurrent(dir_->path()));
 }
 
 void TestFrmIdent::cleanup()
 {
     form_.reset();
-    QDir::setCurrent(QString::fromLocal8Bit(startDir_));
+    QDir::setCurrent(startDir_);
     // QTemporaryDir cannot remove names that are not UTF-8.
-    fixtures::removeTree(QFile::encodeName(dir_->path()));
+    fixtures::removeTree(fixtures::pathBytes(dir_->path()));
     dir_.reset();
 }
 
@@ -242,7 +279,7 @@ void TestFrmIdent::fitsTheScreen()
 void TestFrmIdent::boxesFitTheirCaption()
 {
     // An empty tag, NUL throughout: the shortest lines a box can show.
-    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("zz leer.mp3")), fixtures::Tag{"", "", "", "", "", '\0'}));
+    QVERIFY(fixtures::writeMp3(dir_->filePath("zz leer.mp3"), fixtures::Tag{"", "", "", "", "", '\0'}));
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
     const int row = int(rowsOf(files).indexOf("zz leer.mp3"));
@@ -293,18 +330,23 @@ void TestFrmIdent::startsInTheWorkingDirectory()
 {
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
-    QCOMPARE(rowsOf(files), QStringList({QString::fromUtf8("A\uFFFDt\uFFFD.MP3"), "b lied.mp3", "kurz.mp3", "track 9.mp3", "Track 10.mp3"}));
+    QCOMPARE(rowsOf(files), QStringList({oddShown, "b lied.mp3", "kurz.mp3", "track 9.mp3", "Track 10.mp3"}));
     QVERIFY2(files->selectionModel()->selectedIndexes().isEmpty(), "no row is selected after a fill");
 
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const QString here = QDir(dir_->path()).canonicalPath();
-    QCOMPARE(QString::fromStdString(folders->directory()), here);
-    QStringList expected{"/"};
-    expected += here.split('/', Qt::SkipEmptyParts);
-    expected << "leer" << "Unterordner";
+    QCOMPARE(QString::fromStdString(folders->directory()), native(here));
+    const QStringList expected = chainOf(here) + QStringList{"leer", "Unterordner"};
     QCOMPARE(rowsOf(folders), expected);
     QCOMPARE(folders->currentRow(), expected.size() - 3);
-    QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith('/'));
+    // The volume of the folder: a mount path, on Windows its drive letter in
+    // lower case and a colon.
+#ifdef _WIN32
+    const QString volume = here.left(2).toLower();
+#else
+    const QString volume = QStringLiteral("/");
+#endif
+    QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith(volume));
 }
 
 void TestFrmIdent::startsInTheFolderGiven_data()
@@ -324,7 +366,7 @@ void TestFrmIdent::startsInTheFolderGiven()
     QFETCH(QByteArray, given);
     QFETCH(QString, opened);
     QFETCH(QString, error);
-    given.replace("@", QFile::encodeName(dir_->path()));
+    given.replace("@", fixtures::pathBytes(dir_->path()));
     const SeenBox box = closeBoxOpenedBy([&]() { openForm(given.toStdString()); });
     QCOMPARE(box.seen, !error.isEmpty());
     if (box.seen) {
@@ -334,7 +376,7 @@ void TestFrmIdent::startsInTheFolderGiven()
         QCOMPARE(box.parent, form_.get());
     }
     const QString here = QDir(dir_->path()).canonicalPath() + opened;
-    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), here);
+    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), native(here));
     QCOMPARE(QDir::currentPath(), here);
     QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(), opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
 }
@@ -390,17 +432,20 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TALVINO_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(30000));
-    const QString written = QString::fromUtf8(program.readAllStandardOutput());
-    const QString complaint = QString::fromUtf8(program.readAllStandardError());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), status);
+    const fixtures::RunResult run = fixtures::run(QStringLiteral(TALVINO_PROGRAM), arguments, {}, environment);
+    QString written = QString::fromUtf8(run.out);
+    QString complaint = QString::fromUtf8(run.err);
+#ifdef _WIN32
+    // Text on Windows ends its lines with CR LF, every one.
+    for (QString *text : {&written, &complaint}) {
+        QCOMPARE(text->count(QStringLiteral("\r\n")), text->count(u'\n'));
+        text->remove(u'\r');
+    }
+#endif
+    QCOMPARE(run.status, status);
     QVERIFY2(out.isEmpty() ? written.isEmpty() : written.startsWith(out), qPrintable(written));
     QVERIFY2(err.isEmpty() ? complaint.isEmpty() : complaint.startsWith(err), qPrintable(complaint));
     for (const QString &line : (written + complaint).split(u'\n'))
@@ -423,7 +468,7 @@ void TestFrmIdent::entersFolders()
 
     doubleClickRow(folders, sub);
     QCOMPARE(QDir::currentPath(), here + "/Unterordner");
-    QCOMPARE(QString::fromStdString(folders->directory()), here + "/Unterordner");
+    QCOMPARE(QString::fromStdString(folders->directory()), native(here + "/Unterordner"));
     QCOMPARE(rowsOf(files), QStringList({"innen.mp3"}));
     QCOMPARE(folders->item(folders->count() - 1)->text(), QStringLiteral("Unterordner"));
 
@@ -440,14 +485,16 @@ void TestFrmIdent::entersFolders()
     QTest::keyClick(folders, Qt::Key_Return);
     QCOMPARE(files->selectionModel()->selectedIndexes().size(), 1);
 
-    // The root: no "//" anywhere.
+    // The root ("/", on Windows "C:\"): no separator twice anywhere.
+    const QString root = rootOf(here);
     folders->setCurrentRow(0);
     QTest::keyClick(folders, Qt::Key_Return);
-    QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
-    QCOMPARE(QByteArray::fromStdString(folders->directory()), QByteArray("/"));
-    QCOMPARE(folders->item(0)->text(), QStringLiteral("/"));
+    QCOMPARE(QDir::currentPath(), root);
+    QCOMPARE(QString::fromStdString(folders->directory()), native(root));
+    QCOMPARE(folders->item(0)->text(), native(root));
     const QByteArray subfolder = folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray();
-    QVERIFY2(subfolder.startsWith('/') && !subfolder.startsWith("//"), subfolder.constData());
+    QVERIFY2(subfolder.startsWith(native(root).toUtf8()) && !subfolder.startsWith(native(root).toUtf8() + fixtures::separator),
+             subfolder.constData());
 }
 
 void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
@@ -476,21 +523,25 @@ void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const std::string here = folders->directory();
-    const std::string volume = here + "/Unterordner";
-    drives->setVolumes({{"/", "/ []"}, {volume, QString::fromStdString(volume)}});
+    const std::string root = native(rootOf(QDir::currentPath())).toStdString();
+    const std::string volume = here + fixtures::separator + "Unterordner";
+    // The inner volume first: drive letters never nest, and on Windows the
+    // first drive whose root begins a folder holds it.
+    drives->setVolumes({{volume, QString::fromStdString(volume)}, {root, QString::fromStdString(root + " []")}});
     drives->showFolder(here);
-    QCOMPARE(drives->currentIndex(), 0);
+    QCOMPARE(drives->currentIndex(), 1);
 
     // Another volume opens at its mount path, and the box follows the folder.
     drives->setFocus();
-    QTest::keyClick(drives, Qt::Key_Down);
-    QCOMPARE(folders->directory(), volume);
-    QCOMPARE(QDir::currentPath().toStdString(), volume);
-    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
-    // Back on "/", the folder last opened there comes back.
     QTest::keyClick(drives, Qt::Key_Up);
-    QCOMPARE(folders->directory(), here);
+    QCOMPARE(folders->directory(), volume);
+    QCOMPARE(native(QDir::currentPath()).toStdString(), volume);
+    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
     QCOMPARE(drives->currentIndex(), 0);
+    // Back on the root's volume, the folder last opened there comes back.
+    QTest::keyClick(drives, Qt::Key_Down);
+    QCOMPARE(folders->directory(), here);
+    QCOMPARE(drives->currentIndex(), 1);
 }
 
 void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
@@ -499,7 +550,8 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const std::string here = folders->directory();
-    drives->setVolumes({{"/", "/ []"}, {here + "/ausgeworfen", "ausgeworfen"}});
+    const std::string root = native(rootOf(QDir::currentPath())).toStdString();
+    drives->setVolumes({{root, QString::fromStdString(root + " []")}, {here + fixtures::separator + "ausgeworfen", "ausgeworfen"}});
     drives->showFolder(here);
     const QStringList folderRows = rowsOf(folders);
 
@@ -510,7 +562,7 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     QCOMPARE(error.text, QStringLiteral("Datei nicht gefunden."));
     QCOMPARE(drives->currentIndex(), 1);
     QCOMPARE(folders->directory(), here);
-    QCOMPARE(QDir::currentPath().toStdString(), here);
+    QCOMPARE(native(QDir::currentPath()).toStdString(), here);
     QCOMPARE(rowsOf(folders), folderRows);
 
     // The same drive again does nothing until another one was chosen.
@@ -586,7 +638,7 @@ void TestFrmIdent::doubleClickOnEmptyListShowsError()
 
 void TestFrmIdent::shortFileShowsError()
 {
-    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("0 vorher.mp3")), lied));
+    QVERIFY(fixtures::writeMp3(dir_->filePath("0 vorher.mp3"), lied));
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
     QCOMPARE(rowsOf(files).at(0), QStringLiteral("0 vorher.mp3"));
@@ -645,7 +697,7 @@ void TestFrmIdent::listsScrollOnlyDown()
         deep += QStringLiteral("/Ordner %1").arg(i);
     QVERIFY(QDir().mkpath(deep));
     for (int i = 0; i < 30; ++i)
-        QVERIFY(fixtures::writeMp3(QFile::encodeName(deep) + "/Lied " + QByteArray::number(i) + ".mp3", lied));
+        QVERIFY(fixtures::writeMp3(deep + QStringLiteral("/Lied %1.mp3").arg(i), lied));
     QVERIFY(QDir::setCurrent(deep));
     openForm();
     auto *folders = child<QListWidget>("LstPfad");
