@@ -101,6 +101,15 @@ inline bool hide(const QString &path)
 #endif
 }
 
+#ifdef _WIN32
+// Whether the test runs under wine, which reports some failures with other
+// numbers than Windows.
+inline bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
+}
+#endif
+
 // Removes a folder and everything in it, names taken as bytes (QDir cannot
 // remove names that are not UTF-8 on POSIX).
 inline void removeTree(const QByteArray &path)

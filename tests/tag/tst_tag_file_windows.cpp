@@ -18,10 +18,7 @@
 
 namespace {
 
-bool underWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
-}
+using fixtures::underWine;
 
 std::string nativePath(const QString &path)
 {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -99,11 +100,16 @@ public:
     BoxWatcher()
         : watch_(
               [this](QMessageBox *shown) {
-                  boxes.append(SeenBox::of(shown));
+                  // A box still open after its answer (under wine a key can
+                  // come before the box takes it) is answered again, but it
+                  // opened once.
+                  if (shown != stillOpen_)
+                      boxes.append(SeenBox::of(shown));
                   if (QAbstractButton *yes = shown->button(QMessageBox::Yes))
                       yes->click();
                   else
                       QTest::keyClick(shown, Qt::Key_Return);
+                  stillOpen_ = shown->isVisible() ? shown : nullptr;
               },
               ModalWatch<QMessageBox>::Every)
     {
@@ -112,5 +118,6 @@ public:
     QList<SeenBox> boxes;
 
 private:
+    QPointer<QMessageBox> stillOpen_;
     ModalWatch<QMessageBox> watch_;
 };

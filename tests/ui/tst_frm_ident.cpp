@@ -53,6 +53,28 @@ const QByteArray oddName = "A\xE9t\xE9.MP3";
 const QString oddShown = QString::fromUtf8("A\uFFFDt\uFFFD.MP3");
 #endif
 
+// The error box's line where a folder cannot be entered, by the system's
+// own number: a folder that is not there is POSIX's ENOENT (2) and Windows'
+// "path not found" (3); a file is POSIX's ENOTDIR (3) and Windows' "invalid
+// directory name" (267), which wine reports as "invalid name" (123).
+QString missingFolderError()
+{
+#ifdef _WIN32
+    return QString::fromUtf8("Ungültiger Dateiname.");
+#else
+    return QStringLiteral("Datei nicht gefunden.");
+#endif
+}
+
+QString notAFolderError()
+{
+#ifdef _WIN32
+    return fixtures::underWine() ? QStringLiteral("I/O-Fehler 123.") : QStringLiteral("I/O-Fehler 267.");
+#else
+    return QString::fromUtf8("Ungültiger Dateiname.");
+#endif
+}
+
 // A folder as the window writes it: on Windows with "\".
 QString native(const QString &folder)
 {
@@ -357,8 +379,8 @@ void TestFrmIdent::startsInTheFolderGiven_data()
     QTest::newRow("relative") << QByteArray("Unterordner") << "/Unterordner" << QString();
     QTest::newRow("absolute") << QByteArray("@/leer") << "/leer" << QString();
     QTest::newRow("missing: the box, then the working directory")
-        << QByteArray("fehlt") << "" << "Datei nicht gefunden.\nfehlt";
-    QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << QString::fromUtf8("Ungültiger Dateiname.\nkurz.mp3");
+        << QByteArray("fehlt") << "" << missingFolderError() + "\nfehlt";
+    QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << notAFolderError() + "\nkurz.mp3";
 }
 
 void TestFrmIdent::startsInTheFolderGiven()
@@ -510,7 +532,7 @@ void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
     const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(folders, folders->count() - 2); });
     QVERIFY(box.seen);
     QCOMPARE(box.title, QStringLiteral("TALVINO"));
-    QCOMPARE(box.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(box.text, missingFolderError());
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(QDir::currentPath(), here);
     QCOMPARE(rowsOf(folders), folderRows);
@@ -559,7 +581,7 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     const SeenBox error = closeBoxOpenedBy([&]() { QTest::keyClick(drives, Qt::Key_Down); });
     QVERIFY(error.seen);
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
-    QCOMPARE(error.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(error.text, missingFolderError());
     QCOMPARE(drives->currentIndex(), 1);
     QCOMPARE(folders->directory(), here);
     QCOMPARE(native(QDir::currentPath()).toStdString(), here);
