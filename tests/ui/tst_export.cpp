@@ -695,8 +695,9 @@ void TestExport::persistsNothing()
     form_.reset();
 #ifdef _WIN32
     const QMap<QString, QVariant> after = qtSettings();
-    // The settings' folder the program gives Qt holds for files only; Qt's
-    // dialog writes the registry unless the program makes files Qt's default.
+    // Qt's dialog saves its state with QSettings' native format, on Windows
+    // the registry, which the folder the program gives QSettings does not
+    // move.
     QEXPECT_FAIL("", "on Windows Qt's file dialog keeps its history in the registry (QSettings' native format)", Continue);
     QVERIFY2(after == before, qPrintable(QStringList(after.keys()).join(u',')));
 #else
