@@ -461,7 +461,8 @@ void TestTalvinoListe::shortOfMemory()
     for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24); ++megabytes) {
         const fixtures::RunResult run = runLimited(RLIMIT_AS, megabytes << 20, {many});
         const QByteArray where = QByteArray::number(qulonglong(megabytes)) + " MB: ";
-        QVERIFY2(!run.signal, (where + "ended by signal " + QByteArray::number(run.signal) + "\n" + run.err).constData());
+        QVERIFY2(!run.signal,
+                 (where + "ended by signal " + QByteArray::number(run.signal) + "\n" + run.err).constData());
         const bool notStarted = run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
         if (notStarted) {
             enough = 0;

@@ -36,7 +36,17 @@
 
 namespace {
 
-enum class Outcome { RefusedMp3, RefusedCreate, Replaced, IntoDevice, IntoFifo, StandardOutput, Appended, IntoPipe, ReaderGone };
+enum class Outcome {
+    RefusedMp3,
+    RefusedCreate,
+    Replaced,
+    IntoDevice,
+    IntoFifo,
+    StandardOutput,
+    Appended,
+    IntoPipe,
+    ReaderGone
+};
 
 // The extended attributes of a file (its ACL among them), by name.
 QMap<QByteArray, QByteArray> attributesOf(const QByteArray &path)

@@ -73,7 +73,7 @@ void TestTagFileWindows::init()
     QVERIFY(QDir().mkpath(folder_ + QStringLiteral("/Unterordner")));
     QVERIFY(fixtures::writeFile(folder_ + QStringLiteral("/kurz.mp3"), QByteArray(127, 'x')));
     QVERIFY(fixtures::writeFile(folder_ + QStringLiteral("/leer.mp3"), QByteArray()));
-    QVERIFY(fixtures::writeFile(folder_ + QStringLiteral("/Lied.mp3"), fixtures::audio(300) + fixtures::Tag{"T", "I", "A", "1999", "K"}.block()));
+    QVERIFY(fixtures::writeMp3(folder_ + QStringLiteral("/Lied.mp3"), fixtures::Tag{"T", "I", "A", "1999", "K"}, 300));
 }
 
 void TestTagFileWindows::failures_data()

@@ -69,8 +69,9 @@ struct SeenBox {
             seen.shown = label->textFormat() == Qt::PlainText ? label->text() : QString();
             const QSize needed = label->hasHeightForWidth() ? QSize(0, label->heightForWidth(label->width()))
                                                               : label->minimumSizeHint();
-            seen.textFits = label->isVisible() && box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size()))
-                && label->width() >= needed.width() && label->height() >= needed.height();
+            const QRect where(label->mapTo(box, QPoint()), label->size());
+            seen.textFits = label->isVisible() && box->rect().contains(where) && label->width() >= needed.width()
+                && label->height() >= needed.height();
         }
         return seen;
     }

@@ -698,7 +698,8 @@ void TestExport::persistsNothing()
     // Qt's dialog saves its state with QSettings' native format, on Windows
     // the registry, which the folder the program gives QSettings does not
     // move.
-    QEXPECT_FAIL("", "on Windows Qt's file dialog keeps its history in the registry (QSettings' native format)", Continue);
+    QEXPECT_FAIL("", "on Windows Qt's file dialog keeps its history in the registry (QSettings' native format)",
+                 Continue);
     QVERIFY2(after == before, qPrintable(QStringList(after.keys()).join(u',')));
 #else
     const QString home = QDir::homePath();

@@ -242,8 +242,9 @@ void TestFrmIdent::windowLayout()
     const QRect shown = shownRect(control);
     QCOMPARE(shown, QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
     QVERIFY2(form_->rect().contains(shown), "the control leaves the window");
-    for (const auto &[other, unused] : storedLayout)
-        QVERIFY2(name == QLatin1String(other) || !shown.intersects(shownRect(child<QWidget>(other))), other);
+    for (const auto &other : storedLayout)
+        QVERIFY2(name == QLatin1String(other.first) || !shown.intersects(shownRect(child<QWidget>(other.first))),
+                 other.first);
 }
 
 void TestFrmIdent::windowFrame()
@@ -515,7 +516,8 @@ void TestFrmIdent::entersFolders()
     QCOMPARE(QString::fromStdString(folders->directory()), native(root));
     QCOMPARE(folders->item(0)->text(), native(root));
     const QByteArray subfolder = folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray();
-    QVERIFY2(subfolder.startsWith(native(root).toUtf8()) && !subfolder.startsWith(native(root).toUtf8() + fixtures::separator),
+    const QByteArray rootBytes = native(root).toUtf8();
+    QVERIFY2(subfolder.startsWith(rootBytes) && !subfolder.startsWith(rootBytes + fixtures::separator),
              subfolder.constData());
 }
 
@@ -573,7 +575,8 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const std::string here = folders->directory();
     const std::string root = native(rootOf(QDir::currentPath())).toStdString();
-    drives->setVolumes({{root, QString::fromStdString(root + " []")}, {here + fixtures::separator + "ausgeworfen", "ausgeworfen"}});
+    const std::string ejected = here + fixtures::separator + "ausgeworfen";
+    drives->setVolumes({{root, QString::fromStdString(root + " []")}, {ejected, "ausgeworfen"}});
     drives->showFolder(here);
     const QStringList folderRows = rowsOf(folders);
 
