@@ -4,6 +4,7 @@
 // line it gives, audio-like bytes before it.
 
 #include <QByteArray>
+#include <QList>
 
 namespace fixtures {
 
@@ -32,6 +33,18 @@ struct Tag {
             + field(jahr, 4, pad) + ';' + field(kommentar, 30, pad);
     }
 };
+
+// The first line of every list, before the files' lines.
+inline const QByteArray headerLine = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
+
+// A whole list: the header line, then the line of each tag in this order.
+inline QByteArray listText(const QList<Tag> &tags)
+{
+    QByteArray text = headerLine;
+    for (const Tag &tag : tags)
+        text += tag.line() + "\r\n";
+    return text;
+}
 
 // Audio-like bytes before the tag, so that the file is longer than the block.
 inline QByteArray audio(int size)

@@ -1,35 +1,77 @@
 #pragma once
 
-// Test fixtures: MP3-like files whose last 128 bytes are an ID3v1 block.
+// Test fixtures: MP3-like files whose last 128 bytes are an ID3v1 block, and
+// paths as the program takes them.
 
 #include "fixture_tag.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cstdio>
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fixtures {
+
+// What separates the names of a path where the program writes one.
+#ifdef _WIN32
+inline constexpr char separator = '\\';
+#else
+inline constexpr char separator = '/';
+#endif
+
+// A path as the program takes it: on POSIX the bytes the system names the
+// file by, on Windows UTF-8 with Windows' "\".
+inline QByteArray pathBytes(const QString &path)
+{
+#ifdef _WIN32
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+// The path as text, for Qt: pathBytes undone.
+inline QString pathText(const QByteArray &path)
+{
+#ifdef _WIN32
+    return QString::fromUtf8(path);
+#else
+    return QFile::decodeName(path);
+#endif
+}
 
 // Takes the path as bytes, so that names which are not UTF-8 stay exact.
 inline bool writeFile(const QByteArray &path, const QByteArray &bytes)
 {
+#ifdef _WIN32
+    QFile file(pathText(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+#else
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
+#endif
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    return writeFile(QFile::encodeName(path), bytes);
+    return writeFile(pathBytes(path), bytes);
 }
 
 inline QByteArray readFile(const QString &path)
@@ -44,70 +86,41 @@ inline bool writeMp3(const Path &path, const Tag &tag, int audioSize = 500)
     return writeFile(path, audio(audioSize) + tag.block());
 }
 
-} // namespace fixtures
+// Hides a file as the system hides one: on POSIX its name starts with a
+// dot already; on Windows it gets the hidden attribute (which wine also
+// gives every name starting with a dot).
+inline bool hide(const QString &path)
+{
+#ifdef _WIN32
+    const QString native = QDir::toNativeSeparators(path);
+    const auto *name = reinterpret_cast<const wchar_t *>(native.utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN);
+#else
+    return QFileInfo(path).fileName().startsWith(u'.');
+#endif
+}
 
-namespace fixtures {
+#ifdef _WIN32
+// Whether the test runs under wine, which reports some failures with other
+// numbers than Windows.
+inline bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
+}
+#endif
 
-// Removes a folder and everything in it, names taken as bytes.
+// Removes a folder and everything in it, names taken as bytes (QDir cannot
+// remove names that are not UTF-8 on POSIX).
 inline void removeTree(const QByteArray &path)
 {
+#ifdef _WIN32
+    QDir(pathText(path)).removeRecursively();
+#else
     ::nftw(
         path.constData(), [](const char *entry, const struct stat *, int, struct FTW *) { return ::remove(entry); }, 16,
         FTW_DEPTH | FTW_PHYS);
-}
-
-} // namespace fixtures
-
-namespace fixtures {
-
-struct RunResult {
-    int status = -1;  // the exit status; 128 when the program did not exit
-    QByteArray out;
-    QByteArray err;
-};
-
-// Reads a child's standard output, then its standard error, each to its
-// end, and closes both. Standard error is small: it waits in its pipe until
-// standard output is closed.
-inline void readOutputs(int outFd, int errFd, QByteArray &out, QByteArray &err)
-{
-    for (const auto &[fd, into] : {std::pair{outFd, &out}, std::pair{errFd, &err}}) {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            into->append(buffer, got);
-        ::close(fd);
-    }
-}
-
-// Runs program with arguments exactly as these bytes (no text conversion,
-// unlike QProcess), in workingDirectory; collects standard output and error.
-inline RunResult runRaw(const QByteArray &workingDirectory, const QByteArrayList &command)
-{
-    RunResult result;
-    int out[2], err[2];
-    if (command.isEmpty() || ::pipe(out) != 0 || ::pipe(err) != 0)
-        return result;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        if (::chdir(workingDirectory.constData()) != 0)
-            ::_exit(97);
-        std::vector<char *> argv;
-        for (const QByteArray &word : command)
-            argv.push_back(const_cast<char *>(word.constData()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(96);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    readOutputs(out[0], err[0], result.out, result.err);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return result;
+#endif
 }
 
 } // namespace fixtures

@@ -21,9 +21,11 @@ list(JOIN dll_dirs "\\;" wine_path)
 
 # Wine passes no variable whose name starts with QT_; WINEQT_X arrives as
 # QT_X. Without the stderr logging Qt Test writes to the debugger output.
+# Qt's offscreen platform on Windows reads its fonts from a folder.
 list(APPEND TALVINO_TEST_ENV
   "WINEPREFIX=${wine_prefix}" "WINEDEBUG=-all" "WINEPATH=${wine_path}"
-  "WINEQT_FORCE_STDERR_LOGGING=1" "WINEQT_QPA_PLATFORM=offscreen")
+  "WINEQT_FORCE_STDERR_LOGGING=1" "WINEQT_QPA_PLATFORM=offscreen"
+  "WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu")
 # Console programs need no display; wine would open windows on one.
 set(TALVINO_TEST_ENV_MODIFICATION "DISPLAY=unset:")
 set(TALVINO_TEST_FIXTURE wine)

@@ -41,13 +41,13 @@ QByteArrayList sorted(QByteArrayList list)
 }
 
 // Sets LC_ALL for one test and restores it afterwards.
-class collationLocale {
+class ScopedLocale {
 public:
-    explicit collationLocale(const QByteArray &value) : old_(qgetenv("LC_ALL")), had_(qEnvironmentVariableIsSet("LC_ALL"))
+    explicit ScopedLocale(const QByteArray &value) : old_(qgetenv("LC_ALL")), had_(qEnvironmentVariableIsSet("LC_ALL"))
     {
         qputenv("LC_ALL", value);
     }
-    ~collationLocale()
+    ~ScopedLocale()
     {
         if (had_)
             qputenv("LC_ALL", old_);
@@ -146,7 +146,7 @@ void TestBrowse::order()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QByteArrayList, expected);
-    const collationLocale setLocale(locale);
+    const ScopedLocale setLocale(locale);
     const talvino::NameOrder order;
 
     QByteArrayList shuffled = expected;
@@ -159,7 +159,7 @@ void TestBrowse::order()
 
 void TestBrowse::orderIsStableForCaseTwins()
 {
-    const collationLocale setLocale("C");
+    const ScopedLocale setLocale("C");
     const talvino::NameOrder order;
     // Enough names to take the parallel path as well.
     for (const int extra : {0, 40000}) {

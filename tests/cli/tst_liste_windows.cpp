@@ -2,7 +2,8 @@
 // outside the ANSI code page, Windows' error numbers, and standard output
 // that adds no CR.
 
-#include "fixture_tag.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,42 +14,10 @@
 
 #include <windows.h>
 
-namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run liste(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TALVINO_LISTE), arguments);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
-
-} // namespace
+using fixtures::readFile;
+using fixtures::RunResult;
+using fixtures::runListe;
+using fixtures::writeFile;
 
 class TestListeWindows : public QObject {
     Q_OBJECT
@@ -89,28 +58,29 @@ void TestListeWindows::init()
         {QStringLiteral("Über.mp3"), {"\xdc" "ber", "", "", "", "", '\0'}},
         {QStringLiteral("Zebra.mp3"), {"Zebra", "Zoo", "", "2020", "", ' '}},
     };
-    expected_ = header;
+    QList<fixtures::Tag> tags;
     for (const File &file : inGermanOrder)
-        expected_ += file.tag.line() + "\r\n";
+        tags << file.tag;
+    expected_ = fixtures::listText(tags);
     for (auto file = inGermanOrder.crbegin(); file != inGermanOrder.crend(); ++file)
-        QVERIFY(writeBytes(music_ + u'\\' + file->name, fixtures::audio(200) + file->tag.block()));
-    QVERIFY(writeBytes(music_ + QStringLiteral("\\notes.txt"), "keine MP3\n"));
+        QVERIFY(writeFile(music_ + u'\\' + file->name, fixtures::audio(200) + file->tag.block()));
+    QVERIFY(writeFile(music_ + QStringLiteral("\\notes.txt"), "keine MP3\n"));
 }
 
 void TestListeWindows::writesTheLinuxBytes()
 {
-    const Run toStdout = liste({music_});
+    const RunResult toStdout = runListe({music_});
     QCOMPARE(toStdout.err, QByteArray());
     QCOMPARE(toStdout.status, 0);
     // Byte for byte: a CR added to each line end would show here.
     QCOMPARE(toStdout.out, expected_);
 
     const QString target = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("Liste ö.csv")));
-    QVERIFY(writeBytes(target, "alte Liste\r\n"));
-    const Run toFile = liste({QStringLiteral("-o"), target, music_});
+    QVERIFY(writeFile(target, "alte Liste\r\n"));
+    const RunResult toFile = runListe({QStringLiteral("-o"), target, music_});
     QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
-    QCOMPARE(readBytes(target), expected_);
+    QCOMPARE(readFile(target), expected_);
     // The replace leaves no temporary file behind.
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Liste ö.csv")});
 }
@@ -118,30 +88,30 @@ void TestListeWindows::writesTheLinuxBytes()
 void TestListeWindows::shortFileStopsWithoutWriting()
 {
     const QString shortFile = music_ + QStringLiteral("\\track 95.mp3");
-    QVERIFY(writeBytes(shortFile, QByteArray(100, 'k')));
+    QVERIFY(writeFile(shortFile, QByteArray(100, 'k')));
     const QString target = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("liste.csv")));
     const QByteArray old = "alte Liste\r\n";
-    QVERIFY(writeBytes(target, old));
+    QVERIFY(writeFile(target, old));
 
-    const Run run = liste({QStringLiteral("-o"), target, music_});
+    const RunResult run = runListe({QStringLiteral("-o"), target, music_});
     QCOMPARE(run.status, 1);
     // Standard error is text, in the text mode a Windows console expects.
     QCOMPARE(run.err, (shortFile + QStringLiteral(": I/O-Fehler 131.\r\n")).toUtf8());
-    QCOMPARE(readBytes(target), old);
-    QVERIFY(liste({music_}).out.isEmpty());
+    QCOMPARE(readFile(target), old);
+    QVERIFY(runListe({music_}).out.isEmpty());
 }
 
 void TestListeWindows::neverWritesAnMp3()
 {
     const QString mp3 = music_ + QStringLiteral("\\Zebra.mp3");
-    const QByteArray before = readBytes(mp3);
+    const QByteArray before = readFile(mp3);
     // Windows drops a trailing dot: "Zebra.mp3." is the MP3 itself.
     for (const QString &target : {mp3, mp3 + u'.', music_ + QStringLiteral("\\ZEBRA.Mp3")}) {
-        const Run run = liste({QStringLiteral("-o"), target, music_});
+        const RunResult run = runListe({QStringLiteral("-o"), target, music_});
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
     }
-    QCOMPARE(readBytes(mp3), before);
+    QCOMPARE(readFile(mp3), before);
 }
 
 void TestListeWindows::redirectedTextIsUtf8_data()
@@ -167,7 +137,7 @@ void TestListeWindows::redirectedTextIsUtf8()
     QFETCH(int, status);
     QFETCH(bool, onStandardError);
     QFETCH(QString, line);
-    const Run run = liste(arguments);
+    const RunResult run = runListe(arguments);
     QCOMPARE(run.status, status);
     const QByteArray text = onStandardError ? run.err : run.out;
     QCOMPARE(onStandardError ? run.out : run.err, QByteArray());

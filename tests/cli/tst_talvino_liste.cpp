@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "run_program.h"
 #include "without_root.h"
 
 #include <QDir>
@@ -19,35 +20,18 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using fixtures::RunResult;
+using fixtures::runListe;
 
-// With a command (a launcher and its arguments, then the program), the
-// program is started through it; by default talvino-liste alone.
-Run liste(const QStringList &arguments, const QString &workingDirectory = QString(), const QStringList &command = {})
+// talvino-liste started through command (a launcher and its arguments, then
+// the program).
+RunResult runThrough(const QStringList &command, const QStringList &arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    if (command.isEmpty()) {
-        process.start(QStringLiteral(TALVINO_LISTE), arguments);
-    } else {
-        // The leak check at exit needs a thread of its own, which a process
-        // limit may refuse.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(environment);
-        process.start(command.first(), command.mid(1) + arguments);
-    }
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    // The leak check at exit needs a thread of its own, which a process
+    // limit may refuse.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return fixtures::run(command.first(), command.mid(1) + arguments, QString(), environment);
 }
 
 QByteArrayList bytesOf(const QStringList &words)
@@ -100,7 +84,6 @@ private:
     QString whyNot_;
 };
 
-const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
 const fixtures::Tag first{"Erstes", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag second{"Zweites \x80", "B;C", "", "2001", "", '\0'};
 
@@ -108,7 +91,7 @@ const fixtures::Tag second{"Zweites \x80", "B;C", "", "2001", "", '\0'};
 // in failing are too short for a tag. Returns the list text when none fails.
 QByteArray makeManyFiles(const QString &folder, int count, const QList<int> &failing = {})
 {
-    QByteArray list = header;
+    QByteArray list = fixtures::headerLine;
     for (int i = 0; i < count; ++i) {
         const QString path = folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
         const fixtures::Tag tag{"Lied " + QByteArray::number(i), "Gruppe", "", QByteArray::number(1950 + i % 50), "", ' '};
@@ -162,30 +145,30 @@ void TestTalvinoListe::init()
     QVERIFY(fixtures::writeMp3(music_ + "/track 9.MP3", first));
     QVERIFY(fixtures::writeMp3(music_ + "/.versteckt.mp3", first));
     QVERIFY(fixtures::writeFile(music_ + "/cover.jpg", "x"));
-    expected_ = header + first.line() + "\r\n" + second.line() + "\r\n";
+    expected_ = fixtures::listText({first, second});
 }
 
 void TestTalvinoListe::writesTheList()
 {
-    const Run toStdout = liste({music_});
+    const RunResult toStdout = runListe({music_});
     QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.out, expected_);
     QVERIFY2(toStdout.err.isEmpty(), toStdout.err.constData());
 
-    const Run here = liste({}, music_);
+    const RunResult here = runListe({}, music_);
     QCOMPARE(here.out, expected_);
 
     const QString target = dir_->filePath("liste.csv");
     QVERIFY(fixtures::writeFile(target, QByteArray(9000, 'o')));
-    const Run toFile = liste({"-o", target, music_});
+    const RunResult toFile = runListe({"-o", target, music_});
     QCOMPARE(toFile.status, 0);
     QVERIFY(toFile.out.isEmpty());
     QCOMPARE(fixtures::readFile(target), expected_);
-    QCOMPARE(liste({"--output", target, music_}).status, 0);
+    QCOMPARE(runListe({"--output", target, music_}).status, 0);
     QCOMPARE(fixtures::readFile(target), expected_);
 
     QVERIFY(QDir(dir_->path()).mkdir("leer"));
-    QCOMPARE(liste({dir_->filePath("leer")}).out, header);
+    QCOMPARE(runListe({dir_->filePath("leer")}).out, fixtures::headerLine);
 }
 
 void TestTalvinoListe::sameListInTheCLocale()
@@ -206,12 +189,12 @@ void TestTalvinoListe::shortFileStopsWithoutWriting()
     const QByteArray old = "alte Liste\r\n";
     QVERIFY(fixtures::writeFile(target, old));
 
-    const Run run = liste({"-o", target, music_});
+    const RunResult run = runListe({"-o", target, music_});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, (music_ + "/track 95.mp3: I/O-Fehler 131.\n").toUtf8());
     QCOMPARE(fixtures::readFile(target), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
-    QVERIFY(liste({music_}).out.isEmpty());
+    QVERIFY(runListe({music_}).out.isEmpty());
 }
 
 void TestTalvinoListe::failures_data()
@@ -234,7 +217,7 @@ void TestTalvinoListe::failures()
     if (!target.isEmpty())
         arguments << "-o" << target;
     arguments << folder;
-    const Run run = liste(arguments, dir_->path());
+    const RunResult run = runListe(arguments, dir_->path());
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(QString::fromUtf8(run.err), error + "\n");
@@ -259,7 +242,7 @@ void TestTalvinoListe::firstUnreadableInOrder()
     const QByteArray old = "alte Liste\r\n";
     QVERIFY(fixtures::writeFile(target, old));
 
-    const Run run = liste({"-o", target, folder});
+    const RunResult run = runListe({"-o", target, folder});
     QCOMPARE(run.status, 1);
     QCOMPARE(QString::fromUtf8(run.err), folder + QStringLiteral("/%1.mp3: I/O-Fehler 131.\n").arg(failing.first(), 4, 10, QLatin1Char('0')));
     QCOMPARE(fixtures::readFile(target), old);
@@ -299,7 +282,7 @@ void TestTalvinoListe::tightLimits()
     const QByteArray expected = makeManyFiles(folder, 600);
     QVERIFY(!expected.isEmpty());
 
-    const Run run = liste({folder}, QString(), command);
+    const RunResult run = runThrough(command, {folder});
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, expected);
@@ -316,7 +299,7 @@ void TestTalvinoListe::usage_data()
 void TestTalvinoListe::usage()
 {
     QFETCH(QStringList, arguments);
-    const Run run = liste(arguments, dir_->path());
+    const RunResult run = runListe(arguments, dir_->path());
     QCOMPARE(run.status, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith("talvino-liste: ") && run.err.contains("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]"),
@@ -336,7 +319,7 @@ void TestTalvinoListe::help()
     QFETCH(QString, option);
     // Run in the music folder: help must not list it.
     const QStringList before = QDir(music_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const Run run = liste({option}, music_);
+    const RunResult run = runListe({option}, music_);
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QString text = QString::fromUtf8(run.out);
@@ -353,7 +336,7 @@ void TestTalvinoListe::help()
 
 void TestTalvinoListe::version()
 {
-    const Run run = liste({"--version"});
+    const RunResult run = runListe({"--version"});
     QCOMPARE(run.status, 0);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
     QVERIFY2(lines.size() >= 3, run.out.constData());
@@ -371,7 +354,7 @@ void TestTalvinoListe::namesThatAreNotUtf8()
     QCOMPARE(::mkdir(folder.constData(), 0755), 0);
     QVERIFY(fixtures::writeMp3(folder + "/\xC4rger.mp3", first));
     const QByteArray target = root + "/\xFC" "bersicht.csv";
-    const fixtures::RunResult run = fixtures::runRaw(root, {TALVINO_LISTE, "-o", target, folder});
+    const fixtures::RunResult run = fixtures::runListeRaw(root, {"-o", target, folder});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const int fd = ::open(target.constData(), O_RDONLY);
@@ -379,9 +362,9 @@ void TestTalvinoListe::namesThatAreNotUtf8()
     char buffer[1024];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    QCOMPARE(QByteArray(buffer, int(got)), header + first.line() + "\r\n");
+    QCOMPARE(QByteArray(buffer, int(got)), fixtures::listText({first}));
 
-    const fixtures::RunResult missing = fixtures::runRaw(root, {TALVINO_LISTE, root + "/\xE4lter"});
+    const fixtures::RunResult missing = fixtures::runListeRaw(root, {root + "/\xE4lter"});
     QCOMPARE(missing.status, 1);
     QCOMPARE(missing.err, root + "/\xE4lter: Datei nicht gefunden.\n");
     // QTemporaryDir cannot remove names that are not UTF-8.
@@ -405,7 +388,7 @@ void TestTalvinoListe::noThreadsStillExports()
     const QByteArray block = fixtures::audio(10) + first.block();
     for (int i = 0; i < 20000; ++i)
         QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + ".mp3", block));
-    const fixtures::RunResult normal = fixtures::runRaw(many, {TALVINO_LISTE});
+    const fixtures::RunResult normal = fixtures::runListeRaw(many, {});
     QCOMPARE(normal.status, 0);
     QCOMPARE(normal.out.size(), 38 + 20000 * 130);
 
@@ -436,46 +419,15 @@ void TestTalvinoListe::unreadableFolderIsRefused()
 
 namespace {
 
-// How a run under a limit ended, as prlimit would set it: by exit (status)
-// or by a signal.
-struct LimitedRun {
-    bool signalled = false;
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // talvino-liste with arguments, limited in resource to limit, with only
 // standard input, output and error open, as from a shell.
-LimitedRun runLimited(int resource, rlim_t limit, const QByteArrayList &arguments)
+fixtures::RunResult runLimited(int resource, rlim_t limit, const QByteArrayList &arguments)
 {
-    LimitedRun run;
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
+    return fixtures::runRaw({}, QByteArrayList{TALVINO_LISTE} + arguments, -1, [resource, limit]() {
         ::close_range(3, ~0U, 0);
         const rlimit bounds{limit, limit};
-        if (::setrlimit(resource, &bounds) != 0)
-            ::_exit(97);
-        std::vector<char *> argv{const_cast<char *>(TALVINO_LISTE)};
-        for (const QByteArray &word : arguments)
-            argv.push_back(const_cast<char *>(word.constData()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(96);  // too little even to start it
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    fixtures::readOutputs(out[0], err[0], run.out, run.err);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.signalled = WIFSIGNALED(status);
-    run.status = run.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-    return run;
+        return ::setrlimit(resource, &bounds) == 0;
+    });
 }
 
 } // namespace
@@ -494,7 +446,7 @@ void TestTalvinoListe::shortOfMemory()
     constexpr int count = 30000;
     for (int i = 0; i < count; ++i)
         QVERIFY(fixtures::writeFile(many + "/Lied " + QByteArray::number(i) + " aus einer langen Reihe.mp3", block));
-    const LimitedRun unlimited = runLimited(RLIMIT_AS, RLIM_INFINITY, {many});
+    const fixtures::RunResult unlimited = runLimited(RLIMIT_AS, RLIM_INFINITY, {many});
     QCOMPARE(unlimited.status, 0);
     QCOMPARE(unlimited.out.size(), 38 + count * 130);
 
@@ -507,9 +459,10 @@ void TestTalvinoListe::shortOfMemory()
     int enough = 0;
     int refused = 0;
     for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24); ++megabytes) {
-        const LimitedRun run = runLimited(RLIMIT_AS, megabytes << 20, {many});
+        const fixtures::RunResult run = runLimited(RLIMIT_AS, megabytes << 20, {many});
         const QByteArray where = QByteArray::number(qulonglong(megabytes)) + " MB: ";
-        QVERIFY2(!run.signalled, (where + "ended by signal " + QByteArray::number(run.status) + "\n" + run.err).constData());
+        QVERIFY2(!run.signal,
+                 (where + "ended by signal " + QByteArray::number(run.signal) + "\n" + run.err).constData());
         const bool notStarted = run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
         if (notStarted) {
             enough = 0;
@@ -602,14 +555,14 @@ void TestTalvinoListe::fourDescriptors()
     const QByteArray expected = makeManyFiles(folder, 600);
     QVERIFY(!expected.isEmpty());
     const QByteArray many = QFile::encodeName(folder);
-    const LimitedRun toStandardOutput = runLimited(RLIMIT_NOFILE, 4, {many});
+    const fixtures::RunResult toStandardOutput = runLimited(RLIMIT_NOFILE, 4, {many});
     QVERIFY2(toStandardOutput.err.isEmpty(), toStandardOutput.err.constData());
     QCOMPARE(toStandardOutput.status, 0);
     QCOMPARE(toStandardOutput.out, expected);
 
     const QByteArray target = QFile::encodeName(dir_->filePath("liste.csv"));
     QVERIFY(fixtures::writeFile(target, "alte Liste\r\n"));
-    const LimitedRun toFile = runLimited(RLIMIT_NOFILE, 4, {"-o", target, many});
+    const fixtures::RunResult toFile = runLimited(RLIMIT_NOFILE, 4, {"-o", target, many});
     QVERIFY2(toFile.err.isEmpty(), toFile.err.constData());
     QCOMPARE(toFile.status, 0);
     QCOMPARE(fixtures::readFile(QFile::decodeName(target)), expected);

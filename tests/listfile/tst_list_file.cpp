@@ -64,7 +64,7 @@ QString failureOf(const QString &target, const QByteArray &bytes)
     return QStringLiteral("no failure");
 }
 
-const QByteArray header = "Titel;Interpret;Album;Jahr;Kommentar\r\n";
+const QByteArray &header = fixtures::headerLine;
 
 // From here on this process cannot make unnamed files (O_TMPFILE), as on a
 // file system that has none: openat fails with EOPNOTSUPP for them.

@@ -9,6 +9,7 @@
 #include "listfile/list_writer.h"
 
 #include "fixtures.h"
+#include "run_program.h"
 #include "private_mount.h"
 #include "without_root.h"
 
@@ -35,55 +36,17 @@
 
 namespace {
 
-enum class Outcome { refusedMp3, refusedCreate, replaced, intoDevice, intoFifo, standardOutput, appended, intoPipe, readerGone };
-
-using Effect = fixtures::RunResult;
-
-Effect runListe(const QByteArray &workingDirectory, const QByteArrayList &arguments)
-{
-    return fixtures::runRaw(workingDirectory, QByteArrayList{TALVINO_LISTE} + arguments);
-}
-
-QByteArray drainAll(int fd)
-{
-    QByteArray bytes;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, got);
-    return bytes;
-}
-
-// talvino-liste with standard output on output, as the shell's "> file" or
-// "| command" gives it; standard error collected. Ended by a signal, the
-// status is 128 plus the signal, as the shell reports it.
-Effect runListeInto(int output, const QByteArray &workingDirectory, const QByteArrayList &arguments)
-{
-    Effect result;
-    int err[2];
-    if (::pipe(err) != 0)
-        return result;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(output, 1);
-        ::dup2(err[1], 2);
-        if (::chdir(workingDirectory.constData()) != 0)
-            ::_exit(97);
-        std::vector<char *> argv{const_cast<char *>(TALVINO_LISTE)};
-        for (const QByteArray &word : arguments)
-            argv.push_back(const_cast<char *>(word.constData()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(96);
-    }
-    ::close(err[1]);
-    result.err = drainAll(err[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
+enum class Outcome {
+    RefusedMp3,
+    RefusedCreate,
+    Replaced,
+    IntoDevice,
+    IntoFifo,
+    StandardOutput,
+    Appended,
+    IntoPipe,
+    ReaderGone
+};
 
 // The extended attributes of a file (its ACL among them), by name.
 QMap<QByteArray, QByteArray> attributesOf(const QByteArray &path)
@@ -297,7 +260,7 @@ void TestListTarget::init()
         QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
         mp3s_.append({path, stateOf(path)});
     }
-    const Effect reference = runListe(root_, {"music"});
+    const fixtures::RunResult reference = fixtures::runListeRaw(root_, {"music"});
     QCOMPARE(reference.status, 0);
     list_ = reference.out;
     QCOMPARE(list_.size(), 38 + 3 * 130);
@@ -311,43 +274,43 @@ void TestListTarget::rule_data()
     const auto row = [](const char *name, const char *setup, const char *target, Outcome outcome) {
         QTest::newRow(name) << QByteArray(setup) << QByteArray(target) << int(outcome);
     };
-    row("an MP3 by name", "", "music/a.mp3", Outcome::refusedMp3);
-    row("an MP3 by ./", "", "./music/a.mp3", Outcome::refusedMp3);
-    row("an MP3 by upper case", "", "music/B.MP3", Outcome::refusedMp3);
-    row("an MP3 by symlink", "symlink x.csv outside/other.mp3", "x.csv", Outcome::refusedMp3);
-    row("an MP3 by hard link", "hardlink h.csv music/a.mp3", "h.csv", Outcome::refusedMp3);
-    row("a dangling symlink to a new .mp3", "symlink y.csv neu.mp3", "y.csv", Outcome::refusedMp3);
-    row("a listed file under a .csv name", "", "store/d.csv", Outcome::refusedMp3);
-    row("a new file", "", "neu.csv", Outcome::replaced);
-    row("an existing list", "file alt.csv", "alt.csv", Outcome::replaced);
-    row("a symlink to a list", "file alt.csv|symlink zeiger.csv alt.csv", "zeiger.csv", Outcome::replaced);
-    row("a group-owned 0640 list", "file gruppe.csv|owner gruppe.csv", "gruppe.csv", Outcome::replaced);
-    row("a character device", "chardev null", "null", Outcome::intoDevice);
-    row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::intoDevice);
-    row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::intoFifo);
-    row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::refusedCreate);
-    row("a block device", "blockdev platte", "platte", Outcome::refusedCreate);
-    row("a folder", "folder ordner", "ordner", Outcome::refusedCreate);
-    row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedCreate);
-    row("standard output", "", "-", Outcome::standardOutput);
+    row("an MP3 by name", "", "music/a.mp3", Outcome::RefusedMp3);
+    row("an MP3 by ./", "", "./music/a.mp3", Outcome::RefusedMp3);
+    row("an MP3 by upper case", "", "music/B.MP3", Outcome::RefusedMp3);
+    row("an MP3 by symlink", "symlink x.csv outside/other.mp3", "x.csv", Outcome::RefusedMp3);
+    row("an MP3 by hard link", "hardlink h.csv music/a.mp3", "h.csv", Outcome::RefusedMp3);
+    row("a dangling symlink to a new .mp3", "symlink y.csv neu.mp3", "y.csv", Outcome::RefusedMp3);
+    row("a listed file under a .csv name", "", "store/d.csv", Outcome::RefusedMp3);
+    row("a new file", "", "neu.csv", Outcome::Replaced);
+    row("an existing list", "file alt.csv", "alt.csv", Outcome::Replaced);
+    row("a symlink to a list", "file alt.csv|symlink zeiger.csv alt.csv", "zeiger.csv", Outcome::Replaced);
+    row("a group-owned 0640 list", "file gruppe.csv|owner gruppe.csv", "gruppe.csv", Outcome::Replaced);
+    row("a character device", "chardev null", "null", Outcome::IntoDevice);
+    row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::IntoDevice);
+    row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::IntoFifo);
+    row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::RefusedCreate);
+    row("a block device", "blockdev platte", "platte", Outcome::RefusedCreate);
+    row("a folder", "folder ordner", "ordner", Outcome::RefusedCreate);
+    row("a missing folder", "", "fehlt/liste.csv", Outcome::RefusedCreate);
+    row("standard output", "", "-", Outcome::StandardOutput);
     // A name for an open descriptor writes through it, as the shell opened it.
-    row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::appended);
-    row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
+    row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::Appended);
+    row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::RefusedMp3);
     // Only a descriptor given at the start is the caller's, not one the
     // program opened itself.
-    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::refusedCreate);
+    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::RefusedCreate);
     // Standard output follows the same rule: the shell opened it.
-    row("standard output into a file", "stdoutappend log.csv", "-", Outcome::appended);
-    row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::refusedMp3);
-    row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::refusedMp3);
+    row("standard output into a file", "stdoutappend log.csv", "-", Outcome::Appended);
+    row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::RefusedMp3);
+    row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::RefusedMp3);
     row("standard output on an unlisted .MP3", "mp3 outside/ANDERS.MP3|stdoutrw outside/ANDERS.MP3", "-",
-        Outcome::refusedMp3);
-    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::refusedCreate);
-    row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::intoPipe);
-    row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::readerGone);
+        Outcome::RefusedMp3);
+    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::RefusedCreate);
+    row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::IntoPipe);
+    row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::ReaderGone);
     // The shell waits for a FIFO's reader.
-    row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::intoFifo);
-    row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::replaced);
+    row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::IntoFifo);
+    row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::Replaced);
 }
 
 QByteArray TestListTarget::takeFifoBytes()
@@ -472,7 +435,7 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
     const QByteArray path = root_ + '/' + target;
     struct stat st {};
     switch (outcome) {
-    case Outcome::replaced: {
+    case Outcome::Replaced: {
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
         QCOMPARE(fixtures::readFile(QFile::decodeName(path)), list_);
@@ -491,17 +454,17 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         }
         break;
     }
-    case Outcome::intoPipe:
+    case Outcome::IntoPipe:
         QCOMPARE(written, list_);
         break;
-    case Outcome::appended:
+    case Outcome::Appended:
         QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), "alte Zeile\n" + list_);
         break;
-    case Outcome::intoDevice:
+    case Outcome::IntoDevice:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY2(S_ISCHR(st.st_mode), "the device node is still a device node");
         break;
-    case Outcome::intoFifo:
+    case Outcome::IntoFifo:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO is still a FIFO");
         QCOMPARE(written, list_);
@@ -539,23 +502,23 @@ void TestListTarget::rule()
         QVERIFY(testOutput >= 0 && ::dup2(descriptor_, 1) == 1);
     }
     const std::string path = target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
-    Outcome seen = Outcome::replaced;
+    Outcome seen = Outcome::Replaced;
     try {
         const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
         if (checked.kind == talvino::ListTargetKind::standardOutput && !ownOutput)
-            seen = Outcome::standardOutput;
+            seen = Outcome::StandardOutput;
         else
             talvino::writeListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
         if (checked.kind == talvino::ListTargetKind::openDescriptor || (checked.kind == talvino::ListTargetKind::standardOutput && ownOutput))
-            seen = setup.contains("socketpipe") ? Outcome::intoPipe : Outcome::appended;
+            seen = setup.contains("socketpipe") ? Outcome::IntoPipe : Outcome::Appended;
         if (checked.kind == talvino::ListTargetKind::writeInto)
-            seen = setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
+            seen = setup.contains("fifo") ? Outcome::IntoFifo : Outcome::IntoDevice;
     } catch (const talvino::EMp3TargetError &) {
-        seen = Outcome::refusedMp3;
+        seen = Outcome::RefusedMp3;
     } catch (const talvino::EFCreateError &) {
-        seen = Outcome::refusedCreate;
+        seen = Outcome::RefusedCreate;
     } catch (const talvino::EReaderGone &) {
-        seen = Outcome::readerGone;
+        seen = Outcome::ReaderGone;
     }
     if (ownOutput) {
         ::dup2(testOutput, 1);
@@ -579,24 +542,24 @@ void TestListTarget::commandLine()
         QSKIP(skip_.constData());
 
     // Standard output of a row's own without -o, as "talvino-liste > x" has it.
-    const Effect run = setup.contains("stdout") ? runListeInto(descriptor_, root_, {"music"})
-                                                : runListe(root_, {"-o", target, "music"});
+    const fixtures::RunResult run = setup.contains("stdout") ? fixtures::runListeRaw(root_, {"music"}, descriptor_)
+                                                             : fixtures::runListeRaw(root_, {"-o", target, "music"});
     const QByteArray written = takeFifoBytes();
     switch (Outcome(outcome)) {
-    case Outcome::refusedMp3:
+    case Outcome::RefusedMp3:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, target + ": Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
         break;
-    case Outcome::refusedCreate:
+    case Outcome::RefusedCreate:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, target + ": Datei " + target + " kann nicht erstellt werden.\n");
         break;
-    case Outcome::standardOutput:
+    case Outcome::StandardOutput:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, list_);
         QVERIFY2(!QFile::exists(QFile::decodeName(root_ + "/-")), "no file named -");
         break;
-    case Outcome::readerGone:
+    case Outcome::ReaderGone:
         // Ended as shell tools end when nobody reads on: by SIGPIPE, silent.
         QCOMPARE(run.status, 128 + SIGPIPE);
         QVERIFY2(run.err.isEmpty(), run.err.constData());

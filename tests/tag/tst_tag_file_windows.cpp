@@ -5,7 +5,7 @@
 #include "tag/tag_file.h"
 #include "common/io_error.h"
 
-#include "fixture_tag.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,20 +16,11 @@
 
 namespace {
 
-bool underWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
-}
+using fixtures::underWine;
 
 std::string nativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdString();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return fixtures::pathBytes(path).toStdString();
 }
 
 // Holds a handle on path for as long as it lives.
@@ -78,9 +69,9 @@ void TestTagFileWindows::init()
     // A name outside the ANSI code page: paths must reach the system as UTF-16.
     folder_ = dir_->filePath(QStringLiteral("Lieder Ä Ω"));
     QVERIFY(QDir().mkpath(folder_ + QStringLiteral("/Unterordner")));
-    QVERIFY(writeBytes(folder_ + QStringLiteral("/kurz.mp3"), QByteArray(127, 'x')));
-    QVERIFY(writeBytes(folder_ + QStringLiteral("/leer.mp3"), QByteArray()));
-    QVERIFY(writeBytes(folder_ + QStringLiteral("/Lied.mp3"), fixtures::audio(300) + fixtures::Tag{"T", "I", "A", "1999", "K"}.block()));
+    QVERIFY(fixtures::writeFile(folder_ + QStringLiteral("/kurz.mp3"), QByteArray(127, 'x')));
+    QVERIFY(fixtures::writeFile(folder_ + QStringLiteral("/leer.mp3"), QByteArray()));
+    QVERIFY(fixtures::writeMp3(folder_ + QStringLiteral("/Lied.mp3"), fixtures::Tag{"T", "I", "A", "1999", "K"}, 300));
 }
 
 void TestTagFileWindows::failures_data()

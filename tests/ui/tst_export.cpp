@@ -6,7 +6,8 @@
 #include "ui/talvino_application.h"
 
 #include "fixtures.h"
-#include "modal_box.h"
+#include "run_program.h"
+#include "modal_widget.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,16 +16,19 @@
 #include <QTreeView>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using talvino::TFrmIdent;
 using talvino::CsvFileDialog;
@@ -35,29 +39,23 @@ namespace {
 // answer fill it in and close it.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(std::function<void(CsvFileDialog *)> answer) : answer_(std::move(answer))
+    explicit DialogAnswer(std::function<void(CsvFileDialog *)> answer)
+        : watch_([this, answer = std::move(answer)](CsvFileDialog *dialog) {
+              seen = true;
+              offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+              position = dialog->frameGeometry().topLeft();
+              size = dialog->frameGeometry().size();
+              modality = dialog->windowModality();
+              filters = dialog->nameFilters();
+              folder = dialog->directory().absolutePath();
+              suffix = dialog->defaultSuffix();
+              acceptMode = dialog->acceptMode();
+              fileMode = dialog->fileMode();
+              ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+              confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+              answer(dialog);
+          })
     {
-        poll_.setInterval(10);
-        QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            auto *dialog = qobject_cast<CsvFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll_.stop();
-            seen = true;
-            offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            position = dialog->frameGeometry().topLeft();
-            size = dialog->frameGeometry().size();
-            modality = dialog->windowModality();
-            filters = dialog->nameFilters();
-            folder = dialog->directory().absolutePath();
-            suffix = dialog->defaultSuffix();
-            acceptMode = dialog->acceptMode();
-            fileMode = dialog->fileMode();
-            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-            answer_(dialog);
-        });
-        poll_.start();
     }
 
     bool seen = false;
@@ -74,8 +72,7 @@ public:
     bool confirmsOverwrite = false;
 
 private:
-    std::function<void(CsvFileDialog *)> answer_;
-    QTimer poll_;
+    ModalWatch<CsvFileDialog> watch_;
 };
 
 std::function<void(CsvFileDialog *)> typeName(const QString &name)
@@ -87,14 +84,13 @@ std::function<void(CsvFileDialog *)> typeName(const QString &name)
     };
 }
 
+// The list talvino-liste writes for folder: what the window must write.
 QByteArray listeOutput(const QString &folder)
 {
-    QProcess process;
-    process.start(QStringLiteral(TALVINO_LISTE), {folder});
-    process.waitForFinished(30000);
-    return process.readAllStandardOutput();
+    return fixtures::runListe({folder}).out;
 }
 
+#ifndef _WIN32
 // A file's bytes, read by the bytes of its path.
 QByteArray readBytes(const QByteArray &path)
 {
@@ -122,6 +118,7 @@ QByteArrayList entryNames(const QByteArray &folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+#endif
 
 // Notes whether window was painted after a save dialog hid.
 class PaintWatch : public QObject {
@@ -148,6 +145,24 @@ private:
     bool dialogHid_ = false;
 };
 
+// Names that are not plain in every encoding: on POSIX bytes that are not
+// UTF-8 (old Latin-1 names), shown with U+FFFD; on Windows, where names are
+// UTF-16, letters outside the ANSI code page.
+#ifdef _WIN32
+const QByteArray oddName = "A\xC3\xA9 \xD0\x96.MP3";
+const QByteArray oddShortName = "z\xC3\xBC \xD0\x96 kurz.mp3";
+const QString oddShortShown = QString::fromUtf8(oddShortName);
+#else
+const QByteArray oddName = "A\xE9.MP3";
+const QByteArray oddShortName = "z\xFC kurz.mp3";
+const QString oddShortShown = QString::fromUtf8("z\uFFFD kurz.mp3");
+#endif
+
+#ifdef _WIN32
+// Why a test of names as bytes has nothing to check on Windows.
+constexpr const char *namesAreText = "Windows keeps names as UTF-16 text: no name there is bytes that are not text";
+#endif
+
 const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
 
@@ -159,6 +174,7 @@ private slots:
     void init();
     void cleanup();
     void altLWritesWhatTheCommandWrites();
+    void secondExportProposesTheLastFile_data();
     void secondExportProposesTheLastFile();
     void cancelChangesNothing();
     void shortFileStopsTheExport_data();
@@ -172,7 +188,6 @@ private slots:
     void lookAlikeNamesKeepTheirIdentity_data();
     void lookAlikeNamesKeepTheirIdentity();
     void persistsNothing();
-    void longRememberedPathIsKeptWhole();
     void dialogStartsOutsideAHugeFolder();
 
 private:
@@ -194,12 +209,13 @@ void TestExport::init()
     QVERIFY(dir_->isValid());
     QDir(dir_->path()).mkdir("musik");
     music_ = QDir(dir_->filePath("musik")).canonicalPath();
-    const QByteArray root = QFile::encodeName(music_) + '/';
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator;
     QVERIFY(fixtures::writeMp3(root + "b.mp3", lied));
-    QVERIFY(fixtures::writeMp3(root + "A\xE9.MP3", nul));
+    QVERIFY(fixtures::writeMp3(root + oddName, nul));
     QVERIFY(fixtures::writeMp3(root + "Track 10.mp3", nul));
     QVERIFY(fixtures::writeMp3(root + "track 9.mp3", lied));
     QVERIFY(fixtures::writeMp3(root + ".versteckt.mp3", lied));
+    QVERIFY(fixtures::hide(music_ + QStringLiteral("/.versteckt.mp3")));
     QVERIFY(QDir::setCurrent(music_));
 }
 
@@ -207,7 +223,7 @@ void TestExport::cleanup()
 {
     form_.reset();
     QDir::setCurrent(startDir_);
-    fixtures::removeTree(QFile::encodeName(dir_->path()));
+    fixtures::removeTree(fixtures::pathBytes(dir_->path()));
     dir_.reset();
 }
 
@@ -266,16 +282,32 @@ void TestExport::altLWritesWhatTheCommandWrites()
     QVERIFY(dialog.confirmsOverwrite);
 }
 
+void TestExport::secondExportProposesTheLastFile_data()
+{
+    QTest::addColumn<QString>("typed");    // in the test's folder
+    QTest::addColumn<QString>("written");  // the list's name there
+    QTest::addColumn<int>("longerThan");   // the length of the list's path
+    QTest::newRow("with the suffix csv added") << "liste" << "liste.csv" << 0;
+    // Longer than the 259 characters a Windows name field takes.
+    const QString longName = QString(200, u'o') + u'/' + QString(100, u'l') + QStringLiteral(".csv");
+    QTest::newRow("a path longer than a Windows name field") << longName << longName << 300;
+}
+
 void TestExport::secondExportProposesTheLastFile()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(int, longerThan);
+    const QString target = dir_->filePath(written);
+    QVERIFY(target.size() > longerThan);
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
     openForm();
-    const DialogAnswer first(typeName(dir_->filePath("liste")));
+    const DialogAnswer first(typeName(dir_->filePath(typed)));
     pressAltL();
     QTRY_VERIFY(first.seen);
-    const QString target = dir_->filePath("liste.csv");
-    QTRY_VERIFY2(QFile::exists(target), "the default suffix csv is added");
+    QTRY_VERIFY2(QFile::exists(target), "the list is written where it was named, with the default suffix");
     const QByteArray once = fixtures::readFile(target);
-    QFile::remove(target);
+    QVERIFY(QFile::remove(target));
     // Input reaches the window through the event loop, as a person's would.
     QTest::qWait(50);
 
@@ -284,7 +316,8 @@ void TestExport::secondExportProposesTheLastFile()
     });
     pressAltL();
     QTRY_VERIFY(QFile::exists(target));
-    QCOMPARE(second.offered, target);
+    // As the system writes a path: with "\" on Windows.
+    QCOMPARE(second.offered, QDir::toNativeSeparators(target));
     QCOMPARE(fixtures::readFile(target), once);
 }
 
@@ -310,8 +343,7 @@ void TestExport::shortFileStopsTheExport_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("first row") << QByteArray("0 kurz.mp3") << 0 << 0 << "0 kurz.mp3";
     QTest::newRow("between others") << QByteArray("c kurz.mp3") << 0 << 2 << "c kurz.mp3";
-    QTest::newRow("last of many, name not UTF-8") << QByteArray("z\xFC kurz.mp3") << 60 << 64
-                                                  << QString::fromUtf8("z\uFFFD kurz.mp3");
+    QTest::newRow("last of many, a name not plain everywhere") << oddShortName << 60 << 64 << oddShortShown;
 }
 
 void TestExport::shortFileStopsTheExport()
@@ -320,7 +352,7 @@ void TestExport::shortFileStopsTheExport()
     QFETCH(int, others);
     QFETCH(int, row);
     QFETCH(QString, shown);
-    const QByteArray root = QFile::encodeName(music_) + '/';
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator;
     QVERIFY(fixtures::writeFile(root + shortName, QByteArray(50, 'k')));
     for (int i = 0; i < others; ++i)
         QVERIFY(fixtures::writeMp3(root + "m " + QByteArray::number(i + 10) + ".mp3", lied));
@@ -350,7 +382,7 @@ void TestExport::shortFileStopsTheExport()
     QCOMPARE(files->selectionModel()->selectedIndexes(), QModelIndexList{culprit});
     QCOMPARE(files->currentIndex(), culprit);
     QVERIFY2(files->viewport()->rect().contains(files->visualRect(culprit)), "the file is scrolled into view");
-    QCOMPARE(files->selectedPath(), QFile::encodeName(music_).toStdString() + '/' + shortName.toStdString());
+    QCOMPARE(files->selectedPath(), (root + shortName).toStdString());
 }
 
 void TestExport::emptyListWritesHeaderAndBarLooksIdle()
@@ -362,7 +394,7 @@ void TestExport::emptyListWritesHeaderAndBarLooksIdle()
     const DialogAnswer dialog(typeName(target));
     pressAltL();
     QTRY_VERIFY(QFile::exists(target));
-    QCOMPARE(fixtures::readFile(target), QByteArray("Titel;Interpret;Album;Jahr;Kommentar\r\n"));
+    QCOMPARE(fixtures::readFile(target), fixtures::headerLine);
 
     auto *bar = child<QProgressBar>("ScrDatei");
     QCOMPARE(bar->maximum(), 0);
@@ -413,7 +445,12 @@ void TestExport::mp3IsRefusedByTheDialog_data()
 void TestExport::mp3IsRefusedByTheDialog()
 {
     QFETCH(QString, typed);
+#ifdef _WIN32
+    if (typed == QLatin1String("verweis.csv"))
+        QSKIP("a symbolic link on Windows needs the administrator's privilege or developer mode");
+#else
     QCOMPARE(::symlink("b.mp3", QFile::encodeName(music_ + "/verweis.csv").constData()), 0);
+#endif
     const QString mp3 = music_ + "/b.mp3";
     const QByteArray before = fixtures::readFile(mp3);
     const QDateTime modified = QFileInfo(mp3).lastModified();
@@ -440,6 +477,9 @@ void TestExport::mp3IsRefusedByTheDialog()
 
 void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
 {
+#ifdef _WIN32
+    QSKIP("needs a folder deeper than any path the system opens, made step by step with mkdirat on POSIX");
+#else
     // A folder deeper than any path the system can open: it is listed, but
     // entering it fails after its name has been looked up.
     const QByteArray deep = QFile::encodeName(music_);
@@ -478,10 +518,14 @@ void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
     QCOMPARE(fixtures::readFile(target), listeOutput(music_));
     // The tree is deeper than QTemporaryDir can remove.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_ + "/" + QString(250, u't')});
+#endif
 }
 
 void TestExport::folderThatIsNotUtf8()
 {
+#ifdef _WIN32
+    QSKIP(namesAreText);
+#else
     // A Latin-1 folder: entered, listed and exported under its own bytes,
     // and the list goes exactly where the dialog was pointed.
     const QByteArray folder = QFile::encodeName(dir_->path()) + "/\xE4lter Ordner";
@@ -499,7 +543,8 @@ void TestExport::folderThatIsNotUtf8()
     char buffer[512];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    QCOMPARE(QByteArray(buffer, int(got)), "Titel;Interpret;Album;Jahr;Kommentar\r\n" + lied.line() + "\r\n");
+    QCOMPARE(QByteArray(buffer, int(got)), fixtures::listText({lied}));
+#endif
 }
 
 void TestExport::lookAlikeNamesKeepTheirIdentity_data()
@@ -537,6 +582,9 @@ void TestExport::lookAlikeNamesKeepTheirIdentity_data()
 
 void TestExport::lookAlikeNamesKeepTheirIdentity()
 {
+#ifdef _WIN32
+    QSKIP(namesAreText);
+#else
     QFETCH(QByteArrayList, existing);
     QFETCH(QString, chosen);
     QFETCH(bool, clicked);
@@ -570,7 +618,7 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
                                               ->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
                                                       chosen, 1, Qt::MatchExactly)
                                               .value(0);
-                return view->visualRect(found).isEmpty() ? QModelIndex() : found;
+                return view->visualRect(found).intersected(view->viewport()->rect()).isEmpty() ? QModelIndex() : found;
             };
             for (int i = 0; i < 500 && !row().isValid(); ++i)
                 QTest::qWait(10);
@@ -578,7 +626,10 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row()).center());
+            // Its visible part: the name column can be wider than the view,
+            // as wide as a long name of a folder shown before made it.
+            const QRect visible = view->visualRect(row()).intersected(view->viewport()->rect());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, visible.center());
             clickedShown = edit->text();
         } else {
             edit->setText(music_ + u'/' + chosen);
@@ -619,43 +670,38 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
         else if (entry != written)
             QCOMPARE(readBytes(root + entry), "alt " + entry);
     }
+#endif
 }
 
 void TestExport::persistsNothing()
 {
     // Qt's file dialog keeps a history in the user's settings; the program
-    // stores nothing between runs, so none may appear in the home folder.
+    // stores nothing between runs, so none may appear in the home folder,
+    // nor on Windows in the registry, where Qt keeps them there.
+#ifdef _WIN32
+    const auto qtSettings = []() {
+        QSettings registry(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QtProject"));
+        QMap<QString, QVariant> values;
+        for (const QString &key : registry.allKeys())
+            values.insert(key, registry.value(key));
+        return values;
+    };
+    const QMap<QString, QVariant> before = qtSettings();
+#endif
     openForm();
     const DialogAnswer dialog(typeName(dir_->filePath("liste.csv")));
     pressAltL();
     QTRY_VERIFY(QFile::exists(dir_->filePath("liste.csv")));
     form_.reset();
+#ifdef _WIN32
+    const QMap<QString, QVariant> after = qtSettings();
+    QVERIFY2(after == before, qPrintable(QStringList(after.keys()).join(u',')));
+#else
     const QString home = QDir::homePath();
     QVERIFY(home.startsWith(QDir::tempPath()));
     QDirIterator written(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QVERIFY2(!written.hasNext(), qPrintable(written.hasNext() ? written.next() : QString()));
-}
-
-void TestExport::longRememberedPathIsKeptWhole()
-{
-    // Longer than the 259 characters a Windows name field takes.
-    const QString folder = dir_->filePath(QString(200, u'o'));
-    QVERIFY(QDir().mkpath(folder));
-    const QString target = folder + u'/' + QString(100, u'l') + QStringLiteral(".csv");
-    QVERIFY(target.size() > 300);
-    openForm();
-    const DialogAnswer first(typeName(target));
-    pressAltL();
-    QTRY_VERIFY(QFile::exists(target));
-    QVERIFY(QFile::remove(target));
-    QTest::qWait(50);
-
-    const DialogAnswer second([](CsvFileDialog *dialog) {
-        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
-    });
-    pressAltL();
-    QTRY_VERIFY(QFile::exists(target));
-    QCOMPARE(second.offered, target);
+#endif
 }
 
 void TestExport::dialogStartsOutsideAHugeFolder()
@@ -663,7 +709,7 @@ void TestExport::dialogStartsOutsideAHugeFolder()
     // The dialog's view would read every entry of a folder of a million
     // files; such a folder is not where it starts, the list still goes
     // where the user says.
-    const QByteArray root = QFile::encodeName(music_) + "/datei ";
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator + "datei ";
     for (int i = 0; i <= int(talvino::TSaveDialog::MaxStartFolderEntries); ++i)
         QVERIFY(fixtures::writeFile(root + QByteArray::number(i), QByteArray()));
     openForm();

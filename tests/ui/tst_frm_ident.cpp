@@ -9,14 +9,15 @@
 #include "ui/window_arguments.h"
 
 #include "fixtures.h"
-#include "modal_box.h"
+#include "run_program.h"
+#include "modal_widget.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -24,7 +25,6 @@
 #include <QTest>
 
 #include <memory>
-#include <unistd.h>
 
 using talvino::TFrmIdent;
 
@@ -39,6 +39,65 @@ QString shownTag(const fixtures::Tag &tag)
     text.replace('\0', QByteArray());
     // The table that tst_windows1252 checks against the system's conversion.
     return QString::fromStdU16String(talvino::windows1252ToUtf16(text.toStdString()));
+}
+
+// A name the system keeps that is not plain in every encoding, and how the
+// window shows it: on POSIX bytes that are not UTF-8 (an old Latin-1 name),
+// shown with U+FFFD; on Windows, where names are UTF-16, one with letters
+// outside the ANSI code page.
+#ifdef _WIN32
+const QByteArray oddName = "A\xC3\xA9t\xC3\xA9 \xD0\x96.MP3";
+const QString oddShown = QString::fromUtf8(oddName);
+#else
+const QByteArray oddName = "A\xE9t\xE9.MP3";
+const QString oddShown = QString::fromUtf8("A\uFFFDt\uFFFD.MP3");
+#endif
+
+// The error box's line where a folder cannot be entered, by the system's
+// own number: a folder that is not there is POSIX's ENOENT (2) and Windows'
+// "path not found" (3); a file is POSIX's ENOTDIR (3) and Windows' "invalid
+// directory name" (267), which wine reports as "invalid name" (123).
+QString missingFolderError()
+{
+#ifdef _WIN32
+    return QString::fromUtf8("Ungültiger Dateiname.");
+#else
+    return QStringLiteral("Datei nicht gefunden.");
+#endif
+}
+
+QString notAFolderError()
+{
+#ifdef _WIN32
+    return fixtures::underWine() ? QStringLiteral("I/O-Fehler 123.") : QStringLiteral("I/O-Fehler 267.");
+#else
+    return QString::fromUtf8("Ungültiger Dateiname.");
+#endif
+}
+
+// A folder as the window writes it: on Windows with "\".
+QString native(const QString &folder)
+{
+    return QDir::toNativeSeparators(folder);
+}
+
+// The root of the file system that holds folder (as Qt writes it): "/", or
+// on Windows its drive's root, "C:/".
+QString rootOf(const QString &folder)
+{
+#ifdef _WIN32
+    return folder.left(3);
+#else
+    Q_UNUSED(folder);
+    return QStringLiteral("/");
+#endif
+}
+
+// The folder list's rows from the root down to folder (as Qt writes it).
+QStringList chainOf(const QString &folder)
+{
+    const QString root = rootOf(folder);
+    return QStringList{native(root)} + folder.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
 }
 
 QStringList rowsOf(const QAbstractItemView *view)
@@ -115,17 +174,17 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TFrmIdent> form_;
-    QByteArray startDir_;
+    QString startDir_;
 };
 
 void TestFrmIdent::init()
 {
-    startDir_ = QDir::currentPath().toLocal8Bit();
+    startDir_ = QDir::currentPath();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    const QByteArray root = QFile::encodeName(dir_->path()) + '/';
+    const QByteArray root = fixtures::pathBytes(dir_->path()) + fixtures::separator;
     QVERIFY(fixtures::writeMp3(root + "b lied.mp3", lied));
-    QVERIFY(fixtures::writeMp3(root + "A\xE9t\xE9.MP3", euro));
+    QVERIFY(fixtures::writeMp3(root + oddName, euro));
     QVERIFY(fixtures::writeMp3(root + "Track 10.mp3", lied));
     QVERIFY(fixtures::writeMp3(root + "track 9.mp3", lied));
     QVERIFY(fixtures::writeMp3(root + ".versteckt.mp3", lied));
@@ -133,16 +192,17 @@ void TestFrmIdent::init()
     QVERIFY(fixtures::writeFile(root + "notiz.txt", "x"));
     QDir d(dir_->path());
     QVERIFY(d.mkdir("Unterordner") && d.mkdir("leer") && d.mkdir(".versteckt"));
-    QVERIFY(fixtures::writeMp3(root + "Unterordner/innen.mp3", lied));
+    QVERIFY(fixtures::hide(d.filePath(".versteckt.mp3")) && fixtures::hide(d.filePath(".versteckt")));
+    QVERIFY(fixtures::writeMp3(root + "Unterordner" + fixtures::separator + "innen.mp3", lied));
     QVERIFY(QDir::setCurrent(dir_->path()));
 }
 
 void TestFrmIdent::cleanup()
 {
     form_.reset();
-    QDir::setCurrent(QString::fromLocal8Bit(startDir_));
+    QDir::setCurrent(startDir_);
     // QTemporaryDir cannot remove names that are not UTF-8.
-    fixtures::removeTree(QFile::encodeName(dir_->path()));
+    fixtures::removeTree(fixtures::pathBytes(dir_->path()));
     dir_.reset();
 }
 
@@ -170,11 +230,21 @@ void TestFrmIdent::windowLayout()
     QFETCH(QString, name);
     QFETCH(QRect, stored);
     openForm();
+    // Where the user sees each control in the window: the stored place,
+    // scaled by the height of the text the window shows.
     const double scale = QFontMetrics(form_->font()).height() / 13.0;
     const auto s = [scale](int v) { return int(std::lround(v * scale)); };
-    QWidget *control = form_->findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
+    const auto shownRect = [this](const QWidget *widget) {
+        return QRect(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
+    };
+    const QWidget *control = child<QWidget>(name.toLatin1().constData());
+    QVERIFY(control->isVisible());
+    const QRect shown = shownRect(control);
+    QCOMPARE(shown, QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
+    QVERIFY2(form_->rect().contains(shown), "the control leaves the window");
+    for (const auto &other : storedLayout)
+        QVERIFY2(name == QLatin1String(other.first) || !shown.intersects(shownRect(child<QWidget>(other.first))),
+                 other.first);
 }
 
 void TestFrmIdent::windowFrame()
@@ -232,7 +302,7 @@ void TestFrmIdent::fitsTheScreen()
 void TestFrmIdent::boxesFitTheirCaption()
 {
     // An empty tag, NUL throughout: the shortest lines a box can show.
-    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("zz leer.mp3")), fixtures::Tag{"", "", "", "", "", '\0'}));
+    QVERIFY(fixtures::writeMp3(dir_->filePath("zz leer.mp3"), fixtures::Tag{"", "", "", "", "", '\0'}));
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
     const int row = int(rowsOf(files).indexOf("zz leer.mp3"));
@@ -283,18 +353,23 @@ void TestFrmIdent::startsInTheWorkingDirectory()
 {
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
-    QCOMPARE(rowsOf(files), QStringList({QString::fromUtf8("A\uFFFDt\uFFFD.MP3"), "b lied.mp3", "kurz.mp3", "track 9.mp3", "Track 10.mp3"}));
+    QCOMPARE(rowsOf(files), QStringList({oddShown, "b lied.mp3", "kurz.mp3", "track 9.mp3", "Track 10.mp3"}));
     QVERIFY2(files->selectionModel()->selectedIndexes().isEmpty(), "no row is selected after a fill");
 
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const QString here = QDir(dir_->path()).canonicalPath();
-    QCOMPARE(QString::fromStdString(folders->directory()), here);
-    QStringList expected{"/"};
-    expected += here.split('/', Qt::SkipEmptyParts);
-    expected << "leer" << "Unterordner";
+    QCOMPARE(QString::fromStdString(folders->directory()), native(here));
+    const QStringList expected = chainOf(here) + QStringList{"leer", "Unterordner"};
     QCOMPARE(rowsOf(folders), expected);
     QCOMPARE(folders->currentRow(), expected.size() - 3);
-    QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith('/'));
+    // The volume of the folder: a mount path, on Windows its drive letter in
+    // lower case and a colon.
+#ifdef _WIN32
+    const QString volume = here.left(2).toLower();
+#else
+    const QString volume = QStringLiteral("/");
+#endif
+    QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith(volume));
 }
 
 void TestFrmIdent::startsInTheFolderGiven_data()
@@ -305,8 +380,8 @@ void TestFrmIdent::startsInTheFolderGiven_data()
     QTest::newRow("relative") << QByteArray("Unterordner") << "/Unterordner" << QString();
     QTest::newRow("absolute") << QByteArray("@/leer") << "/leer" << QString();
     QTest::newRow("missing: the box, then the working directory")
-        << QByteArray("fehlt") << "" << "Datei nicht gefunden.\nfehlt";
-    QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << QString::fromUtf8("Ungültiger Dateiname.\nkurz.mp3");
+        << QByteArray("fehlt") << "" << missingFolderError() + "\nfehlt";
+    QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << notAFolderError() + "\nkurz.mp3";
 }
 
 void TestFrmIdent::startsInTheFolderGiven()
@@ -314,7 +389,7 @@ void TestFrmIdent::startsInTheFolderGiven()
     QFETCH(QByteArray, given);
     QFETCH(QString, opened);
     QFETCH(QString, error);
-    given.replace("@", QFile::encodeName(dir_->path()));
+    given.replace("@", fixtures::pathBytes(dir_->path()));
     const SeenBox box = closeBoxOpenedBy([&]() { openForm(given.toStdString()); });
     QCOMPARE(box.seen, !error.isEmpty());
     if (box.seen) {
@@ -324,7 +399,7 @@ void TestFrmIdent::startsInTheFolderGiven()
         QCOMPARE(box.parent, form_.get());
     }
     const QString here = QDir(dir_->path()).canonicalPath() + opened;
-    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), here);
+    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), native(here));
     QCOMPARE(QDir::currentPath(), here);
     QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(), opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
 }
@@ -380,17 +455,20 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TALVINO_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(30000));
-    const QString written = QString::fromUtf8(program.readAllStandardOutput());
-    const QString complaint = QString::fromUtf8(program.readAllStandardError());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), status);
+    const fixtures::RunResult run = fixtures::run(QStringLiteral(TALVINO_PROGRAM), arguments, {}, environment);
+    QString written = QString::fromUtf8(run.out);
+    QString complaint = QString::fromUtf8(run.err);
+#ifdef _WIN32
+    // Text on Windows ends its lines with CR LF, every one.
+    for (QString *text : {&written, &complaint}) {
+        QCOMPARE(text->count(QStringLiteral("\r\n")), text->count(u'\n'));
+        text->remove(u'\r');
+    }
+#endif
+    QCOMPARE(run.status, status);
     QVERIFY2(out.isEmpty() ? written.isEmpty() : written.startsWith(out), qPrintable(written));
     QVERIFY2(err.isEmpty() ? complaint.isEmpty() : complaint.startsWith(err), qPrintable(complaint));
     for (const QString &line : (written + complaint).split(u'\n'))
@@ -413,7 +491,7 @@ void TestFrmIdent::entersFolders()
 
     doubleClickRow(folders, sub);
     QCOMPARE(QDir::currentPath(), here + "/Unterordner");
-    QCOMPARE(QString::fromStdString(folders->directory()), here + "/Unterordner");
+    QCOMPARE(QString::fromStdString(folders->directory()), native(here + "/Unterordner"));
     QCOMPARE(rowsOf(files), QStringList({"innen.mp3"}));
     QCOMPARE(folders->item(folders->count() - 1)->text(), QStringLiteral("Unterordner"));
 
@@ -430,14 +508,17 @@ void TestFrmIdent::entersFolders()
     QTest::keyClick(folders, Qt::Key_Return);
     QCOMPARE(files->selectionModel()->selectedIndexes().size(), 1);
 
-    // The root: no "//" anywhere.
+    // The root ("/", on Windows "C:\"): no separator twice anywhere.
+    const QString root = rootOf(here);
     folders->setCurrentRow(0);
     QTest::keyClick(folders, Qt::Key_Return);
-    QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
-    QCOMPARE(QByteArray::fromStdString(folders->directory()), QByteArray("/"));
-    QCOMPARE(folders->item(0)->text(), QStringLiteral("/"));
+    QCOMPARE(QDir::currentPath(), root);
+    QCOMPARE(QString::fromStdString(folders->directory()), native(root));
+    QCOMPARE(folders->item(0)->text(), native(root));
     const QByteArray subfolder = folders->item(1)->data(talvino::TDirectoryListBox::PathRole).toByteArray();
-    QVERIFY2(subfolder.startsWith('/') && !subfolder.startsWith("//"), subfolder.constData());
+    const QByteArray rootBytes = native(root).toUtf8();
+    QVERIFY2(subfolder.startsWith(rootBytes) && !subfolder.startsWith(rootBytes + fixtures::separator),
+             subfolder.constData());
 }
 
 void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
@@ -453,7 +534,7 @@ void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
     const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(folders, folders->count() - 2); });
     QVERIFY(box.seen);
     QCOMPARE(box.title, QStringLiteral("TALVINO"));
-    QCOMPARE(box.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(box.text, missingFolderError());
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(QDir::currentPath(), here);
     QCOMPARE(rowsOf(folders), folderRows);
@@ -466,21 +547,25 @@ void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const std::string here = folders->directory();
-    const std::string volume = here + "/Unterordner";
-    drives->setVolumes({{"/", "/ []"}, {volume, QString::fromStdString(volume)}});
+    const std::string root = native(rootOf(QDir::currentPath())).toStdString();
+    const std::string volume = here + fixtures::separator + "Unterordner";
+    // The inner volume first: drive letters never nest, and on Windows the
+    // first drive whose root begins a folder holds it.
+    drives->setVolumes({{volume, QString::fromStdString(volume)}, {root, QString::fromStdString(root + " []")}});
     drives->showFolder(here);
-    QCOMPARE(drives->currentIndex(), 0);
+    QCOMPARE(drives->currentIndex(), 1);
 
     // Another volume opens at its mount path, and the box follows the folder.
     drives->setFocus();
-    QTest::keyClick(drives, Qt::Key_Down);
-    QCOMPARE(folders->directory(), volume);
-    QCOMPARE(QDir::currentPath().toStdString(), volume);
-    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
-    // Back on "/", the folder last opened there comes back.
     QTest::keyClick(drives, Qt::Key_Up);
-    QCOMPARE(folders->directory(), here);
+    QCOMPARE(folders->directory(), volume);
+    QCOMPARE(native(QDir::currentPath()).toStdString(), volume);
+    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
     QCOMPARE(drives->currentIndex(), 0);
+    // Back on the root's volume, the folder last opened there comes back.
+    QTest::keyClick(drives, Qt::Key_Down);
+    QCOMPARE(folders->directory(), here);
+    QCOMPARE(drives->currentIndex(), 1);
 }
 
 void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
@@ -489,7 +574,9 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     const std::string here = folders->directory();
-    drives->setVolumes({{"/", "/ []"}, {here + "/ausgeworfen", "ausgeworfen"}});
+    const std::string root = native(rootOf(QDir::currentPath())).toStdString();
+    const std::string ejected = here + fixtures::separator + "ausgeworfen";
+    drives->setVolumes({{root, QString::fromStdString(root + " []")}, {ejected, "ausgeworfen"}});
     drives->showFolder(here);
     const QStringList folderRows = rowsOf(folders);
 
@@ -497,10 +584,10 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     const SeenBox error = closeBoxOpenedBy([&]() { QTest::keyClick(drives, Qt::Key_Down); });
     QVERIFY(error.seen);
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
-    QCOMPARE(error.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(error.text, missingFolderError());
     QCOMPARE(drives->currentIndex(), 1);
     QCOMPARE(folders->directory(), here);
-    QCOMPARE(QDir::currentPath().toStdString(), here);
+    QCOMPARE(native(QDir::currentPath()).toStdString(), here);
     QCOMPARE(rowsOf(folders), folderRows);
 
     // The same drive again does nothing until another one was chosen.
@@ -576,7 +663,7 @@ void TestFrmIdent::doubleClickOnEmptyListShowsError()
 
 void TestFrmIdent::shortFileShowsError()
 {
-    QVERIFY(fixtures::writeMp3(QFile::encodeName(dir_->filePath("0 vorher.mp3")), lied));
+    QVERIFY(fixtures::writeMp3(dir_->filePath("0 vorher.mp3"), lied));
     openForm();
     auto *files = child<talvino::TFileListBox>("LstDatei");
     QCOMPARE(rowsOf(files).at(0), QStringLiteral("0 vorher.mp3"));
@@ -592,36 +679,39 @@ void TestFrmIdent::shortFileShowsError()
 
 void TestFrmIdent::helpAndAbout_data()
 {
+    // What the user reads in the box, line by line: each line a pattern.
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("Alt+H") << int(Qt::Key_H)
-                           << QString::fromUtf8("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses.\n"
-                                                "Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
-                                                "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt.\n"
-                                                "Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
-                                                "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.");
-    QTest::newRow("Alt+I") << int(Qt::Key_I) << QString();
+    QTest::addColumn<QStringList>("lines");
+    const auto exactly = [](const char *line) {
+        return QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromUtf8(line)));
+    };
+    QTest::newRow("Alt+H: the help text")
+        << int(Qt::Key_H)
+        << QStringList{exactly("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses."),
+                       exactly("Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
+                               "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt."),
+                       exactly("Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
+                               "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.")};
+    QTest::newRow("Alt+I: name, version, year and authors, contact")
+        << int(Qt::Key_I)
+        << QStringList{"^TALVINO$", "^Version \\d+\\.\\d+\\.\\d+$", "^\\d{4}\\S* die TALVINO-Autoren$",
+                       "^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"};
 }
 
 void TestFrmIdent::helpAndAbout()
 {
     QFETCH(int, key);
-    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
     openForm();
     const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(form_.get(), Qt::Key(key), Qt::AltModifier); });
     QVERIFY(box.seen);
     QCOMPARE(box.title, QStringLiteral("Information"));
     QCOMPARE(box.icon, QMessageBox::Information);
-    if (!text.isEmpty()) {
-        QCOMPARE(box.text, text);
-        return;
-    }
-    const QStringList lines = box.text.split('\n');
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QStringLiteral("TALVINO"));
-    QVERIFY2(lines[1].startsWith("Version ") && lines[1].size() > 8, qPrintable(lines[1]));
-    QVERIFY2(lines[2].endsWith(" die TALVINO-Autoren"), qPrintable(lines[2]));
-    QVERIFY2(lines[3].contains('@'), qPrintable(lines[3]));
+    QVERIFY2(box.textFits, "the box cuts its text");
+    const QStringList shown = box.shown.split(u'\n');
+    QCOMPARE(shown.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression(lines[i]).match(shown[i]).hasMatch(), qPrintable(shown[i]));
 }
 
 void TestFrmIdent::listsScrollOnlyDown()
@@ -632,7 +722,7 @@ void TestFrmIdent::listsScrollOnlyDown()
         deep += QStringLiteral("/Ordner %1").arg(i);
     QVERIFY(QDir().mkpath(deep));
     for (int i = 0; i < 30; ++i)
-        QVERIFY(fixtures::writeMp3(QFile::encodeName(deep) + "/Lied " + QByteArray::number(i) + ".mp3", lied));
+        QVERIFY(fixtures::writeMp3(deep + QStringLiteral("/Lied %1.mp3").arg(i), lied));
     QVERIFY(QDir::setCurrent(deep));
     openForm();
     auto *folders = child<QListWidget>("LstPfad");

@@ -2,6 +2,7 @@
 #include "ui/save_dialog.h"
 
 #include "fixtures.h"
+#include "modal_widget.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 // Qt's own texts of the save dialog read German once the translation is in.
@@ -63,19 +63,12 @@ void TestGerman::overwriteQuestionIsGerman()
 
     QString question;
     QStringList answers;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, [&]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
+    const ModalWatch<QMessageBox> watch([&](QMessageBox *box) {
         question = box->text();
         for (const QAbstractButton *button : box->buttons())
             answers << button->text().remove(u'&');
         box->button(QMessageBox::No)->click();
     });
-    poll.start();
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     name->setText(QStringLiteral("alt.csv"));
     QTest::keyClick(name, Qt::Key_Return);

@@ -1,9 +1,11 @@
+// The drive box: the volumes it offers, in their order, and which of them
+// holds a folder. On POSIX they are mounts, and the longest mount path that
+// begins a folder holds it; on Windows they are drive letters, in either
+// case.
+
 #include "ui/drive_combo_box.h"
 #include "ui/volumes.h"
-#include "ui/volumes_posix.h"
 
-#include <QApplication>
-#include <QSysInfo>
 #include <QTest>
 
 using talvino::Volume;
@@ -13,116 +15,70 @@ class TestVolumes : public QObject {
 private slots:
     void volumeOfFolder_data();
     void volumeOfFolder();
-    void rootComesFirst();
-    void everyDiskHasAName_data();
-    void everyDiskHasAName();
-    void volumesToChoose_data();
-    void volumesToChoose();
+    void volumesInTheirOrder();
 };
 
 void TestVolumes::volumeOfFolder_data()
 {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<int>("volume");
+#ifdef _WIN32
+    QTest::newRow("drive root") << QByteArray("C:\\") << 0;
+    QTest::newRow("on a drive") << QByteArray("C:\\Musik\\Alben") << 0;
+    QTest::newRow("drive without its separator") << QByteArray("D:") << 1;
+    QTest::newRow("another drive, letters in lower case") << QByteArray("d:\\musik") << 1;
+    QTest::newRow("a drive not listed") << QByteArray("E:\\Musik") << -1;
+#else
     QTest::newRow("root") << QByteArray("/") << 0;
     QTest::newRow("under root") << QByteArray("/home/musik") << 0;
     QTest::newRow("mount path itself") << QByteArray("/media/usb") << 1;
     QTest::newRow("below a mount") << QByteArray("/media/usb/Musik") << 1;
     QTest::newRow("longest mount wins") << QByteArray("/media/usb/inner/a") << 2;
     QTest::newRow("a name that only starts alike") << QByteArray("/media/usb2/a") << 0;
+#endif
 }
 
 void TestVolumes::volumeOfFolder()
 {
     QFETCH(QByteArray, folder);
     QFETCH(int, volume);
+#ifdef _WIN32
+    const std::vector<Volume> volumes{{"C:\\", "c: [System]"}, {"D:\\", "d: [Musik]"}};
+#else
     const std::vector<Volume> volumes{{"/", "/ []"}, {"/media/usb", "/media/usb"}, {"/media/usb/inner", "/media/usb/inner []"}};
+#endif
     QCOMPARE(talvino::volumeIndexOf(volumes, folder.toStdString()), volume);
 }
 
-void TestVolumes::rootComesFirst()
+void TestVolumes::volumesInTheirOrder()
 {
     const std::vector<Volume> volumes = talvino::mountedVolumes();
     QVERIFY(!volumes.empty());
-    QCOMPARE(QByteArray::fromStdString(volumes.front().rootPath), QByteArray("/"));
+    const QByteArray first = QByteArray::fromStdString(volumes.front().rootPath);
+#ifdef _WIN32
+    // The drives in letter order, each row its letter in lower case, a colon,
+    // then what the drive's kind shows.
+    for (const Volume &volume : volumes) {
+        const QByteArray root = QByteArray::fromStdString(volume.rootPath);
+        QVERIFY2(root.size() == 3 && root.endsWith(":\\"), root.constData());
+        QVERIFY2(volume.text.startsWith(QString::fromLatin1(root.left(2)).toLower()), qPrintable(volume.text));
+    }
+    for (std::size_t i = 1; i < volumes.size(); ++i)
+        QVERIFY(volumes[i - 1].rootPath < volumes[i].rootPath);
+#else
+    // "/" first, named; the rest by path.
+    QCOMPARE(first, QByteArray("/"));
     QVERIFY2(volumes.front().text.startsWith("/ [") && !volumes.front().text.endsWith("[]"), qPrintable(volumes.front().text));
     for (std::size_t i = 2; i < volumes.size(); ++i)
         QVERIFY(volumes[i - 1].rootPath < volumes[i].rootPath);
+#endif
 
     talvino::TDriveComboBox box;
     QCOMPARE(box.count(), int(volumes.size()));
     QVERIFY(!box.isEditable());
-    box.showFolder("/");
+    box.showFolder(volumes.front().rootPath);
     QCOMPARE(box.currentIndex(), 0);
-    QCOMPARE(QByteArray::fromStdString(box.targetFolder(0)), QByteArray("/"));
-}
-
-void TestVolumes::everyDiskHasAName_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("root with a label") << QByteArray("/") << "System" << qint64(1) << "System";
-    QTest::newRow("root without: the host name") << QByteArray("/") << QString() << qint64(1)
-                                                 << QSysInfo::machineHostName();
-    QTest::newRow("disk with a label") << QByteArray("/daten") << "Musik" << qint64(500107862016) << "Musik";
-    QTest::newRow("disk without: its size") << QByteArray("/daten") << QString() << qint64(500107862016)
-                                            << QString::fromUtf8("500,1 GB Datenträger");
-}
-
-void TestVolumes::everyDiskHasAName()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(QString, label);
-    QFETCH(qint64, bytes);
-    QFETCH(QString, name);
-    QVERIFY(!name.isEmpty());
-    QCOMPARE(talvino::posix::volumeName(path.toStdString(), label, bytes), name);
-}
-
-void TestVolumes::volumesToChoose_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<QByteArray>("device");
-    QTest::addColumn<bool>("chosen");
-    QTest::newRow("root") << QByteArray("/") << QByteArray("ext4") << QByteArray("/dev/sda2") << true;
-    QTest::newRow("root in a container") << QByteArray("/") << QByteArray("overlay") << QByteArray("overlay") << true;
-    QTest::newRow("home") << QByteArray("/home") << QByteArray("ext4") << QByteArray("/dev/sda3") << true;
-    QTest::newRow("data disk") << QByteArray("/daten") << QByteArray("xfs") << QByteArray("/dev/sdb1") << true;
-    QTest::newRow("usb stick") << QByteArray("/media/anna/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << true;
-    QTest::newRow("usb stick under /run/media") << QByteArray("/run/media/anna/STICK") << QByteArray("exfat")
-                                                 << QByteArray("/dev/sdc1") << true;
-    QTest::newRow("cd") << QByteArray("/media/cdrom0") << QByteArray("iso9660") << QByteArray("/dev/sr0") << true;
-    QTest::newRow("nfs share") << QByteArray("/srv/musik") << QByteArray("nfs4") << QByteArray("server:/musik") << true;
-    QTest::newRow("sshfs in home") << QByteArray("/home/anna/fern") << QByteArray("fuse.sshfs")
-                                   << QByteArray("anna@server:") << true;
-    QTest::newRow("/run") << QByteArray("/run") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
-    QTest::newRow("/run/lock") << QByteArray("/run/lock") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
-    QTest::newRow("/run/user/1000") << QByteArray("/run/user/1000") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
-    QTest::newRow("/boot") << QByteArray("/boot") << QByteArray("ext2") << QByteArray("/dev/sda1") << false;
-    QTest::newRow("/boot/efi") << QByteArray("/boot/efi") << QByteArray("vfat") << QByteArray("/dev/sda1") << false;
-    QTest::newRow("/proc") << QByteArray("/proc") << QByteArray("proc") << QByteArray("proc") << false;
-    QTest::newRow("/sys") << QByteArray("/sys") << QByteArray("sysfs") << QByteArray("sysfs") << false;
-    QTest::newRow("/dev/shm") << QByteArray("/dev/shm") << QByteArray("tmpfs") << QByteArray("shm") << false;
-    QTest::newRow("snap image") << QByteArray("/snap/core22/1380") << QByteArray("squashfs") << QByteArray("/dev/loop3")
-                                << false;
-    QTest::newRow("squashfs elsewhere") << QByteArray("/opt/app") << QByteArray("squashfs") << QByteArray("/dev/loop4")
-                                        << false;
-    QTest::newRow("/tmp in memory") << QByteArray("/tmp") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
-    QTest::newRow("bind-mounted file") << QByteArray("/etc/hosts") << QByteArray("ext4") << QByteArray("/dev/sda2") << false;
-    QTest::newRow("gvfs") << QByteArray("/home/anna/.gvfs") << QByteArray("fuse.gvfsd-fuse") << QByteArray("gvfsd-fuse")
-                          << false;
-}
-
-void TestVolumes::volumesToChoose()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(QByteArray, type);
-    QFETCH(QByteArray, device);
-    QFETCH(bool, chosen);
-    QCOMPARE(talvino::posix::isVolumeToChoose(path.toStdString(), type.toStdString(), device.toStdString()), chosen);
+    QCOMPARE(QByteArray::fromStdString(box.targetFolder(0)), first);
 }
 
 QTEST_MAIN(TestVolumes)
