@@ -137,7 +137,7 @@ void TestBrowse::order_data()
     // letters, and the bytes after it still count ("\xC4rger" is "?rger",
     // not one character made of "\xC4r"). Equal names are ordered by bytes.
     QTest::newRow("Latin-1 names, one U+FFFD per bad byte")
-        << QByteArray("C") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "\xC4" "a.mp3", "\xC4rger.mp3", "\xE9t\xE9.mp3", "\xE9\xE0.mp3"};
+        << QByteArray("C") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "\304a.mp3", "\xC4rger.mp3", "\xE9t\xE9.mp3", "\xE9\xE0.mp3"};
     QTest::newRow("Latin-1 twins tie by bytes") << QByteArray("C")
                                                 << QByteArrayList{"x\xE4.mp3", "x\xF6.mp3", "x\xFC.mp3", "x\xFC\xFC.mp3"};
 }

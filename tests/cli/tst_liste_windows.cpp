@@ -55,7 +55,7 @@ void TestListeWindows::init()
         {QStringLiteral("B.MP3"), {"Bee", "", "", "", "\x80\xff", '\0'}},
         {QStringLiteral("track 2.mp3"), {"Zwei", "Gruppe", "Platte", "1990", "", ' '}},
         {QStringLiteral("Track 10.mp3"), {"Zehn", "Gruppe", "Platte", "1991", "", ' '}},
-        {QStringLiteral("Über.mp3"), {"\xdc" "ber", "", "", "", "", '\0'}},
+        {QStringLiteral("Über.mp3"), {"\334ber", "", "", "", "", '\0'}},
         {QStringLiteral("Zebra.mp3"), {"Zebra", "Zoo", "", "2020", "", ' '}},
     };
     QList<fixtures::Tag> tags;
