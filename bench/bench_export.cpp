@@ -206,7 +206,8 @@ bool reportProcesses(const ProcessFigures &f, double limitToParallel, double lim
         if (i < f.serial.size())
             toSerial.push_back(f.liste[i] / f.serial[i]);
     }
-    std::printf("%s, medians: one-at-a-time loop %.1f ms; parallel loop %.1f ms; talvino-liste %.1f ms (peak RSS %ld KiB)\n",
+    std::printf("%s, medians: one-at-a-time loop %.1f ms; parallel loop %.1f ms; talvino-liste %.1f ms (peak RSS %ld "
+                "KiB)\n",
                 what.c_str(), median(f.serial), median(f.parallel), median(f.liste), f.listePeakKb);
     bool kept = true;
     kept &= bench::report(what + ": talvino-liste / parallel loop", median(toParallel), limitToParallel, "x");
@@ -364,7 +365,8 @@ int main(int argc, char **argv)
     struct stat list {};
     ::stat((out + "/window.csv").c_str(), &list);
     const double listMb = double(list.st_size) / (1 << 20);
-    std::printf("list file %.1f MiB; idle %.1f MiB; peak during export %.1f MiB\n", listMb, idleKb / 1024.0, peakKb / 1024.0);
+    std::printf("list file %.1f MiB; idle %.1f MiB; peak during export %.1f MiB\n", listMb, idleKb / 1024.0,
+                peakKb / 1024.0);
     kept &= bench::report("export peak above idle / list file size", (peakKb - idleKb) / 1024.0 / listMb, 2.0, "x");
 
     const std::vector<std::string> names = listAndSort(folder);
@@ -379,11 +381,12 @@ int main(int argc, char **argv)
         toSerial.push_back(window[std::size_t(i)] / serial[std::size_t(i)]);
         toParallel.push_back(window[std::size_t(i)] / parallel[std::size_t(i)]);
     }
-    std::printf("%s, medians: read-and-write part one at a time %.1f ms, parallel %.1f ms; window export %.1f ms\n", cache,
-                median(serial), median(parallel), median(window));
-    kept &= bench::report(std::string(cache) + ": window export / parallel part", median(toParallel), cold ? 1.3 : 100, "x");
-    kept &= bench::report(std::string(cache) + ": window export / one-at-a-time part", median(toSerial), cold ? 1.0 : 1.3,
+    std::printf("%s, medians: read-and-write part one at a time %.1f ms, parallel %.1f ms; window export %.1f ms\n",
+                cache, median(serial), median(parallel), median(window));
+    kept &= bench::report(std::string(cache) + ": window export / parallel part", median(toParallel), cold ? 1.3 : 100,
                           "x");
+    kept &= bench::report(std::string(cache) + ": window export / one-at-a-time part", median(toSerial),
+                          cold ? 1.0 : 1.3, "x");
 
     for (const char *other : {"/liste.csv", "/loop.csv", "/ploop.csv", "/part.csv", "/ppart.csv"})
         if (!sameFile(out + "/window.csv", out + other)) {

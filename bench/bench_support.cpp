@@ -20,11 +20,12 @@ void makeMp3Folder(const std::string &folder, std::size_t count)
     std::string bytes(1024, '\xFF');
     for (std::size_t i = 0; i < count; ++i) {
         char name[128];
-        std::snprintf(name, sizeof name, "%s/%05zu - Interpret %zu - Titel Nummer %zu.mp3", folder.c_str(), (i * 7919) % count,
-                      i % 300, i);
+        std::snprintf(name, sizeof name, "%s/%05zu - Interpret %zu - Titel Nummer %zu.mp3", folder.c_str(),
+                      (i * 7919) % count, i % 300, i);
         char tag[129];
-        std::snprintf(tag, sizeof tag, "TAG%-30.30s%-30.30s%-30.30s%04zu%-30.30s", ("Titel " + std::to_string(i)).c_str(),
-                      ("Interpret " + std::to_string(i % 300)).c_str(), "Album", 1950 + i % 70, "Kommentar");
+        std::snprintf(tag, sizeof tag, "TAG%-30.30s%-30.30s%-30.30s%04zu%-30.30s",
+                      ("Titel " + std::to_string(i)).c_str(), ("Interpret " + std::to_string(i % 300)).c_str(), "Album",
+                      1950 + i % 70, "Kommentar");
         tag[127] = 12;
         bytes.replace(bytes.size() - 128, 128, tag, 128);
         const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -69,7 +70,8 @@ std::size_t residentBytes()
 bool report(const std::string &what, double measured, double limit, const std::string &unit)
 {
     const bool kept = measured <= limit;
-    std::printf("%-62s %10.2f %-6s (limit %.2f) %s\n", what.c_str(), measured, unit.c_str(), limit, kept ? "ok" : "OVER");
+    std::printf("%-62s %10.2f %-6s (limit %.2f) %s\n", what.c_str(), measured, unit.c_str(), limit,
+                kept ? "ok" : "OVER");
     return kept;
 }
 

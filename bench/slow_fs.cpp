@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     }
     source = argv[1];
     delay = std::chrono::microseconds(long(std::atof(argv[3]) * 1000));
-    fuse_operations operations {};
+    fuse_operations operations{};
     operations.getattr = getAttr;
     operations.readdir = readDir;
     operations.open = openFile;

@@ -23,14 +23,14 @@ struct Tag {
 
     QByteArray block() const
     {
-        return "TAG" + field(titel, 30, pad) + field(interpret, 30, pad) + field(album, 30, pad)
-            + field(jahr, 4, pad) + field(kommentar, 30, pad) + QByteArray(1, genre);
+        return "TAG" + field(titel, 30, pad) + field(interpret, 30, pad) + field(album, 30, pad) + field(jahr, 4, pad)
+               + field(kommentar, 30, pad) + QByteArray(1, genre);
     }
     // The 128-byte list line the export writes for this tag.
     QByteArray line() const
     {
         return field(titel, 30, pad) + ';' + field(interpret, 30, pad) + ';' + field(album, 30, pad) + ';'
-            + field(jahr, 4, pad) + ';' + field(kommentar, 30, pad);
+               + field(jahr, 4, pad) + ';' + field(kommentar, 30, pad);
     }
 };
 

@@ -118,8 +118,8 @@ inline void removeTree(const QByteArray &path)
     QDir(pathText(path)).removeRecursively();
 #else
     ::nftw(
-        path.constData(), [](const char *entry, const struct stat *, int, struct FTW *) { return ::remove(entry); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+            path.constData(), [](const char *entry, const struct stat *, int, struct FTW *) { return ::remove(entry); },
+            16, FTW_DEPTH | FTW_PHYS);
 #endif
 }
 

@@ -25,7 +25,7 @@ struct RunResult {
     // The exit status; 128 plus the signal that ended the program, as the
     // shell reports it; -1 when it did not start or end.
     int status = -1;
-    int signal = 0;  // the signal that ended it, else 0
+    int signal = 0; // the signal that ended it, else 0
     QByteArray out;
     QByteArray err;
 };

@@ -75,7 +75,7 @@ inline bool nobodyCanReach(const QString &path, int mode)
 class NobodyFolder {
 public:
     static constexpr const char *closedMessage =
-        "needs a temporary folder that nobody (uid 65534) can reach: neither TMPDIR, /tmp nor /var/tmp is";
+            "needs a temporary folder that nobody (uid 65534) can reach: neither TMPDIR, /tmp nor /var/tmp is";
 
     NobodyFolder()
     {

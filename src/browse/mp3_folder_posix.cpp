@@ -15,7 +15,7 @@ namespace {
 
 bool isVisible(std::string_view name)
 {
-    return name.front() != '.';  // hidden names, "." and ".." among them
+    return name.front() != '.'; // hidden names, "." and ".." among them
 }
 
 // Calls take(name, type) for every entry of the folder open as folderFd
@@ -36,14 +36,14 @@ int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
     const posix::FolderStream dir(::fdopendir(fd));
     if (!dir)
         return errno;
-    owned.release();  // the stream closes it now
+    owned.release(); // the stream closes it now
     // A duplicated descriptor shares the read position: start at the top.
     ::rewinddir(dir.get());
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir.get());
         if (!entry)
-            return errno;  // 0 at the end, else the failure midway
+            return errno; // 0 at the end, else the failure midway
         const std::string_view name(entry->d_name);
         if (!accept(name))
             continue;

@@ -99,16 +99,16 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t i)
         return tail(1) ? 2 : 0;
     if (lead >= 0xE0 && lead <= 0xEF) {
         const unsigned second = at(1);
-        const bool ok = lead == 0xE0 ? second >= 0xA0 && second <= 0xBF
-                      : lead == 0xED ? second >= 0x80 && second <= 0x9F
-                                     : tail(1);
+        const bool ok = lead == 0xE0   ? second >= 0xA0 && second <= 0xBF
+                        : lead == 0xED ? second >= 0x80 && second <= 0x9F
+                                       : tail(1);
         return ok && tail(2) ? 3 : 0;
     }
     if (lead >= 0xF0 && lead <= 0xF4) {
         const unsigned second = at(1);
-        const bool ok = lead == 0xF0 ? second >= 0x90 && second <= 0xBF
-                      : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
-                                     : tail(1);
+        const bool ok = lead == 0xF0   ? second >= 0x90 && second <= 0xBF
+                        : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                       : tail(1);
         return ok && tail(2) && tail(3) ? 4 : 0;
     }
     return 0;
@@ -137,7 +137,7 @@ int32_t decodeName(std::string_view name, std::vector<UChar> &text)
         case 3: code = (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F); break;
         default:
             code = (char32_t(byte(0) & 0x07) << 18) | (char32_t(byte(1) & 0x3F) << 12) | (char32_t(byte(2) & 0x3F) << 6)
-                | (byte(3) & 0x3F);
+                   | (byte(3) & 0x3F);
             break;
         }
         if (code >= 0x10000) {

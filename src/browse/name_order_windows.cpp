@@ -15,8 +15,8 @@ namespace {
 // UTF-16 code units, so every run gives the same order.
 int compareNames(const std::wstring &a, const std::wstring &b)
 {
-    const int order = CompareStringEx(L"de-DE", LINGUISTIC_IGNORECASE | SORT_DIGITSASNUMBERS, a.data(),
-                                      int(a.size()), b.data(), int(b.size()), nullptr, nullptr, 0);
+    const int order = CompareStringEx(L"de-DE", LINGUISTIC_IGNORECASE | SORT_DIGITSASNUMBERS, a.data(), int(a.size()),
+                                      b.data(), int(b.size()), nullptr, nullptr, 0);
     if (order == CSTR_LESS_THAN)
         return -1;
     if (order == CSTR_GREATER_THAN)
@@ -27,8 +27,7 @@ int compareNames(const std::wstring &a, const std::wstring &b)
 } // namespace
 
 // CompareStringEx needs nothing prepared; the order is German everywhere.
-struct NameOrder::Collator {
-};
+struct NameOrder::Collator {};
 
 void NameOrder::CollatorDeleter::operator()(Collator *collator) const
 {

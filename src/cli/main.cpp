@@ -4,13 +4,13 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
+#include "command_line.h"
 #include "common/error_text.h"
+#include "help_text.h"
 #include "listfile/list_errors.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
-#include "command_line.h"
-#include "help_text.h"
 #include "progress_line.h"
 #include "talvino_config.h"
 #include "translation/german_translation.h"
@@ -52,8 +52,7 @@ int failShortOfMemory(const char *path)
 // letter.
 int usageError(const QString &problem)
 {
-    talvino::writeText(talvino::StandardStream::error,
-                       "talvino-liste: " + problem.toStdString() + '\n' + Usage);
+    talvino::writeText(talvino::StandardStream::error, "talvino-liste: " + problem.toStdString() + '\n' + Usage);
     return ExitUsage;
 }
 
@@ -115,15 +114,16 @@ int run(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Schreibt die ID3-V1-Inhaltsinformationen der MP3-Dateien eines Ordners als Liste mit Semikola,\n"
-        "dieselben Bytes wie \"Liste erzeugen\" in TALVINO."));
+            "Schreibt die ID3-V1-Inhaltsinformationen der MP3-Dateien eines Ordners als Liste mit Semikola,\n"
+            "dieselben Bytes wie \"Liste erzeugen\" in TALVINO."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Schreibt die Liste in LISTENDATEI statt auf die Standardausgabe."),
                                     QStringLiteral("LISTENDATEI"));
     parser.addOption(output);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("ORDNER"), QStringLiteral("Der Ordner; sonst das aktuelle Verzeichnis."),
+    parser.addPositionalArgument(QStringLiteral("ORDNER"),
+                                 QStringLiteral("Der Ordner; sonst das aktuelle Verzeichnis."),
                                  QStringLiteral("[ORDNER]"));
 
     if (!parser.parse(QCoreApplication::arguments())) {

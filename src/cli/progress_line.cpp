@@ -10,8 +10,7 @@ namespace talvino {
 ProgressLine::ProgressLine(std::size_t total)
     : total_(total)
     , active_(total >= MinimumFiles && isTerminal(StandardStream::error))
-{
-}
+{}
 
 ProgressLine::~ProgressLine()
 {
@@ -35,7 +34,7 @@ void ProgressLine::show(std::size_t done)
 void ProgressLine::draw(std::size_t done)
 {
     if (!drawn_)
-        interruption::setLineOpen(true);  // a signal ends the line too
+        interruption::setLineOpen(true); // a signal ends the line too
     // Built by append: GCC 12 at -O3 warns falsely about a concatenation.
     std::string line(1, '\r');
     line.append(std::to_string(done)).append(1, '/').append(std::to_string(total_)).append(" Dateien");

@@ -37,7 +37,9 @@ inline int safeOpen(const char *path, int flags, mode_t mode = 0)
 // An open file descriptor, closed when it goes out of scope.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    explicit Descriptor(int fd = -1)
+        : fd_(fd)
+    {}
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     ~Descriptor()

@@ -9,13 +9,17 @@ namespace talvino {
 // text, except where it quotes a file path, whose bytes are kept as they are.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string &message) : std::runtime_error(message) {}
+    explicit Exception(const std::string &message)
+        : std::runtime_error(message)
+    {}
 };
 
 // A silent failure: it ends a handler without any error box.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception(std::string()) {}
+    EAbort()
+        : Exception(std::string())
+    {}
 };
 
 } // namespace talvino

@@ -20,13 +20,11 @@ HelperThreads::HelperThreads(std::size_t count, Work work)
                 while (helpers.size() + 1 < count && !stop.stop_requested())
                     helpers.emplace_back([this, stop]() { work_(stop); });
             } catch (const std::system_error &) {
-            } catch (const std::bad_alloc &) {
-            }
+            } catch (const std::bad_alloc &) {}
             work_(stop);
         });
     } catch (const std::system_error &) {
-    } catch (const std::bad_alloc &) {
-    }
+    } catch (const std::bad_alloc &) {}
 }
 
 void HelperThreads::stop()

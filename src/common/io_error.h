@@ -34,7 +34,10 @@ std::string ioErrorMessage(int code);
 
 class EInOutError : public Exception {
 public:
-    explicit EInOutError(int code) : Exception(ioErrorMessage(code)), code_(code) {}
+    explicit EInOutError(int code)
+        : Exception(ioErrorMessage(code))
+        , code_(code)
+    {}
     int code() const { return code_; }
 
 private:

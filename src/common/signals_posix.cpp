@@ -18,8 +18,7 @@ SignalsHeld::~SignalsHeld()
 {
     if (pending_ == Pending::discard) {
         const timespec now{};
-        while (sigtimedwait(&held_, nullptr, &now) > 0) {
-        }
+        while (sigtimedwait(&held_, nullptr, &now) > 0) {}
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
@@ -32,7 +31,7 @@ void endBySignal(int signal)
     sigaddset(&ending, signal);
     pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     std::raise(signal);
-    std::_Exit(128 + signal);  // as the shell reports one killed by it
+    std::_Exit(128 + signal); // as the shell reports one killed by it
 }
 
 } // namespace talvino::posix

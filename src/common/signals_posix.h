@@ -19,8 +19,7 @@ public:
     explicit SignalsHeld(std::span<const int> signals, Pending pending = Pending::deliver);
     explicit SignalsHeld(int signal, Pending pending = Pending::deliver)
         : SignalsHeld(std::span<const int>(&signal, 1), pending)
-    {
-    }
+    {}
     ~SignalsHeld();
     SignalsHeld(const SignalsHeld &) = delete;
     SignalsHeld &operator=(const SignalsHeld &) = delete;

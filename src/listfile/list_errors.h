@@ -10,7 +10,9 @@ namespace talvino {
 // the name is a folder, and the like.
 class EFCreateError : public Exception {
 public:
-    explicit EFCreateError(const std::string &path) : Exception("Datei " + path + " kann nicht erstellt werden") {}
+    explicit EFCreateError(const std::string &path)
+        : Exception("Datei " + path + " kann nicht erstellt werden")
+    {}
 };
 
 // The chosen list file is an MP3 file, or the same file as one of those the
@@ -19,9 +21,9 @@ public:
 class EMp3TargetError : public Exception {
 public:
     explicit EMp3TargetError(std::string path)
-        : Exception("Eine Liste wird nie in eine MP3-Datei geschrieben"), path_(std::move(path))
-    {
-    }
+        : Exception("Eine Liste wird nie in eine MP3-Datei geschrieben")
+        , path_(std::move(path))
+    {}
     const std::string &path() const { return path_; }
 
 private:
@@ -31,13 +33,14 @@ private:
 // Writing the list file, or putting it in place, failed.
 class EWriteError : public Exception {
 public:
-    EWriteError() : Exception("Stream-Write-Fehler") {}
+    EWriteError()
+        : Exception("Stream-Write-Fehler")
+    {}
 };
 
 // The reader of a pipe or FIFO went away before it had the whole list.
 // The window reports it as any write error; the command line ends quietly,
 // as shell tools do when the command after them stops reading.
-class EReaderGone : public EWriteError {
-};
+class EReaderGone : public EWriteError {};
 
 } // namespace talvino

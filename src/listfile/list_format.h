@@ -14,9 +14,9 @@ namespace talvino {
 namespace listformat {
 inline constexpr std::string_view Header = "Titel;Interpret;Album;Jahr;Kommentar";
 inline constexpr std::string_view LineEnd = "\r\n";
-inline constexpr std::size_t SeparatorSize = 1;  // ";" between two fields
+inline constexpr std::size_t SeparatorSize = 1; // ";" between two fields
 inline constexpr std::size_t LineSize = id3v1::TitelWidth + id3v1::InterpretWidth + id3v1::AlbumWidth + id3v1::JahrWidth
-    + id3v1::KommentarWidth + 4 * SeparatorSize;
+                                        + id3v1::KommentarWidth + 4 * SeparatorSize;
 static_assert(LineSize == 128, "a list line is 128 bytes");
 } // namespace listformat
 

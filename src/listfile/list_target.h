@@ -8,18 +8,18 @@ namespace talvino {
 
 // Where a list goes, decided once for the window and the command line alike.
 enum class ListTargetKind {
-    standardOutput,  // "-"
-    openDescriptor,  // /dev/stdout, /dev/fd/3 and the like: the file already open
-    replaceFile,     // a regular file, new or replaced whole
-    overwriteFile,   // a regular file that may be written but not replaced
-    writeInto,       // a character device or FIFO, written into as it is
+    standardOutput, // "-"
+    openDescriptor, // /dev/stdout, /dev/fd/3 and the like: the file already open
+    replaceFile, // a regular file, new or replaced whole
+    overwriteFile, // a regular file that may be written but not replaced
+    writeInto, // a character device or FIFO, written into as it is
 };
 
 struct ListTarget {
     ListTargetKind kind = ListTargetKind::replaceFile;
-    std::string path;      // as given; failures quote it
-    std::string filePath;  // what is written: for a file, symlinks followed
-    int descriptor = -1;   // for standardOutput and openDescriptor
+    std::string path; // as given; failures quote it
+    std::string filePath; // what is written: for a file, symlinks followed
+    int descriptor = -1; // for standardOutput and openDescriptor
     // The file checked, for overwriteFile: the one written must be it.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

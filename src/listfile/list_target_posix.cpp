@@ -109,7 +109,7 @@ std::string followLinks(const std::string &path)
             return current;
         current = std::move(*next);
     }
-    throw EFCreateError(path);  // a loop of symlinks
+    throw EFCreateError(path); // a loop of symlinks
 }
 
 // The descriptor a path names directly: /dev/stdin, /dev/stdout,
@@ -175,7 +175,7 @@ bool isPipeSocket(int fd)
     if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM)
         return false;
     for (const auto name : {::getsockname, ::getpeername}) {
-        sockaddr_storage address {};
+        sockaddr_storage address{};
         size = sizeof address;
         if (name(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0 || address.ss_family != AF_UNIX
             || size > sizeof(sa_family_t))

@@ -101,7 +101,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t TemporaryNameExtra = 10;  // "." and ".%08x"
+    static constexpr std::size_t TemporaryNameExtra = 10; // "." and ".%08x"
     posix::Descriptor held_;
     std::string prefix_;
     std::string base_;
@@ -194,7 +194,7 @@ private:
 
     ListFolder &folder_;
     posix::Descriptor fd_;
-    std::string name_;  // while the file has a name that is not the list's
+    std::string name_; // while the file has a name that is not the list's
 };
 
 // The names of the extended attributes in a list as listxattr gives it.
@@ -259,7 +259,9 @@ bool copyAttributes(const std::string &oldPath, int fd)
     }
     std::vector<char> value;
     for (const std::string &name : oldNames) {
-        if (!readGrowing(value, [&](char *into, std::size_t size) { return ::getxattr(oldPath.c_str(), name.c_str(), into, size); })) {
+        if (!readGrowing(value, [&](char *into, std::size_t size) {
+                return ::getxattr(oldPath.c_str(), name.c_str(), into, size);
+            })) {
             if (errno == ENODATA || !isAccessAcl(name))
                 continue;
             return false;
@@ -369,18 +371,10 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
     const posix::SignalsHeld noPipeSignal(SIGPIPE, posix::SignalsHeld::Pending::discard);
     switch (target.kind) {
     case ListTargetKind::standardOutput:
-    case ListTargetKind::openDescriptor:
-        writeOrThrow(target.descriptor, bytes);
-        return;
-    case ListTargetKind::writeInto:
-        writeInto(target, bytes);
-        return;
-    case ListTargetKind::replaceFile:
-        replaceFile(target, bytes);
-        return;
-    case ListTargetKind::overwriteFile:
-        overwriteFile(target, bytes);
-        return;
+    case ListTargetKind::openDescriptor: writeOrThrow(target.descriptor, bytes); return;
+    case ListTargetKind::writeInto: writeInto(target, bytes); return;
+    case ListTargetKind::replaceFile: replaceFile(target, bytes); return;
+    case ListTargetKind::overwriteFile: overwriteFile(target, bytes); return;
     }
 }
 

@@ -118,9 +118,7 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
     case ListTargetKind::writeInto:
         // The target rule never chooses these on Windows.
         throw EFCreateError(target.path);
-    case ListTargetKind::replaceFile:
-        replaceFile(target, bytes);
-        return;
+    case ListTargetKind::replaceFile: replaceFile(target, bytes); return;
     }
 }
 

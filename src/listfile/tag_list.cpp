@@ -39,8 +39,7 @@ public:
         , names_(names)
         , list_(names.size())
         , states_(std::make_unique<std::atomic<RowState>[]>(names.size()))
-    {
-    }
+    {}
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
 
@@ -50,8 +49,7 @@ public:
     void startHelpers(std::size_t count)
     {
         helpers_.emplace(count, [this](std::stop_token stop) {
-            while (!stop.stop_requested() && readNextRow()) {
-            }
+            while (!stop.stop_requested() && readNextRow()) {}
         });
     }
 
@@ -121,8 +119,7 @@ private:
     void keepFailure(std::size_t row, int code, std::exception_ptr other)
     {
         std::size_t first = firstFailure_.load(std::memory_order_relaxed);
-        while (row < first && !firstFailure_.compare_exchange_weak(first, row, std::memory_order_acq_rel)) {
-        }
+        while (row < first && !firstFailure_.compare_exchange_weak(first, row, std::memory_order_acq_rel)) {}
         const std::lock_guard lock(failureMutex_);
         if (row < failure_.row)
             failure_ = {row, code, std::move(other)};

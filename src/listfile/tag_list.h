@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listfile/list_format.h"
 #include "common/io_error.h"
+#include "listfile/list_format.h"
 
 #include <cstddef>
 #include <functional>
@@ -15,9 +15,10 @@ namespace talvino {
 class EListReadError : public EInOutError {
 public:
     EListReadError(const EInOutError &cause, std::string path, std::size_t row)
-        : EInOutError(cause), path_(std::move(path)), row_(row)
-    {
-    }
+        : EInOutError(cause)
+        , path_(std::move(path))
+        , row_(row)
+    {}
     const std::string &path() const { return path_; }
     std::size_t row() const { return row_; }
 

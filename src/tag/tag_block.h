@@ -10,8 +10,8 @@ namespace talvino {
 // The ID3v1 tail: the last 128 bytes of a file. Offsets count from its start.
 namespace id3v1 {
 inline constexpr std::size_t BlockSize = 128;
-inline constexpr std::size_t MarkerSize = 3;  // "TAG", which is not examined
-inline constexpr std::size_t GenreSize = 1;   // the last byte, which is not used
+inline constexpr std::size_t MarkerSize = 3; // "TAG", which is not examined
+inline constexpr std::size_t GenreSize = 1; // the last byte, which is not used
 inline constexpr std::size_t TitelOffset = MarkerSize;
 inline constexpr std::size_t InterpretOffset = TitelOffset + TitelWidth;
 inline constexpr std::size_t AlbumOffset = InterpretOffset + InterpretWidth;

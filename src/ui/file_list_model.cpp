@@ -22,7 +22,8 @@ int FileListModel::rowCount(const QModelIndex &parent) const
 QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     // The tooltip shows a name the narrow list has to cut short.
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || std::size_t(index.row()) >= names_.size())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
+        || std::size_t(index.row()) >= names_.size())
         return {};
     // Decoded only for the rows on screen, so a large folder costs no text.
     return shownName(names_[std::size_t(index.row())]);

@@ -3,11 +3,11 @@
 #include "browse/folder_path.h"
 #include "browse/folder_snapshot.h"
 #include "common/exception.h"
-#include "tag/get_ident.h"
-#include "tag/info_text.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
+#include "tag/get_ident.h"
+#include "tag/info_text.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/enter_presses_button.h"
@@ -51,7 +51,7 @@ const TIdentDaten &currentTag()
 
 TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFolder)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     initArtwork();
     setObjectName(QStringLiteral("FrmIdent"));
@@ -70,7 +70,7 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     if (on) {
         const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
         const double fitting =
-            std::min(double(room.width()) / StoredSize.width(), double(room.height()) / StoredSize.height());
+                std::min(double(room.width()) / StoredSize.width(), double(room.height()) / StoredSize.height());
         if (fitting > 0 && fitting < scale_) {
             font.setPointSizeF(font.pointSizeF() * fitting / scale_);
             scale_ = fitting;
@@ -128,15 +128,15 @@ void TFrmIdent::createControls()
     ScrDatei->setTextVisible(false);
     ScrDatei->setFocusPolicy(Qt::NoFocus);
 
-    BtnErzeugen = bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", scaled(8, 304, 153, 41));
+    BtnErzeugen =
+            bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", scaled(8, 304, 153, 41));
     BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", scaled(8, 352, 73, 41));
     BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", scaled(88, 352, 73, 41));
 
     DlgSpeichern = new TSaveDialog(this);
     // The dialog refuses, while still open, a target the list must not go to.
-    DlgSpeichern->setTargetCheck([this](const std::string &path) {
-        checkListTarget(path, LstPfad->directory(), LstDatei->names());
-    });
+    DlgSpeichern->setTargetCheck(
+            [this](const std::string &path) { checkListTarget(path, LstPfad->directory(), LstDatei->names()); });
 }
 
 void TFrmIdent::createConnections()

@@ -8,8 +8,7 @@ ListRowDelegate::ListRowDelegate(int rowHeight, int indentStep, QObject *parent)
     : QStyledItemDelegate(parent)
     , rowHeight_(rowHeight)
     , indentStep_(indentStep)
-{
-}
+{}
 
 int ListRowDelegate::indent(int level, int width) const
 {

@@ -16,17 +16,14 @@ int main(int argc, char **argv)
     // display: they work on a console without one.
     const talvino::WindowArguments arguments = talvino::readWindowArguments(talvino::commandLineWords(argc, argv));
     switch (arguments.action) {
-    case talvino::WindowArguments::Action::help:
-        std::fputs(talvino::windowHelpText(), stdout);
-        return EXIT_SUCCESS;
+    case talvino::WindowArguments::Action::help: std::fputs(talvino::windowHelpText(), stdout); return EXIT_SUCCESS;
     case talvino::WindowArguments::Action::version:
         std::fputs(talvino::windowVersionText(), stdout);
         return EXIT_SUCCESS;
     case talvino::WindowArguments::Action::usage:
         std::fprintf(stderr, "talvino: %s\n%s", arguments.problem.c_str(), talvino::windowUsageText());
         return 2;
-    case talvino::WindowArguments::Action::open:
-        break;
+    case talvino::WindowArguments::Action::open: break;
     }
 
     talvino::Application application(argc, argv);

@@ -15,7 +15,8 @@ QString helpText()
 
 QString aboutText()
 {
-    return QStringLiteral("TALVINO\rVersion " TALVINO_VERSION "\r" TALVINO_YEAR " die TALVINO-Autoren\r" TALVINO_CONTACT);
+    return QStringLiteral("TALVINO\rVersion " TALVINO_VERSION "\r" TALVINO_YEAR
+                          " die TALVINO-Autoren\r" TALVINO_CONTACT);
 }
 
 } // namespace talvino

@@ -4,9 +4,9 @@
 #include "common/exception.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
-#include "ui/shown_path.h"
 #include "ui/message_boxes.h"
 #include "ui/screen_fit.h"
+#include "ui/shown_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,7 +134,7 @@ void CsvFileDialog::accept()
 {
     const QStringList files = selectedFiles();
     if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
-        QFileDialog::accept();  // opens the folder
+        QFileDialog::accept(); // opens the folder
         return;
     }
     // Qt's dialog names files with "/"; its boxes show a path as the system
@@ -148,10 +148,13 @@ void CsvFileDialog::accept()
     } else {
         auto bytes = pathBytes(chosen);
         if (const auto *ambiguous = std::get_if<AmbiguousName>(&bytes)) {
-            const QString text = ambiguous->folder
-                ? QStringLiteral("%1\nDer Name „%2“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
-                : QStringLiteral("%1\nDer Name „%2“ steht in diesem Ordner für mehrere Dateien.\nWählen Sie einen anderen Namen.");
-            QMessageBox::warning(this, windowTitle(), text.arg(QDir::toNativeSeparators(files.first()), ambiguous->name));
+            const QString text =
+                    ambiguous->folder ? QStringLiteral(
+                            "%1\nDer Name „%2“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
+                                      : QStringLiteral("%1\nDer Name „%2“ steht in diesem Ordner für mehrere "
+                                                       "Dateien.\nWählen Sie einen anderen Namen.");
+            QMessageBox::warning(this, windowTitle(),
+                                 text.arg(QDir::toNativeSeparators(files.first()), ambiguous->name));
             return;
         }
         path = std::move(std::get<std::string>(bytes));
@@ -159,9 +162,11 @@ void CsvFileDialog::accept()
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
     if (!isFolder(folderOf(path))) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                                 .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
+        QMessageBox::warning(
+                this, windowTitle(),
+                QStringLiteral(
+                        "%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
+                        .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
         return;
     }
     if (check_) {
@@ -170,7 +175,8 @@ void CsvFileDialog::accept()
         } catch (const EMp3TargetError &refused) {
             const std::string text = errorBoxText(refused.what());
             QMessageBox::warning(this, windowTitle(),
-                                 QDir::toNativeSeparators(files.first()) + u'\n' + QString::fromUtf8(text.data(), qsizetype(text.size())));
+                                 QDir::toNativeSeparators(files.first()) + u'\n'
+                                         + QString::fromUtf8(text.data(), qsizetype(text.size())));
             return;
         } catch (const Exception &refused) {
             const std::string text = errorBoxText(refused.what());
@@ -180,10 +186,11 @@ void CsvFileDialog::accept()
     }
     // Qt asks before replacing a file only when it finds it under the shown
     // name; a file whose name is not UTF-8 is asked about here.
-    if (pathExists(path) && !QFileInfo::exists(files.first())
-        && !testOption(QFileDialog::DontConfirmOverwrite)) {
-        const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(files.first()).fileName());
-        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (pathExists(path) && !QFileInfo::exists(files.first()) && !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(files.first()).fileName());
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
             return;
         setOption(QFileDialog::DontConfirmOverwrite);
     }
@@ -224,7 +231,7 @@ std::optional<std::string> TSaveDialog::run()
     const QString remembered = shownPath(lastFile_);
     const std::string start = folderOf(lastFile_);
     const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
-    const DialogSettingsKept kept;  // outlives the dialog, which saves on closing
+    const DialogSettingsKept kept; // outlives the dialog, which saves on closing
     CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
     if (!large && !lastFile_.empty())
         dialog.selectFile(remembered);

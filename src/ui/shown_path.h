@@ -19,8 +19,8 @@ QString shownPath(const std::string &path);
 // that are not UTF-8 are shown with U+FFFD for what could not be decoded,
 // so two of them can look the same.
 struct AmbiguousName {
-    QString name;         // as shown
-    bool folder = false;  // a folder on the way, not the path's last name
+    QString name; // as shown
+    bool folder = false; // a folder on the way, not the path's last name
 };
 
 // The bytes of an absolute path as the file dialog shows it. Each name is

@@ -10,8 +10,8 @@ namespace talvino {
 
 // A mounted volume as the drive box shows it.
 struct Volume {
-    std::string rootPath;  // mount path, as bytes
-    QString text;          // the row of the drive box
+    std::string rootPath; // mount path, as bytes
+    QString text; // the row of the drive box
 };
 
 // The volumes the drive box offers, in the order it shows them.

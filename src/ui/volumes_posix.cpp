@@ -16,8 +16,9 @@ namespace {
 
 bool isNetworkFileSystem(const QByteArray &type)
 {
-    static const QByteArrayList NetworkTypes{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs",
-                                        "ncpfs", "9p", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
+    static const QByteArrayList NetworkTypes{
+            "nfs",   "nfs4", "cifs", "smb3",      "smbfs",          "sshfs", "fuse.sshfs", "afs",
+            "ncpfs", "9p",   "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
     return NetworkTypes.contains(type);
 }
 
@@ -30,7 +31,8 @@ bool isRemovable(const QByteArray &device)
     const QString name = QFileInfo(QFile::decodeName(device)).canonicalFilePath().section(u'/', -1);
     if (name.isEmpty())
         return false;
-    for (const QString &flag : {QStringLiteral("/sys/class/block/%1/removable"), QStringLiteral("/sys/class/block/%1/../removable")}) {
+    for (const QString &flag :
+         {QStringLiteral("/sys/class/block/%1/removable"), QStringLiteral("/sys/class/block/%1/../removable")}) {
         QFile file(flag.arg(name));
         if (file.open(QIODevice::ReadOnly))
             return file.read(1) == "1";
@@ -70,8 +72,8 @@ bool posix::isVolumeToChoose(std::string_view rootPath, std::string_view fileSys
         return true;
     // Where desktops mount media, even under /run.
     static constexpr std::string_view MediaFolders[] = {"/run/media", "/media", "/mnt", "/home"};
-    static constexpr std::string_view SystemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev", "/snap",
-                                                         "/var", "/usr", "/tmp", "/etc"};
+    static constexpr std::string_view SystemFolders[] = {"/boot", "/efi", "/run", "/proc", "/sys", "/dev",
+                                                         "/snap", "/var", "/usr", "/tmp",  "/etc"};
     bool inMedia = false;
     for (std::string_view folder : MediaFolders)
         inMedia = inMedia || isAtOrBelow(rootPath, folder);
@@ -81,9 +83,9 @@ bool posix::isVolumeToChoose(std::string_view rootPath, std::string_view fileSys
                 return false;
     }
     // Images and memory are not volumes a person keeps music on.
-    static constexpr std::string_view SystemTypes[] = {"squashfs", "tmpfs", "ramfs", "devtmpfs", "overlay",
-                                                       "autofs", "efivarfs", "fuse.portal", "fuse.gvfsd-fuse",
-                                                       "fuse.lxcfs", "fuse.snapfuse", "nsfs", "binfmt_misc"};
+    static constexpr std::string_view SystemTypes[] = {
+            "squashfs",    "tmpfs",           "ramfs",      "devtmpfs",      "overlay", "autofs",     "efivarfs",
+            "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.snapfuse", "nsfs",    "binfmt_misc"};
     for (std::string_view type : SystemTypes)
         if (fileSystemType == type)
             return false;
@@ -103,7 +105,7 @@ QString posix::volumeName(std::string_view rootPath, const QString &label, qint6
     }
     // Sizes in units of 1000, as the file manager counts them.
     return QLocale(QLocale::German, QLocale::Germany).formattedDataSize(bytesTotal, 1, QLocale::DataSizeSIFormat)
-        + QStringLiteral(" Datenträger");
+           + QStringLiteral(" Datenträger");
 }
 
 // The volumes to choose that are valid, ready and larger than 0 bytes: "/"

@@ -43,12 +43,10 @@ std::wstring driveRowText(const std::wstring &root)
 {
     std::wstring text{asciiLower(root[0]), L':'};
     switch (GetDriveTypeW(root.c_str())) {
-    case DRIVE_REMOVABLE:
-        return text;
+    case DRIVE_REMOVABLE: return text;
     case DRIVE_FIXED:
     case DRIVE_CDROM:
-    case DRIVE_RAMDISK:
-        return text + L" [" + volumeLabel(root) + L"]";
+    case DRIVE_RAMDISK: return text + L" [" + volumeLabel(root) + L"]";
     case DRIVE_REMOTE:
         if (const std::wstring share = shareName(root[0]); !share.empty())
             text += L" " + share;

@@ -10,12 +10,17 @@ namespace {
 
 // The options Qt's application object takes from the command line (with
 // one dash or two), by whether a value follows as the next word.
-constexpr std::string_view QtOptionsWithValue[] = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry",
-    "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-session", "-style", "-stylesheet",
-    "-qmljsdebugger", "-display", "-name", "-visual"};
+constexpr std::string_view QtOptionsWithValue[] = {"-platform",        "-platformpluginpath",
+                                                   "-platformtheme",   "-plugin",
+                                                   "-qwindowgeometry", "-geometry",
+                                                   "-qwindowtitle",    "-title",
+                                                   "-qwindowicon",     "-icon",
+                                                   "-session",         "-style",
+                                                   "-stylesheet",      "-qmljsdebugger",
+                                                   "-display",         "-name",
+                                                   "-visual"};
 constexpr std::string_view QtOptionsAlone[] = {"-reverse", "-testability", "-widgetcount", "-qdevel",
-                                               "-qdebug", "-nograb", "-dograb"};
+                                               "-qdebug",  "-nograb",      "-dograb"};
 constexpr std::string_view QtOptionsJoined[] = {"-style=", "-stylesheet=", "-qmljsdebugger="};
 
 template <std::size_t N>

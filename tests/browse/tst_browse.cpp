@@ -43,7 +43,9 @@ QByteArrayList sorted(QByteArrayList list)
 // Sets LC_ALL for one test and restores it afterwards.
 class ScopedLocale {
 public:
-    explicit ScopedLocale(const QByteArray &value) : old_(qgetenv("LC_ALL")), had_(qEnvironmentVariableIsSet("LC_ALL"))
+    explicit ScopedLocale(const QByteArray &value)
+        : old_(qgetenv("LC_ALL"))
+        , had_(qEnvironmentVariableIsSet("LC_ALL"))
     {
         qputenv("LC_ALL", value);
     }
@@ -84,7 +86,8 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
-    const QByteArrayList files{"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", ".hidden.mp3", "song.mp3.txt", "mp3", "x.wav", "noext"};
+    const QByteArrayList files{"a.mp3",        "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", ".hidden.mp3",
+                               "song.mp3.txt", "mp3",      "x.wav",     "noext"};
     for (const QByteArray &name : files)
         QVERIFY2(fixtures::writeFile(root + name, "data"), name.constData());
     QVERIFY(QDir().mkdir(QFile::decodeName(root + "folder.mp3")));
@@ -95,7 +98,7 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
 
     const QByteArrayList listed = sorted(toList(talvino::listMp3Files(dir.path().toStdString())));
     QCOMPARE(listed, sorted({"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3"}));
-    QCOMPARE(::unlink((root + "latin\xE9.mp3").constData()), 0);  // QTemporaryDir cannot remove it
+    QCOMPARE(::unlink((root + "latin\xE9.mp3").constData()), 0); // QTemporaryDir cannot remove it
 }
 
 void TestBrowse::listsSubfolders()
@@ -125,21 +128,24 @@ void TestBrowse::order_data()
 {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QByteArrayList>("expected");
-    QTest::newRow("numbers by value") << QByteArray("C.UTF-8")
-                                      << QByteArrayList{"Track 1.mp3", "track 2.mp3", "Track 9.mp3", "Track 10.mp3", "track 100.mp3"};
-    QTest::newRow("case-insensitive, German umlauts") << QByteArray("C")
-                                                      << QByteArrayList{"_x.mp3", "a.mp3", "Äpfel.mp3", "B.mp3", "über.mp3", "Zebra.mp3"};
-    QTest::newRow("POSIX means German too") << QByteArray("POSIX") << QByteArrayList{"Abend.mp3", "Ärger.mp3", "Zorn.mp3"};
-    QTest::newRow("Swedish puts Ä after Z") << QByteArray("sv_SE.UTF-8") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "Ärger.mp3"};
+    QTest::newRow("numbers by value") << QByteArray(
+            "C.UTF-8") << QByteArrayList{"Track 1.mp3", "track 2.mp3", "Track 9.mp3", "Track 10.mp3", "track 100.mp3"};
+    QTest::newRow("case-insensitive, German umlauts")
+            << QByteArray("C") << QByteArrayList{"_x.mp3", "a.mp3", "Äpfel.mp3", "B.mp3", "über.mp3", "Zebra.mp3"};
+    QTest::newRow("POSIX means German too")
+            << QByteArray("POSIX") << QByteArrayList{"Abend.mp3", "Ärger.mp3", "Zorn.mp3"};
+    QTest::newRow("Swedish puts Ä after Z")
+            << QByteArray("sv_SE.UTF-8") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "Ärger.mp3"};
     QTest::newRow("a name that is not UTF-8 still sorts")
-        << QByteArray("C") << QByteArrayList{"a.mp3", "b\xE9.mp3", "c.mp3"};
+            << QByteArray("C") << QByteArrayList{"a.mp3", "b\xE9.mp3", "c.mp3"};
     // Latin-1 names: each bad byte is one U+FFFD, which sorts after the
     // letters, and the bytes after it still count ("\xC4rger" is "?rger",
     // not one character made of "\xC4r"). Equal names are ordered by bytes.
     QTest::newRow("Latin-1 names, one U+FFFD per bad byte")
-        << QByteArray("C") << QByteArrayList{"Abend.mp3", "Zorn.mp3", "\304a.mp3", "\xC4rger.mp3", "\xE9t\xE9.mp3", "\xE9\xE0.mp3"};
-    QTest::newRow("Latin-1 twins tie by bytes") << QByteArray("C")
-                                                << QByteArrayList{"x\xE4.mp3", "x\xF6.mp3", "x\xFC.mp3", "x\xFC\xFC.mp3"};
+            << QByteArray("C")
+            << QByteArrayList{"Abend.mp3", "Zorn.mp3", "\304a.mp3", "\xC4rger.mp3", "\xE9t\xE9.mp3", "\xE9\xE0.mp3"};
+    QTest::newRow("Latin-1 twins tie by bytes")
+            << QByteArray("C") << QByteArrayList{"x\xE4.mp3", "x\xF6.mp3", "x\xFC.mp3", "x\xFC\xFC.mp3"};
 }
 
 void TestBrowse::order()
@@ -248,7 +254,8 @@ void TestBrowse::enterFolderFailures()
     QVERIFY(QDir(dir.path()).mkdir("nur-durchgang"));
     QVERIFY(fixtures::writeFile(dir.filePath("nur-durchgang/lied.mp3"), "x"));
     QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0311), 0);
-    const std::string path = folder.isEmpty() ? std::string() : QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString();
+    const std::string path =
+            folder.isEmpty() ? std::string() : QFile::encodeName(dir.filePath(QString::fromUtf8(folder))).toStdString();
 
     // In a child, so that it can give up root to meet the permission.
     const auto check = [&path]() {

@@ -25,8 +25,8 @@ void TestFolderPathWindows::folderChain_data()
     QTest::newRow("drive without separator") << QByteArray("D:") << QByteArrayList{"D:\\=D:\\"};
     QTest::newRow("share root") << QByteArray("\\\\server\\share\\")
                                 << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\"};
-    QTest::newRow("share without separator") << QByteArray("\\\\server\\share")
-                                             << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\"};
+    QTest::newRow("share without separator")
+            << QByteArray("\\\\server\\share") << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\"};
     QTest::newRow("on a share") << QByteArray("\\\\server\\share\\Musik\\Alben")
                                 << QByteArrayList{"\\\\server\\share\\=\\\\server\\share\\",
                                                   "Musik=\\\\server\\share\\Musik",

@@ -15,8 +15,8 @@
 #include <windows.h>
 
 using fixtures::readFile;
-using fixtures::RunResult;
 using fixtures::runListe;
+using fixtures::RunResult;
 using fixtures::writeFile;
 
 class TestListeWindows : public QObject {
@@ -50,13 +50,13 @@ void TestListeWindows::init()
         fixtures::Tag tag;
     };
     const QList<File> inGermanOrder{
-        {QStringLiteral("apfel.mp3"), {"Apfel", "Gruppe", "Platte", "1987", "gut", ' '}},
-        {QStringLiteral("Äpfel.mp3"), {"\xc4pfel", "B;C", "", "2001", "", '\0'}},
-        {QStringLiteral("B.MP3"), {"Bee", "", "", "", "\x80\xff", '\0'}},
-        {QStringLiteral("track 2.mp3"), {"Zwei", "Gruppe", "Platte", "1990", "", ' '}},
-        {QStringLiteral("Track 10.mp3"), {"Zehn", "Gruppe", "Platte", "1991", "", ' '}},
-        {QStringLiteral("Über.mp3"), {"\334ber", "", "", "", "", '\0'}},
-        {QStringLiteral("Zebra.mp3"), {"Zebra", "Zoo", "", "2020", "", ' '}},
+            {QStringLiteral("apfel.mp3"), {"Apfel", "Gruppe", "Platte", "1987", "gut", ' '}},
+            {QStringLiteral("Äpfel.mp3"), {"\xc4pfel", "B;C", "", "2001", "", '\0'}},
+            {QStringLiteral("B.MP3"), {"Bee", "", "", "", "\x80\xff", '\0'}},
+            {QStringLiteral("track 2.mp3"), {"Zwei", "Gruppe", "Platte", "1990", "", ' '}},
+            {QStringLiteral("Track 10.mp3"), {"Zehn", "Gruppe", "Platte", "1991", "", ' '}},
+            {QStringLiteral("Über.mp3"), {"\334ber", "", "", "", "", '\0'}},
+            {QStringLiteral("Zebra.mp3"), {"Zebra", "Zoo", "", "2020", "", ' '}},
     };
     QList<fixtures::Tag> tags;
     for (const File &file : inGermanOrder)
@@ -109,7 +109,8 @@ void TestListeWindows::neverWritesAnMp3()
     for (const QString &target : {mp3, mp3 + u'.', music_ + QStringLiteral("\\ZEBRA.Mp3")}) {
         const RunResult run = runListe({QStringLiteral("-o"), target, music_});
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.err, (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
+        QCOMPARE(run.err,
+                 (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
     }
     QCOMPARE(readFile(mp3), before);
 }
@@ -121,7 +122,8 @@ void TestListeWindows::redirectedTextIsUtf8_data()
     QTest::addColumn<bool>("onStandardError");
     QTest::addColumn<QString>("line");
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << false
-                          << QStringLiteral("Rückgabewert: 0 bei Erfolg; 1 bei einem Fehler, die LISTENDATEI bleibt dann");
+                          << QStringLiteral(
+                                     "Rückgabewert: 0 bei Erfolg; 1 bei einem Fehler, die LISTENDATEI bleibt dann");
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << false
                              << QStringLiteral("Dies ist freie Software: Sie dürfen sie verändern und weitergeben.");
     // Once written in code page 1252 while the other messages were UTF-8.

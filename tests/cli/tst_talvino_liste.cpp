@@ -20,8 +20,8 @@
 
 namespace {
 
-using fixtures::RunResult;
 using fixtures::runListe;
+using fixtures::RunResult;
 
 // talvino-liste started through command (a launcher and its arguments, then
 // the program).
@@ -50,7 +50,8 @@ QByteArrayList bytesOf(const QStringList &words)
 class WithoutRoot {
 public:
     explicit WithoutRoot(const QString &ownFolder)
-        : folder_(ownFolder), program_(QStringLiteral(TALVINO_LISTE))
+        : folder_(ownFolder)
+        , program_(QStringLiteral(TALVINO_LISTE))
     {
         if (!fixtures::isRoot())
             return;
@@ -94,7 +95,8 @@ QByteArray makeManyFiles(const QString &folder, int count, const QList<int> &fai
     QByteArray list = fixtures::headerLine;
     for (int i = 0; i < count; ++i) {
         const QString path = folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
-        const fixtures::Tag tag{"Lied " + QByteArray::number(i), "Gruppe", "", QByteArray::number(1950 + i % 50), "", ' '};
+        const fixtures::Tag tag{"Lied " + QByteArray::number(i),   "Gruppe", "",
+                                QByteArray::number(1950 + i % 50), "",       ' '};
         if (!(failing.contains(i) ? fixtures::writeFile(path, QByteArray(20, 'k')) : fixtures::writeMp3(path, tag)))
             return {};
         list += tag.line() + "\r\n";
@@ -175,8 +177,8 @@ void TestTalvinoListe::sameListInTheCLocale()
 {
     // A locale without UTF-8 (as cron gives): the same bytes, and nothing on
     // standard error but the program's own messages.
-    const fixtures::RunResult run = fixtures::runRaw(
-        QFile::encodeName(music_), {"env", "-u", "LANGUAGE", "LC_ALL=C", "LANG=C", TALVINO_LISTE});
+    const fixtures::RunResult run =
+            fixtures::runRaw(QFile::encodeName(music_), {"env", "-u", "LANGUAGE", "LC_ALL=C", "LANG=C", TALVINO_LISTE});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     QCOMPARE(run.out, expected_);
@@ -202,10 +204,14 @@ void TestTalvinoListe::failures_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("error");
-    QTest::newRow("missing folder") << QString() << "fehlt" << "fehlt: Datei nicht gefunden.";
-    QTest::newRow("missing target folder") << "fehlt/liste.csv" << "musik"
+    QTest::newRow("missing folder") << QString() << "fehlt"
+                                    << "fehlt: Datei nicht gefunden.";
+    QTest::newRow("missing target folder") << "fehlt/liste.csv"
+                                           << "musik"
                                            << "fehlt/liste.csv: Datei fehlt/liste.csv kann nicht erstellt werden.";
-    QTest::newRow("target is a folder") << "musik" << "musik" << "musik: Datei musik kann nicht erstellt werden.";
+    QTest::newRow("target is a folder") << "musik"
+                                        << "musik"
+                                        << "musik: Datei musik kann nicht erstellt werden.";
 }
 
 void TestTalvinoListe::failures()
@@ -244,7 +250,8 @@ void TestTalvinoListe::firstUnreadableInOrder()
 
     const RunResult run = runListe({"-o", target, folder});
     QCOMPARE(run.status, 1);
-    QCOMPARE(QString::fromUtf8(run.err), folder + QStringLiteral("/%1.mp3: I/O-Fehler 131.\n").arg(failing.first(), 4, 10, QLatin1Char('0')));
+    QCOMPARE(QString::fromUtf8(run.err),
+             folder + QStringLiteral("/%1.mp3: I/O-Fehler 131.\n").arg(failing.first(), 4, 10, QLatin1Char('0')));
     QCOMPARE(fixtures::readFile(target), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
 }
@@ -302,7 +309,8 @@ void TestTalvinoListe::usage()
     const RunResult run = runListe(arguments, dir_->path());
     QCOMPARE(run.status, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith("talvino-liste: ") && run.err.contains("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]"),
+    QVERIFY2(run.err.startsWith("talvino-liste: ")
+                     && run.err.contains("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]"),
              run.err.constData());
 }
 
@@ -324,7 +332,8 @@ void TestTalvinoListe::help()
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QString text = QString::fromUtf8(run.out);
     QVERIFY2(text.startsWith("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"), run.out.constData());
-    QVERIFY2(text.contains("--output <LISTENDATEI>") && text.contains("Optionen:") && text.contains("Zeigt diese Hilfe"),
+    QVERIFY2(text.contains("--output <LISTENDATEI>") && text.contains("Optionen:")
+                     && text.contains("Zeigt diese Hilfe"),
              run.out.constData());
     for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
         QVERIFY2(!text.contains(QLatin1String(english)), english);
@@ -353,7 +362,9 @@ void TestTalvinoListe::namesThatAreNotUtf8()
     const QByteArray folder = root + "/\xE4lter Ordner";
     QCOMPARE(::mkdir(folder.constData(), 0755), 0);
     QVERIFY(fixtures::writeMp3(folder + "/\xC4rger.mp3", first));
-    const QByteArray target = root + "/\xFC" "bersicht.csv";
+    const QByteArray target = root
+                              + "/\xFC"
+                                "bersicht.csv";
     const fixtures::RunResult run = fixtures::runListeRaw(root, {"-o", target, folder});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
@@ -392,9 +403,10 @@ void TestTalvinoListe::noThreadsStillExports()
     QCOMPARE(normal.status, 0);
     QCOMPARE(normal.out.size(), 38 + 20000 * 130);
 
-    const fixtures::RunResult limited = fixtures::runRaw(
-        many, QByteArrayList{"env", "ASAN_OPTIONS=detect_leaks=0"}  // the leak check needs a thread of its own at exit
-                  + bytesOf(unprivileged.command({"prlimit", "--nproc=1", "--"})));
+    const fixtures::RunResult limited =
+            fixtures::runRaw(many, QByteArrayList{"env", "ASAN_OPTIONS=detect_leaks=0"}
+                                           // the leak check needs a thread of its own at exit
+                                           + bytesOf(unprivileged.command({"prlimit", "--nproc=1", "--"})));
     QVERIFY2(limited.status == 0, limited.err.constData());
     QCOMPARE(limited.out, normal.out);
 }
@@ -458,12 +470,14 @@ void TestTalvinoListe::shortOfMemory()
     rlim_t firstStart = 0;
     int enough = 0;
     int refused = 0;
-    for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24); ++megabytes) {
+    for (rlim_t megabytes = 16; megabytes <= 512 && (enough < 3 || !firstStart || megabytes < firstStart + 24);
+         ++megabytes) {
         const fixtures::RunResult run = runLimited(RLIMIT_AS, megabytes << 20, {many});
         const QByteArray where = QByteArray::number(qulonglong(megabytes)) + " MB: ";
         QVERIFY2(!run.signal,
                  (where + "ended by signal " + QByteArray::number(run.signal) + "\n" + run.err).constData());
-        const bool notStarted = run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
+        const bool notStarted =
+                run.status == 96 || (run.status == 127 && run.err.contains("error while loading shared libraries"));
         if (notStarted) {
             enough = 0;
             continue;
@@ -522,7 +536,7 @@ void TestTalvinoListe::interruptEndsProgressLine()
                 break;
             const ssize_t got = ::read(terminal, buffer, sizeof buffer);
             if (got <= 0)
-                break;  // the program has ended: its side of the terminal is closed
+                break; // the program has ended: its side of the terminal is closed
             shown.append(buffer, got);
             if (!interrupted && shown.contains("Dateien")) {
                 ::kill(child, SIGINT);
@@ -533,7 +547,7 @@ void TestTalvinoListe::interruptEndsProgressLine()
         int status = 0;
         ::waitpid(child, &status, 0);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            continue;  // read to its end before the signal came: again
+            continue; // read to its end before the signal came: again
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT, shown.constData());
         QVERIFY2(shown.contains("Dateien") && shown.endsWith('\n'), shown.constData());
         fixtures::removeTree(many);

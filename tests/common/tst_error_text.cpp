@@ -15,7 +15,8 @@ void TestErrorText::finalDot_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("letter gets a dot") << QByteArray("Datei nicht gefunden") << QByteArray("Datei nicht gefunden.");
     QTest::newRow("digit gets a dot") << QByteArray("I/O-Fehler 131") << QByteArray("I/O-Fehler 131.");
-    QTest::newRow("closing bracket stays") << QByteArray("Lesen nach Dateiende (EOF)") << QByteArray("Lesen nach Dateiende (EOF)");
+    QTest::newRow("closing bracket stays")
+            << QByteArray("Lesen nach Dateiende (EOF)") << QByteArray("Lesen nach Dateiende (EOF)");
     QTest::newRow("dot stays") << QByteArray("Fertig.") << QByteArray("Fertig.");
     QTest::newRow("slash is above dot") << QByteArray("a/") << QByteArray("a/.");
     QTest::newRow("hyphen is below dot") << QByteArray("a-") << QByteArray("a-");

@@ -30,7 +30,8 @@ QString systemDecode(const QByteArray &bytes)
 
 QString tableDecode(const QByteArray &bytes)
 {
-    return QString::fromStdU16String(talvino::windows1252ToUtf16(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    return QString::fromStdU16String(
+            talvino::windows1252ToUtf16(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
 }
 
 } // namespace
@@ -54,9 +55,10 @@ void TestWindows1252::everyByteAsTheSystem()
     QCOMPARE(system.size(), 256);
     for (int byte = 0; byte < 256; ++byte) {
         const char16_t own = talvino::windows1252ToUtf16(static_cast<unsigned char>(byte));
-        QVERIFY2(own == system[byte].unicode(),
-                 qPrintable(QStringLiteral("byte %1: table U+%2, system U+%3").arg(byte, 2, 16, QChar(u'0'))
-                                .arg(int(own), 4, 16, QChar(u'0')).arg(system[byte].unicode(), 4, 16, QChar(u'0'))));
+        QVERIFY2(own == system[byte].unicode(), qPrintable(QStringLiteral("byte %1: table U+%2, system U+%3")
+                                                                   .arg(byte, 2, 16, QChar(u'0'))
+                                                                   .arg(int(own), 4, 16, QChar(u'0'))
+                                                                   .arg(system[byte].unicode(), 4, 16, QChar(u'0'))));
     }
     QCOMPARE(tableDecode(all), system);
 }
@@ -65,9 +67,10 @@ void TestWindows1252::knownBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("euro, quotes, umlauts") << QByteArray("\x80 \x84x\x93 \xE4\xF6\xFC\xDF") << QString::fromUtf8("€ „x“ äöüß");
-    QTest::newRow("undefined bytes as C1 controls") << QByteArray("\x81\x8D\x8F\x90\x9D")
-                                                    << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
+    QTest::newRow("euro, quotes, umlauts")
+            << QByteArray("\x80 \x84x\x93 \xE4\xF6\xFC\xDF") << QString::fromUtf8("€ „x“ äöüß");
+    QTest::newRow("undefined bytes as C1 controls")
+            << QByteArray("\x81\x8D\x8F\x90\x9D") << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
     QTest::newRow("NUL and CR stay") << QByteArray("a\0\r", 3) << QString::fromUtf16(u"a\0\r", 3);
     QTest::newRow("last byte") << QByteArray("\xFF\x9F") << QString::fromUtf8("ÿŸ");
 }

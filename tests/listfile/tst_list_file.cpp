@@ -72,15 +72,15 @@ bool forbidUnnamedFiles()
 {
 #if defined(__x86_64__)
     sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
@@ -109,8 +109,9 @@ bool hasFileOpenIn(pid_t process, const QByteArray &folder)
 // A tag of its own for file i, so that a line out of place shows.
 Tag tagOf(int i)
 {
-    return {"Titel " + QByteArray::number(i), "Interpret", "Album " + QByteArray::number(i % 7),
-            QByteArray::number(1900 + i % 100), "Nr\0" + QByteArray::number(i), i % 2 ? ' ' : '\0'};
+    return {"Titel " + QByteArray::number(i),     "Interpret",
+            "Album " + QByteArray::number(i % 7), QByteArray::number(1900 + i % 100),
+            "Nr\0" + QByteArray::number(i),       i % 2 ? ' ' : '\0'};
 }
 
 // count numbered files in folder, of which those in failing are 100 bytes
@@ -156,12 +157,13 @@ void TestListFile::listBytes_data()
 {
     QTest::addColumn<QList<Tag>>("tags");
     QTest::newRow("empty folder: 38 bytes") << QList<Tag>{};
-    QTest::newRow("padding, ';', CR LF and Windows-1252 in fields")
-        << QList<Tag>{{"A;B", "Gruppe", "Platte", "1987", "gut", ' '},
-                      {"\xC4rger \x80", "x\r\ny", "", "", QByteArray(30, 'K'), '\0'},
-                      {QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "2001", QByteArray("Nr\0\x05", 4), '\0'}};
+    QTest::newRow("padding, ';', CR LF and Windows-1252 in fields") << QList<Tag>{
+            {"A;B", "Gruppe", "Platte", "1987", "gut", ' '},
+            {"\xC4rger \x80", "x\r\ny", "", "", QByteArray(30, 'K'), '\0'},
+            {QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "2001", QByteArray("Nr\0\x05", 4), '\0'}};
     QTest::newRow("identical tags give identical lines")
-        << QList<Tag>{{"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}, {"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}};
+            << QList<Tag>{{"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '},
+                          {"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}};
 }
 
 void TestListFile::listBytes()
@@ -248,9 +250,8 @@ void TestListFile::manyFilesKeepOrder()
         onCallingThread &= std::this_thread::get_id() == caller;
     };
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
-    const talvino::ListText list = readers == 0
-        ? talvino::readTagList(folder, names, followHere)
-        : talvino::readTagList(std::size_t(readers), folder, names, followHere);
+    const talvino::ListText list = readers == 0 ? talvino::readTagList(folder, names, followHere)
+                                                : talvino::readTagList(std::size_t(readers), folder, names, followHere);
     QCOMPARE(QByteArray::fromStdString(list.bytes()), expected);
     std::vector<std::size_t> inOrder{};
     inOrder.resize(std::size_t(files));
@@ -340,7 +341,10 @@ void TestListFile::createFailuresKeepOldFile()
         // write to, so that only the file's own protection stops it.
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
         const int result = fixtures::inChildAsNobody([&]() {
-            return failureOf<talvino::EFCreateError>(target, header) == "Datei " + target + " kann nicht erstellt werden" ? 0 : 1;
+            return failureOf<talvino::EFCreateError>(target, header)
+                                   == "Datei " + target + " kann nicht erstellt werden"
+                           ? 0
+                           : 1;
         });
         QCOMPARE(result, 0);
     } else {
@@ -402,7 +406,8 @@ void TestListFile::listThatCannotBeReplaced()
         try {
             checked = talvino::checkListTarget(QFile::encodeName(target).toStdString());
         } catch (const talvino::EFCreateError &e) {
-            return e.what() == "Datei " + QFile::encodeName(target).toStdString() + " kann nicht erstellt werden" ? 1 : 4;
+            return e.what() == "Datei " + QFile::encodeName(target).toStdString() + " kann nicht erstellt werden" ? 1
+                                                                                                                  : 4;
         }
         if (checked.kind != talvino::ListTargetKind::overwriteFile)
             return 3;
@@ -443,8 +448,7 @@ void TestListFile::fullDiskKeepsOldFile()
             return 2;
         const int fill = ::open(QFile::encodeName(dir.filePath("fuellung")).constData(), O_WRONLY | O_CREAT, 0644);
         const QByteArray block(4096, 'f');
-        while (::write(fill, block.constData(), size_t(block.size())) > 0) {
-        }
+        while (::write(fill, block.constData(), size_t(block.size())) > 0) {}
         ::close(fill);
         const QString failure = failureOf<talvino::EWriteError>(target, header + QByteArray(100000, 'n'));
         if (failure != QStringLiteral("Stream-Write-Fehler"))
@@ -458,14 +462,16 @@ void TestListFile::fullDiskKeepsOldFile()
     if (result == 77)
         QSKIP(fixtures::isRoot() ? "no tmpfs can be mounted in a private mount namespace here"
                                  : "needs root, to mount a small tmpfs in a private mount namespace");
-    QVERIFY2(result == 0, qPrintable(QStringLiteral("step %1 failed: 3 wrong error, 4 old file changed, 5 files left").arg(result)));
+    QVERIFY2(result == 0,
+             qPrintable(QStringLiteral("step %1 failed: 3 wrong error, 4 old file changed, 5 files left").arg(result)));
 }
 
 void TestListFile::signalDuringWriteLeavesNoTemporaryFile_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("unnamed");
-    for (const auto &[name, signal] : {std::pair{"SIGINT", SIGINT}, std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}}) {
+    for (const auto &[name, signal] :
+         {std::pair{"SIGINT", SIGINT}, std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}}) {
         QTest::addRow("%s", name) << signal << true;
         QTest::addRow("%s, without unnamed files", name) << signal << false;
     }

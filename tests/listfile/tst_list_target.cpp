@@ -9,8 +9,8 @@
 #include "listfile/list_writer.h"
 
 #include "fixtures.h"
-#include "run_program.h"
 #include "private_mount.h"
+#include "run_program.h"
 #include "without_root.h"
 
 #include <QDir>
@@ -19,13 +19,13 @@
 
 #include <csignal>
 #include <cstring>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -73,11 +73,11 @@ QByteArray namedAcl()
         for (int i = 0; i < bytes; ++i)
             acl.append(char((value >> (8 * i)) & 0xFF));
     };
-    put(2, 4);  // version
+    put(2, 4); // version
     const quint32 undefined = 0xFFFFFFFF;
-    for (const auto &[tag, permissions, id] : {std::tuple{0x01u, 6u, undefined}, std::tuple{0x02u, 6u, 65534u},
-                                               std::tuple{0x04u, 4u, undefined}, std::tuple{0x08u, 4u, 100u},
-                                               std::tuple{0x10u, 6u, undefined}, std::tuple{0x20u, 0u, undefined}}) {
+    for (const auto &[tag, permissions, id] :
+         {std::tuple{0x01u, 6u, undefined}, std::tuple{0x02u, 6u, 65534u}, std::tuple{0x04u, 4u, undefined},
+          std::tuple{0x08u, 4u, 100u}, std::tuple{0x10u, 6u, undefined}, std::tuple{0x20u, 0u, undefined}}) {
         put(tag, 2);
         put(permissions, 2);
         put(id, 4);
@@ -198,8 +198,9 @@ void TestListTarget::initTestCase()
         if (!fixtures::enterPrivateMountNamespace(point)
             || ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID, "size=16m,mode=0700") != 0) {
             mountPoint_.reset();
-            noDevices_ = QStringLiteral("the temporary folder's file system does not allow device nodes (nodev), and no "
-                                        "tmpfs can be mounted in a private mount namespace here");
+            noDevices_ =
+                    QStringLiteral("the temporary folder's file system does not allow device nodes (nodev), and no "
+                                   "tmpfs can be mounted in a private mount namespace here");
             return;
         }
         base_ = mountPoint_->path();
@@ -255,7 +256,8 @@ void TestListTarget::init()
     QCOMPARE(::symlink("../store/d.csv", (music_ + "/d.mp3").constData()), 0);
     QVERIFY(fixtures::writeMp3(root_ + "/outside/other.mp3", tagB));
     // Old times, so that any write would show in the modification time.
-    for (const QByteArray &path : {music_ + "/a.mp3", music_ + "/B.MP3", root_ + "/store/d.csv", root_ + "/outside/other.mp3"}) {
+    for (const QByteArray &path :
+         {music_ + "/a.mp3", music_ + "/B.MP3", root_ + "/store/d.csv", root_ + "/outside/other.mp3"}) {
         const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
         mp3s_.append({path, stateOf(path)});
@@ -406,7 +408,9 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             // Named entries for a user and a group, and an attribute of the
             // user's own; what the file system takes of them.
             const QByteArray acl = namedAcl();
-            const bool aclTaken = ::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0;
+            const bool aclTaken =
+                    ::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0)
+                    == 0;
             const bool userTaken = ::setxattr(path.constData(), "user.talvino", "Liste", 5, 0) == 0;
             if (!aclTaken && !userTaken)
                 skip_ = "the file system here takes neither ACLs nor extended attributes";
@@ -426,7 +430,8 @@ void TestListTarget::verifyMp3sUntouched()
     for (const auto &[path, before] : std::as_const(mp3s_)) {
         const FileState now = stateOf(path);
         QVERIFY2(now.bytes == before.bytes, path.constData());
-        QVERIFY2(now.st.st_mtim.tv_sec == before.st.st_mtim.tv_sec && now.st.st_ino == before.st.st_ino, path.constData());
+        QVERIFY2(now.st.st_mtim.tv_sec == before.st.st_mtim.tv_sec && now.st.st_ino == before.st.st_ino,
+                 path.constData());
     }
 }
 
@@ -454,9 +459,7 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         }
         break;
     }
-    case Outcome::IntoPipe:
-        QCOMPARE(written, list_);
-        break;
+    case Outcome::IntoPipe: QCOMPARE(written, list_); break;
     case Outcome::Appended:
         QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), "alte Zeile\n" + list_);
         break;
@@ -476,7 +479,8 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         break;
     }
     // Nothing else appeared beside the targets: no temporary file is left.
-    const QStringList hidden = QDir(QFile::decodeName(root_)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList hidden =
+            QDir(QFile::decodeName(root_)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
 }
 
@@ -501,7 +505,8 @@ void TestListTarget::rule()
         std::fflush(stdout);
         QVERIFY(testOutput >= 0 && ::dup2(descriptor_, 1) == 1);
     }
-    const std::string path = target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
+    const std::string path =
+            target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
     Outcome seen = Outcome::Replaced;
     try {
         const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
@@ -509,7 +514,8 @@ void TestListTarget::rule()
             seen = Outcome::StandardOutput;
         else
             talvino::writeListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
-        if (checked.kind == talvino::ListTargetKind::openDescriptor || (checked.kind == talvino::ListTargetKind::standardOutput && ownOutput))
+        if (checked.kind == talvino::ListTargetKind::openDescriptor
+            || (checked.kind == talvino::ListTargetKind::standardOutput && ownOutput))
             seen = setup.contains("socketpipe") ? Outcome::IntoPipe : Outcome::Appended;
         if (checked.kind == talvino::ListTargetKind::writeInto)
             seen = setup.contains("fifo") ? Outcome::IntoFifo : Outcome::IntoDevice;

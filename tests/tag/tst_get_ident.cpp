@@ -1,6 +1,6 @@
+#include "common/io_error.h"
 #include "tag/get_ident.h"
 #include "tag/tag_block.h"
-#include "common/io_error.h"
 
 #include "fixtures.h"
 #include "without_root.h"
@@ -74,26 +74,33 @@ void TestGetIdent::read_data()
 
     const fixtures::Tag nulPadded{"Titel", "Interpret", "Album", "2001", "Kommentar", '\0'};
     const fixtures::Tag spacePadded{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
-    const fixtures::Tag full{QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "1234", QByteArray(30, 'K')};
+    const fixtures::Tag full{QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "1234",
+                             QByteArray(30, 'K')};
     const QByteArray v11Comment = fixtures::field("Nummer", 28, '\0') + QByteArray("\0\x07", 2);
     const fixtures::Tag v11{"Track", "Band", "CD", "2020", v11Comment, '\0'};
     const QByteArray noTag = fixtures::audio(300);
     const QByteArray tail = noTag.right(128);
 
     QTest::newRow("exactly 128 bytes") << "file" << full.block() << 0
-                                       << QByteArrayList{full.titel, full.interpret, full.album, full.jahr, full.kommentar};
+                                       << QByteArrayList{full.titel, full.interpret, full.album, full.jahr,
+                                                         full.kommentar};
     QTest::newRow("NUL padding kept") << "file" << fixtures::audio(1000) + nulPadded.block() << 0
-                                      << QByteArrayList{fixtures::field("Titel", 30, '\0'), fixtures::field("Interpret", 30, '\0'),
-                                                        fixtures::field("Album", 30, '\0'), "2001", fixtures::field("Kommentar", 30, '\0')};
+                                      << QByteArrayList{fixtures::field("Titel", 30, '\0'),
+                                                        fixtures::field("Interpret", 30, '\0'),
+                                                        fixtures::field("Album", 30, '\0'), "2001",
+                                                        fixtures::field("Kommentar", 30, '\0')};
     QTest::newRow("space padding kept") << "file" << fixtures::audio(129) + spacePadded.block() << 0
-                                        << QByteArrayList{fixtures::field("Lied", 30, ' '), fixtures::field("Gruppe", 30, ' '),
-                                                          fixtures::field("Platte", 30, ' '), "1987", fixtures::field("gut", 30, ' ')};
-    QTest::newRow("ID3v1.1 comment is 30 bytes") << "file" << fixtures::audio(10) + v11.block() << 0
-                                                 << QByteArrayList{fixtures::field("Track", 30, '\0'), fixtures::field("Band", 30, '\0'),
-                                                                   fixtures::field("CD", 30, '\0'), "2020", v11Comment};
-    QTest::newRow("no tag: the tail is cut all the same") << "file" << noTag << 0
-                                                          << QByteArrayList{tail.mid(3, 30), tail.mid(33, 30), tail.mid(63, 30),
-                                                                            tail.mid(93, 4), tail.mid(97, 30)};
+                                        << QByteArrayList{fixtures::field("Lied", 30, ' '),
+                                                          fixtures::field("Gruppe", 30, ' '),
+                                                          fixtures::field("Platte", 30, ' '), "1987",
+                                                          fixtures::field("gut", 30, ' ')};
+    QTest::newRow("ID3v1.1 comment is 30 bytes")
+            << "file" << fixtures::audio(10) + v11.block() << 0
+            << QByteArrayList{fixtures::field("Track", 30, '\0'), fixtures::field("Band", 30, '\0'),
+                              fixtures::field("CD", 30, '\0'), "2020", v11Comment};
+    QTest::newRow("no tag: the tail is cut all the same")
+            << "file" << noTag << 0
+            << QByteArrayList{tail.mid(3, 30), tail.mid(33, 30), tail.mid(63, 30), tail.mid(93, 4), tail.mid(97, 30)};
 
     QTest::newRow("missing file: 2") << "missing" << QByteArray() << 2 << QByteArrayList();
     QTest::newRow("missing folder: 3") << "missingFolder" << QByteArray() << 3 << QByteArrayList();

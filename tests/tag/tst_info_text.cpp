@@ -21,9 +21,10 @@ void TestInfoText::composesFiveLines()
 
     const std::string text = talvino::composeInfoText(talvino::cutFields(block));
 
-    const QByteArray expected = "Titel: " + fixtures::field("Titel", 30, '\0') + "\rInterpret: " + fixtures::field("Wer", 30, '\0')
-        + "\rAlbum: " + fixtures::field("Album & Co <b>", 30, '\0') + "\rJahr: 1970\rKommentar: "
-        + fixtures::field("Kommentar", 30, '\0') + "\r";
+    const QByteArray expected = "Titel: " + fixtures::field("Titel", 30, '\0')
+                                + "\rInterpret: " + fixtures::field("Wer", 30, '\0')
+                                + "\rAlbum: " + fixtures::field("Album & Co <b>", 30, '\0')
+                                + "\rJahr: 1970\rKommentar: " + fixtures::field("Kommentar", 30, '\0') + "\r";
     QCOMPARE(int(text.size()), 171);
     QCOMPARE(QByteArray::fromStdString(text), expected);
 }

@@ -1,9 +1,9 @@
 // The tag reader's file step on Windows: the system's own error numbers,
 // unmapped, for every way a read can fail.
 
+#include "common/io_error.h"
 #include "tag/get_ident.h"
 #include "tag/tag_file.h"
-#include "common/io_error.h"
 
 #include "fixtures.h"
 
@@ -28,9 +28,9 @@ class OpenHandle {
 public:
     OpenHandle(const QString &path, DWORD share)
         : handle_(CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
-                              GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
+                              GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr))
+    {}
     ~OpenHandle()
     {
         if (handle_ != INVALID_HANDLE_VALUE)
@@ -76,7 +76,7 @@ void TestTagFileWindows::init()
 
 void TestTagFileWindows::failures_data()
 {
-    QTest::addColumn<QString>("name");  // in the fixture folder; "" for an empty path
+    QTest::addColumn<QString>("name"); // in the fixture folder; "" for an empty path
     QTest::addColumn<bool>("heldWithoutSharing");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
@@ -140,7 +140,8 @@ void TestTagFileWindows::lockedRange()
     const OpenHandle locker(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     QVERIFY(locker.get() != INVALID_HANDLE_VALUE);
     OVERLAPPED whole{};
-    QVERIFY(LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    QVERIFY(LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                       &whole));
     try {
         talvino::readTagBlock(nativePath(path));
         QFAIL("the read did not fail");

@@ -21,7 +21,8 @@ class ModalWatch {
 public:
     enum Times { First, Every };
 
-    explicit ModalWatch(std::function<void(Modal *)> answer, Times times = First) : answer_(std::move(answer))
+    explicit ModalWatch(std::function<void(Modal *)> answer, Times times = First)
+        : answer_(std::move(answer))
     {
         poll_.setInterval(10);
         QObject::connect(&poll_, &QTimer::timeout, [this, times]() {
@@ -51,9 +52,9 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
     int buttons = 0;
-    QRect frame;            // where the box stood on the screen, with its frame
-    QString shown;          // the text as its label shows it
-    bool textFits = false;  // the label shows its text whole, nothing cut
+    QRect frame; // where the box stood on the screen, with its frame
+    QString shown; // the text as its label shows it
+    bool textFits = false; // the label shows its text whole, nothing cut
 
     static SeenBox of(const QMessageBox *box)
     {
@@ -68,10 +69,10 @@ struct SeenBox {
         if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             seen.shown = label->textFormat() == Qt::PlainText ? label->text() : QString();
             const QSize needed = label->hasHeightForWidth() ? QSize(0, label->heightForWidth(label->width()))
-                                                              : label->minimumSizeHint();
+                                                            : label->minimumSizeHint();
             const QRect where(label->mapTo(box, QPoint()), label->size());
             seen.textFits = label->isVisible() && box->rect().contains(where) && label->width() >= needed.width()
-                && label->height() >= needed.height();
+                            && label->height() >= needed.height();
         }
         return seen;
     }
@@ -100,21 +101,20 @@ class BoxWatcher {
 public:
     BoxWatcher()
         : watch_(
-              [this](QMessageBox *shown) {
-                  // A box still open after its answer (under wine a key can
-                  // come before the box takes it) is answered again, but it
-                  // opened once.
-                  if (shown != stillOpen_)
-                      boxes.append(SeenBox::of(shown));
-                  if (QAbstractButton *yes = shown->button(QMessageBox::Yes))
-                      yes->click();
-                  else
-                      QTest::keyClick(shown, Qt::Key_Return);
-                  stillOpen_ = shown->isVisible() ? shown : nullptr;
-              },
-              ModalWatch<QMessageBox>::Every)
-    {
-    }
+                [this](QMessageBox *shown) {
+                    // A box still open after its answer (under wine a key can
+                    // come before the box takes it) is answered again, but it
+                    // opened once.
+                    if (shown != stillOpen_)
+                        boxes.append(SeenBox::of(shown));
+                    if (QAbstractButton *yes = shown->button(QMessageBox::Yes))
+                        yes->click();
+                    else
+                        QTest::keyClick(shown, Qt::Key_Return);
+                    stillOpen_ = shown->isVisible() ? shown : nullptr;
+                },
+                ModalWatch<QMessageBox>::Every)
+    {}
 
     QList<SeenBox> boxes;
 

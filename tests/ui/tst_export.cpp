@@ -6,19 +6,19 @@
 #include "ui/talvino_application.h"
 
 #include "fixtures.h"
-#include "run_program.h"
 #include "modal_widget.h"
+#include "run_program.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListView>
-#include <QTreeView>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <algorithm>
 #include <memory>
@@ -30,8 +30,8 @@
 #include <unistd.h>
 #endif
 
-using talvino::TFrmIdent;
 using talvino::CsvFileDialog;
+using talvino::TFrmIdent;
 
 namespace {
 
@@ -41,22 +41,21 @@ class DialogAnswer {
 public:
     explicit DialogAnswer(std::function<void(CsvFileDialog *)> answer)
         : watch_([this, answer = std::move(answer)](CsvFileDialog *dialog) {
-              seen = true;
-              offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-              position = dialog->frameGeometry().topLeft();
-              size = dialog->frameGeometry().size();
-              modality = dialog->windowModality();
-              filters = dialog->nameFilters();
-              folder = dialog->directory().absolutePath();
-              suffix = dialog->defaultSuffix();
-              acceptMode = dialog->acceptMode();
-              fileMode = dialog->fileMode();
-              ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-              confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-              answer(dialog);
-          })
-    {
-    }
+            seen = true;
+            offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            position = dialog->frameGeometry().topLeft();
+            size = dialog->frameGeometry().size();
+            modality = dialog->windowModality();
+            filters = dialog->nameFilters();
+            folder = dialog->directory().absolutePath();
+            suffix = dialog->defaultSuffix();
+            acceptMode = dialog->acceptMode();
+            fileMode = dialog->fileMode();
+            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            answer(dialog);
+        })
+    {}
 
     bool seen = false;
     QString offered;
@@ -123,7 +122,11 @@ QByteArrayList entryNames(const QByteArray &folder)
 // Notes whether window was painted after a save dialog hid.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(QWidget *window) : window_(window) { qApp->installEventFilter(this); }
+    explicit PaintWatch(QWidget *window)
+        : window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
     ~PaintWatch() override { qApp->removeEventFilter(this); }
 
     bool paintedSinceDialogHid = false;
@@ -193,7 +196,10 @@ private slots:
 private:
     void openForm();
     template <class T>
-    T *child(const char *name) { return form_->findChild<T *>(QString::fromLatin1(name)); }
+    T *child(const char *name)
+    {
+        return form_->findChild<T *>(QString::fromLatin1(name));
+    }
     void pressAltL() { QTest::keyClick(form_.get(), Qt::Key_L, Qt::AltModifier); }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -284,10 +290,11 @@ void TestExport::altLWritesWhatTheCommandWrites()
 
 void TestExport::secondExportProposesTheLastFile_data()
 {
-    QTest::addColumn<QString>("typed");    // in the test's folder
-    QTest::addColumn<QString>("written");  // the list's name there
-    QTest::addColumn<int>("longerThan");   // the length of the list's path
-    QTest::newRow("with the suffix csv added") << "liste" << "liste.csv" << 0;
+    QTest::addColumn<QString>("typed"); // in the test's folder
+    QTest::addColumn<QString>("written"); // the list's name there
+    QTest::addColumn<int>("longerThan"); // the length of the list's path
+    QTest::newRow("with the suffix csv added") << "liste"
+                                               << "liste.csv" << 0;
     // Longer than the 259 characters a Windows name field takes.
     const QString longName = QString(200, u'o') + u'/' + QString(100, u'l') + QStringLiteral(".csv");
     QTest::newRow("a path longer than a Windows name field") << longName << longName << 300;
@@ -470,7 +477,8 @@ void TestExport::mp3IsRefusedByTheDialog()
     QVERIFY(warning.seen);
     QVERIFY2(stillOpen, "the dialog stays open for another name");
     QCOMPARE(warning.icon, QMessageBox::Warning);
-    QCOMPARE(warning.text, QDir::toNativeSeparators(music_ + '/' + typed) + QStringLiteral("\nEine Liste wird nie in eine MP3-Datei geschrieben."));
+    QCOMPARE(warning.text, QDir::toNativeSeparators(music_ + '/' + typed)
+                                   + QStringLiteral("\nEine Liste wird nie in eine MP3-Datei geschrieben."));
     QCOMPARE(fixtures::readFile(mp3), before);
     QCOMPARE(QFileInfo(mp3).lastModified(), modified);
 }
@@ -552,11 +560,11 @@ void TestExport::lookAlikeNamesKeepTheirIdentity_data()
     // Names that are not UTF-8 are shown with U+FFFD, so two of them can look
     // the same. A name chosen in the dialog is the one entry it stands for
     // or a new file, never one that only looks like it.
-    QTest::addColumn<QByteArrayList>("existing");  // a name ending in '/' is a folder
+    QTest::addColumn<QByteArrayList>("existing"); // a name ending in '/' is a folder
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<bool>("clicked");             // chosen in the dialog's view, else typed
-    QTest::addColumn<QString>("refusal");          // the warning; empty where the list is written
-    QTest::addColumn<QByteArray>("written");       // the name that gets the list
+    QTest::addColumn<bool>("clicked"); // chosen in the dialog's view, else typed
+    QTest::addColumn<QString>("refusal"); // the warning; empty where the list is written
+    QTest::addColumn<QByteArray>("written"); // the name that gets the list
 
     const QString name = QStringLiteral("M\uFFFDller.csv");
     const QString twoFiles = QStringLiteral("\nDer Name „M\uFFFDller.csv“ steht in diesem Ordner für mehrere Dateien."
@@ -566,18 +574,19 @@ void TestExport::lookAlikeNamesKeepTheirIdentity_data()
     // Qt's view shows only the UTF-8 one; its row stands for both all the same.
     const QByteArrayList utf8{"M\xFCller.csv", "M\xEF\xBF\xBDller.csv"};
     QTest::newRow("Latin-1 and UTF-8 with U+FFFD, typed") << utf8 << name << false << twoFiles << QByteArray();
-    QTest::newRow("Latin-1 and UTF-8 with U+FFFD, chosen in the view") << utf8 << name << true << twoFiles << QByteArray();
-    QTest::newRow("a new name that reads the same") << latin1 << QStringLiteral("Müller.csv") << false << QString()
-                                                    << QByteArray("M\xC3\xBCller.csv");
+    QTest::newRow("Latin-1 and UTF-8 with U+FFFD, chosen in the view")
+            << utf8 << name << true << twoFiles << QByteArray();
+    QTest::newRow("a new name that reads the same")
+            << latin1 << QStringLiteral("Müller.csv") << false << QString() << QByteArray("M\xC3\xBCller.csv");
     QTest::newRow("one Latin-1 name, typed")
-        << QByteArrayList{"M\xFCller.csv"} << name << false << QString() << QByteArray("M\xFCller.csv");
+            << QByteArrayList{"M\xFCller.csv"} << name << false << QString() << QByteArray("M\xFCller.csv");
     QTest::newRow("two Latin-1 folders on the way")
-        << QByteArrayList{"\xE4lter/", "\xF6lter/"} << QStringLiteral("\uFFFDlter/liste.csv") << false
-        << QStringLiteral("\nDer Name „\uFFFDlter“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
-        << QByteArray();
+            << QByteArrayList{"\xE4lter/", "\xF6lter/"} << QStringLiteral("\uFFFDlter/liste.csv") << false
+            << QStringLiteral("\nDer Name „\uFFFDlter“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
+            << QByteArray();
     QTest::newRow("one Latin-1 folder beside a file of that look")
-        << QByteArrayList{"\xE4lter/", "\xF6lter"} << QStringLiteral("\uFFFDlter/liste.csv") << false << QString()
-        << QByteArray("\xE4lter/liste.csv");
+            << QByteArrayList{"\xE4lter/", "\xF6lter"} << QStringLiteral("\uFFFDlter/liste.csv") << false << QString()
+            << QByteArray("\xE4lter/liste.csv");
 }
 
 void TestExport::lookAlikeNamesKeepTheirIdentity()
@@ -615,9 +624,9 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
             // The row, once Qt's view has read the folder and laid it out.
             const auto row = [view, &chosen]() {
                 const QModelIndex found = view->model()
-                                              ->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
-                                                      chosen, 1, Qt::MatchExactly)
-                                              .value(0);
+                                                  ->match(view->model()->index(0, 0, view->rootIndex()),
+                                                          Qt::DisplayRole, chosen, 1, Qt::MatchExactly)
+                                                  .value(0);
                 return view->visualRect(found).intersected(view->viewport()->rect()).isEmpty() ? QModelIndex() : found;
             };
             for (int i = 0; i < 500 && !row().isValid(); ++i)
@@ -666,7 +675,8 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     QCOMPARE(entryNames(root), after);
     for (const QByteArray &entry : existing) {
         if (entry.endsWith('/'))
-            QCOMPARE(entryNames(root + entry), written.startsWith(entry) ? QByteArrayList{written.mid(entry.size())} : QByteArrayList());
+            QCOMPARE(entryNames(root + entry),
+                     written.startsWith(entry) ? QByteArrayList{written.mid(entry.size())} : QByteArrayList());
         else if (entry != written)
             QCOMPARE(readBytes(root + entry), "alt " + entry);
     }

@@ -1,3 +1,4 @@
+#include "common/windows1252.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_list_box.h"
@@ -5,20 +6,19 @@
 #include "ui/list_row_delegate.h"
 #include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
-#include "common/windows1252.h"
 #include "ui/window_arguments.h"
 
 #include "fixtures.h"
-#include "run_program.h"
 #include "modal_widget.h"
+#include "run_program.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -33,9 +33,10 @@ namespace {
 // The tag box shows each line of the 171-byte text; NUL bytes show as nothing.
 QString shownTag(const fixtures::Tag &tag)
 {
-    QByteArray text = "Titel: " + fixtures::field(tag.titel, 30, tag.pad) + "\nInterpret: " + fixtures::field(tag.interpret, 30, tag.pad)
-        + "\nAlbum: " + fixtures::field(tag.album, 30, tag.pad) + "\nJahr: " + fixtures::field(tag.jahr, 4, tag.pad)
-        + "\nKommentar: " + fixtures::field(tag.kommentar, 30, tag.pad) + "\n";
+    QByteArray text = "Titel: " + fixtures::field(tag.titel, 30, tag.pad)
+                      + "\nInterpret: " + fixtures::field(tag.interpret, 30, tag.pad) + "\nAlbum: "
+                      + fixtures::field(tag.album, 30, tag.pad) + "\nJahr: " + fixtures::field(tag.jahr, 4, tag.pad)
+                      + "\nKommentar: " + fixtures::field(tag.kommentar, 30, tag.pad) + "\n";
     text.replace('\0', QByteArray());
     // The table that tst_windows1252 checks against the system's conversion.
     return QString::fromStdU16String(talvino::windows1252ToUtf16(text.toStdString()));
@@ -117,10 +118,10 @@ void doubleClickRow(QAbstractItemView *view, int row)
 
 // The controls of the window as stored, for a text height of 13 pixels.
 const std::pair<const char *, QRect> storedLayout[] = {
-    {"LstLaufwerk", QRect(8, 8, 153, 19)},   {"LstPfad", QRect(8, 32, 153, 113)},
-    {"LstDatei", QRect(8, 152, 153, 121)},   {"ScrDatei", QRect(8, 280, 153, 17)},
-    {"BtnErzeugen", QRect(8, 304, 153, 41)}, {"BtnHilfe", QRect(8, 352, 73, 41)},
-    {"BtnInfo", QRect(88, 352, 73, 41)}};
+        {"LstLaufwerk", QRect(8, 8, 153, 19)},   {"LstPfad", QRect(8, 32, 153, 113)},
+        {"LstDatei", QRect(8, 152, 153, 121)},   {"ScrDatei", QRect(8, 280, 153, 17)},
+        {"BtnErzeugen", QRect(8, 304, 153, 41)}, {"BtnHilfe", QRect(8, 352, 73, 41)},
+        {"BtnInfo", QRect(88, 352, 73, 41)}};
 
 const fixtures::Tag lied{"Lied & Text", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag euro{"Preis \x80 5", "\xC4rzte", "<b>fett</b>", "2003", "ID3v1", '\0'};
@@ -284,7 +285,8 @@ void TestFrmIdent::fitsTheScreen()
         const QRect expected(int(std::lround(stored.x() * scale)), int(std::lround(stored.y() * scale)),
                              int(std::lround(stored.width() * scale)), int(std::lround(stored.height() * scale)));
         QVERIFY2((shown.topLeft() - expected.topLeft()).manhattanLength() <= 2
-                     && std::abs(shown.width() - expected.width()) <= 1 && std::abs(shown.height() - expected.height()) <= 1,
+                         && std::abs(shown.width() - expected.width()) <= 1
+                         && std::abs(shown.height() - expected.height()) <= 1,
                  name);
     }
 
@@ -333,7 +335,8 @@ void TestFrmIdent::captionsAndPictures()
         QVERIFY(button->icon().availableSizes().contains(stored));
         pictures << button->icon().pixmap(stored).toImage();
     }
-    QVERIFY2(pictures[0] != pictures[1] && pictures[1] != pictures[2] && pictures[0] != pictures[2], "the three pictures differ");
+    QVERIFY2(pictures[0] != pictures[1] && pictures[1] != pictures[2] && pictures[0] != pictures[2],
+             "the three pictures differ");
 }
 
 void TestFrmIdent::tabOrder()
@@ -375,12 +378,12 @@ void TestFrmIdent::startsInTheWorkingDirectory()
 void TestFrmIdent::startsInTheFolderGiven_data()
 {
     QTest::addColumn<QByteArray>("given");
-    QTest::addColumn<QString>("opened");  // below the test folder
+    QTest::addColumn<QString>("opened"); // below the test folder
     QTest::addColumn<QString>("error");
     QTest::newRow("relative") << QByteArray("Unterordner") << "/Unterordner" << QString();
     QTest::newRow("absolute") << QByteArray("@/leer") << "/leer" << QString();
     QTest::newRow("missing: the box, then the working directory")
-        << QByteArray("fehlt") << "" << missingFolderError() + "\nfehlt";
+            << QByteArray("fehlt") << "" << missingFolderError() + "\nfehlt";
     QTest::newRow("a file") << QByteArray("kurz.mp3") << "" << notAFolderError() + "\nkurz.mp3";
 }
 
@@ -401,7 +404,8 @@ void TestFrmIdent::startsInTheFolderGiven()
     const QString here = QDir(dir_->path()).canonicalPath() + opened;
     QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), native(here));
     QCOMPARE(QDir::currentPath(), here);
-    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(), opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
+    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(),
+             opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
 }
 
 void TestFrmIdent::windowArguments_data()
@@ -411,8 +415,9 @@ void TestFrmIdent::windowArguments_data()
     QTest::addColumn<QString>("folder");
     using Action = talvino::WindowArguments::Action;
     QTest::newRow("none") << QStringList{} << int(Action::open) << QString();
-    QTest::newRow("Qt's options passed over") << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"}
-                                               << int(Action::open) << "Musik";
+    QTest::newRow("Qt's options passed over")
+            << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"} << int(Action::open)
+            << "Musik";
     QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::open) << "-h";
     QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::help) << QString();
     QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::usage) << QString();
@@ -438,8 +443,8 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("out");  // how standard output starts
-    QTest::addColumn<QString>("err");  // how standard error starts
+    QTest::addColumn<QString>("out"); // how standard output starts
+    QTest::addColumn<QString>("err"); // how standard error starts
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "talvino (TALVINO) " << QString();
@@ -646,7 +651,8 @@ void TestFrmIdent::doubleClickOnEmptyListShowsError()
     auto *files = child<talvino::TFileListBox>("LstDatei");
     QCOMPARE(files->model()->rowCount(), 0);
 
-    const SeenBox error = closeBoxOpenedBy([&]() { QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); });
+    const SeenBox error =
+            closeBoxOpenedBy([&]() { QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); });
     QVERIFY(error.seen);
     QCOMPARE(error.title, QStringLiteral("TALVINO"));
     QCOMPARE(error.text, QStringLiteral("I/O-Fehler 6."));
@@ -686,16 +692,16 @@ void TestFrmIdent::helpAndAbout_data()
         return QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromUtf8(line)));
     };
     QTest::newRow("Alt+H: the help text")
-        << int(Qt::Key_H)
-        << QStringList{exactly("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses."),
-                       exactly("Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
-                               "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt."),
-                       exactly("Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
-                               "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.")};
+            << int(Qt::Key_H)
+            << QStringList{exactly("Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses."),
+                           exactly("Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
+                                   "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt."),
+                           exactly("Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
+                                   "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen.")};
     QTest::newRow("Alt+I: name, version, year and authors, contact")
-        << int(Qt::Key_I)
-        << QStringList{"^TALVINO$", "^Version \\d+\\.\\d+\\.\\d+$", "^\\d{4}\\S* die TALVINO-Autoren$",
-                       "^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"};
+            << int(Qt::Key_I)
+            << QStringList{"^TALVINO$", "^Version \\d+\\.\\d+\\.\\d+$", "^\\d{4}\\S* die TALVINO-Autoren$",
+                           "^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"};
 }
 
 void TestFrmIdent::helpAndAbout()
@@ -739,7 +745,8 @@ void TestFrmIdent::listsScrollOnlyDown()
     QVERIFY(delegate);
     const int width = folders->viewport()->width();
     QVERIFY2(delegate->indent(25, width) + folders->iconSize().width()
-                     + QFontMetrics(folders->font()).horizontalAdvance(QStringLiteral("Ordner 24")) < width,
+                             + QFontMetrics(folders->font()).horizontalAdvance(QStringLiteral("Ordner 24"))
+                     < width,
              "the name of the deepest folder is cut");
 }
 

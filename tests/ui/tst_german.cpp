@@ -73,7 +73,8 @@ void TestGerman::overwriteQuestionIsGerman()
     name->setText(QStringLiteral("alt.csv"));
     QTest::keyClick(name, Qt::Key_Return);
     QTRY_VERIFY(!question.isEmpty());
-    QVERIFY2(question.contains(QStringLiteral("existiert bereits")) && question.contains(QStringLiteral("überschrieben")),
+    QVERIFY2(question.contains(QStringLiteral("existiert bereits"))
+                     && question.contains(QStringLiteral("überschrieben")),
              qPrintable(question));
     answers.sort();
     QCOMPARE(answers, (QStringList{"Ja", "Nein"}));

@@ -23,11 +23,11 @@ void TestMountTable::everyDiskHasAName_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("name");
     QTest::newRow("root with a label") << QByteArray("/") << "System" << qint64(1) << "System";
-    QTest::newRow("root without: the host name") << QByteArray("/") << QString() << qint64(1)
-                                                 << QSysInfo::machineHostName();
+    QTest::newRow("root without: the host name")
+            << QByteArray("/") << QString() << qint64(1) << QSysInfo::machineHostName();
     QTest::newRow("disk with a label") << QByteArray("/daten") << "Musik" << qint64(500107862016) << "Musik";
-    QTest::newRow("disk without: its size") << QByteArray("/daten") << QString() << qint64(500107862016)
-                                            << QString::fromUtf8("500,1 GB Datenträger");
+    QTest::newRow("disk without: its size")
+            << QByteArray("/daten") << QString() << qint64(500107862016) << QString::fromUtf8("500,1 GB Datenträger");
 }
 
 void TestMountTable::everyDiskHasAName()
@@ -50,16 +50,18 @@ void TestMountTable::volumesToChoose_data()
     QTest::newRow("root in a container") << QByteArray("/") << QByteArray("overlay") << QByteArray("overlay") << true;
     QTest::newRow("home") << QByteArray("/home") << QByteArray("ext4") << QByteArray("/dev/sda3") << true;
     QTest::newRow("data disk") << QByteArray("/daten") << QByteArray("xfs") << QByteArray("/dev/sdb1") << true;
-    QTest::newRow("usb stick") << QByteArray("/media/anna/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << true;
-    QTest::newRow("usb stick under /run/media") << QByteArray("/run/media/anna/STICK") << QByteArray("exfat")
-                                                 << QByteArray("/dev/sdc1") << true;
+    QTest::newRow("usb stick") << QByteArray("/media/anna/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1")
+                               << true;
+    QTest::newRow("usb stick under /run/media")
+            << QByteArray("/run/media/anna/STICK") << QByteArray("exfat") << QByteArray("/dev/sdc1") << true;
     QTest::newRow("cd") << QByteArray("/media/cdrom0") << QByteArray("iso9660") << QByteArray("/dev/sr0") << true;
     QTest::newRow("nfs share") << QByteArray("/srv/musik") << QByteArray("nfs4") << QByteArray("server:/musik") << true;
     QTest::newRow("sshfs in home") << QByteArray("/home/anna/fern") << QByteArray("fuse.sshfs")
                                    << QByteArray("anna@server:") << true;
     QTest::newRow("/run") << QByteArray("/run") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
     QTest::newRow("/run/lock") << QByteArray("/run/lock") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
-    QTest::newRow("/run/user/1000") << QByteArray("/run/user/1000") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
+    QTest::newRow("/run/user/1000") << QByteArray("/run/user/1000") << QByteArray("tmpfs") << QByteArray("tmpfs")
+                                    << false;
     QTest::newRow("/boot") << QByteArray("/boot") << QByteArray("ext2") << QByteArray("/dev/sda1") << false;
     QTest::newRow("/boot/efi") << QByteArray("/boot/efi") << QByteArray("vfat") << QByteArray("/dev/sda1") << false;
     QTest::newRow("/proc") << QByteArray("/proc") << QByteArray("proc") << QByteArray("proc") << false;
@@ -70,7 +72,8 @@ void TestMountTable::volumesToChoose_data()
     QTest::newRow("squashfs elsewhere") << QByteArray("/opt/app") << QByteArray("squashfs") << QByteArray("/dev/loop4")
                                         << false;
     QTest::newRow("/tmp in memory") << QByteArray("/tmp") << QByteArray("tmpfs") << QByteArray("tmpfs") << false;
-    QTest::newRow("bind-mounted file") << QByteArray("/etc/hosts") << QByteArray("ext4") << QByteArray("/dev/sda2") << false;
+    QTest::newRow("bind-mounted file") << QByteArray("/etc/hosts") << QByteArray("ext4") << QByteArray("/dev/sda2")
+                                       << false;
     QTest::newRow("gvfs") << QByteArray("/home/anna/.gvfs") << QByteArray("fuse.gvfsd-fuse") << QByteArray("gvfsd-fuse")
                           << false;
 }

@@ -45,7 +45,8 @@ void TestVolumes::volumeOfFolder()
 #ifdef _WIN32
     const std::vector<Volume> volumes{{"C:\\", "c: [System]"}, {"D:\\", "d: [Musik]"}};
 #else
-    const std::vector<Volume> volumes{{"/", "/ []"}, {"/media/usb", "/media/usb"}, {"/media/usb/inner", "/media/usb/inner []"}};
+    const std::vector<Volume> volumes{
+            {"/", "/ []"}, {"/media/usb", "/media/usb"}, {"/media/usb/inner", "/media/usb/inner []"}};
 #endif
     QCOMPARE(talvino::volumeIndexOf(volumes, folder.toStdString()), volume);
 }
@@ -68,7 +69,8 @@ void TestVolumes::volumesInTheirOrder()
 #else
     // "/" first, named; the rest by path.
     QCOMPARE(first, QByteArray("/"));
-    QVERIFY2(volumes.front().text.startsWith("/ [") && !volumes.front().text.endsWith("[]"), qPrintable(volumes.front().text));
+    QVERIFY2(volumes.front().text.startsWith("/ [") && !volumes.front().text.endsWith("[]"),
+             qPrintable(volumes.front().text));
     for (std::size_t i = 2; i < volumes.size(); ++i)
         QVERIFY(volumes[i - 1].rootPath < volumes[i].rootPath);
 #endif

@@ -25,7 +25,8 @@ std::string toUtf8(std::wstring_view utf16)
 bool fullPath(const std::wstring &path, std::wstring &full)
 {
     return systemText(
-        [&path](DWORD size, wchar_t *buffer) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); }, full);
+            [&path](DWORD size, wchar_t *buffer) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); },
+            full);
 }
 
 bool isRootPath(std::wstring_view path)

@@ -61,7 +61,9 @@ DWORD writeAll(HANDLE handle, std::string_view bytes);
 // Closes a handle (CloseHandle) on every way out of a function.
 class Handle {
 public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE)
+        : handle_(handle)
+    {}
     ~Handle() { close(); }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
@@ -87,7 +89,9 @@ private:
 // box.
 class NoDiskPrompt {
 public:
-    NoDiskPrompt() : set_(SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_)) {}
+    NoDiskPrompt()
+        : set_(SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_))
+    {}
     ~NoDiskPrompt()
     {
         if (set_)
@@ -97,7 +101,7 @@ public:
     NoDiskPrompt &operator=(const NoDiskPrompt &) = delete;
 
 private:
-    DWORD previous_ = 0;  // declared before set_, whose initializer writes here
+    DWORD previous_ = 0; // declared before set_, whose initializer writes here
     bool set_;
 };
 

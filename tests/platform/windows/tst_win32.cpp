@@ -18,7 +18,7 @@ void TestWin32::roots_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("root");
-    QTest::addColumn<QString>("folder");  // as the program names the folder
+    QTest::addColumn<QString>("folder"); // as the program names the folder
     QTest::newRow("drive root") << "C:\\" << true << "C:\\";
     QTest::newRow("drive without separator") << "C:" << false << "C:";
     QTest::newRow("folder on a drive") << "C:\\Musik\\" << false << "C:\\Musik";
@@ -42,11 +42,16 @@ void TestWin32::fullPath_data()
     // Absolute paths only, so the working directory plays no part.
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("full");
-    QTest::newRow("trailing dot") << "C:\\Musik\\Lied.mp3." << "C:\\Musik\\Lied.mp3";
-    QTest::newRow("trailing dots and blanks") << "C:\\Musik\\Lied.mp3 . " << "C:\\Musik\\Lied.mp3";
-    QTest::newRow("dot folders") << "C:\\Musik\\.\\Alben\\..\\Lied.mp3" << "C:\\Musik\\Lied.mp3";
-    QTest::newRow("forward slashes") << "C:/Musik/Lied.mp3" << "C:\\Musik\\Lied.mp3";
-    QTest::newRow("on a share") << "\\\\server\\share\\Musik\\..\\Lied.mp3" << "\\\\server\\share\\Lied.mp3";
+    QTest::newRow("trailing dot") << "C:\\Musik\\Lied.mp3."
+                                  << "C:\\Musik\\Lied.mp3";
+    QTest::newRow("trailing dots and blanks") << "C:\\Musik\\Lied.mp3 . "
+                                              << "C:\\Musik\\Lied.mp3";
+    QTest::newRow("dot folders") << "C:\\Musik\\.\\Alben\\..\\Lied.mp3"
+                                 << "C:\\Musik\\Lied.mp3";
+    QTest::newRow("forward slashes") << "C:/Musik/Lied.mp3"
+                                     << "C:\\Musik\\Lied.mp3";
+    QTest::newRow("on a share") << "\\\\server\\share\\Musik\\..\\Lied.mp3"
+                                << "\\\\server\\share\\Lied.mp3";
 }
 
 void TestWin32::fullPath()
