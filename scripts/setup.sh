@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool xclip
   libfuse3-dev fuse3
   desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
-  ccache
+  ccache clang-format
 )
 
 # shellcheck source=scripts/packages.sh
