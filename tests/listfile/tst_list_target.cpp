@@ -37,15 +37,15 @@
 namespace {
 
 enum class Outcome {
-    RefusedMp3,
-    RefusedCreate,
-    Replaced,
-    IntoDevice,
-    IntoFifo,
-    StandardOutput,
-    Appended,
-    IntoPipe,
-    ReaderGone
+    refusedMp3,
+    refusedCreate,
+    replaced,
+    intoDevice,
+    intoFifo,
+    standardOutput,
+    appended,
+    intoPipe,
+    readerGone
 };
 
 // The extended attributes of a file (its ACL among them), by name.
@@ -276,43 +276,43 @@ void TestListTarget::rule_data()
     const auto row = [](const char *name, const char *setup, const char *target, Outcome outcome) {
         QTest::newRow(name) << QByteArray(setup) << QByteArray(target) << int(outcome);
     };
-    row("an MP3 by name", "", "music/a.mp3", Outcome::RefusedMp3);
-    row("an MP3 by ./", "", "./music/a.mp3", Outcome::RefusedMp3);
-    row("an MP3 by upper case", "", "music/B.MP3", Outcome::RefusedMp3);
-    row("an MP3 by symlink", "symlink x.csv outside/other.mp3", "x.csv", Outcome::RefusedMp3);
-    row("an MP3 by hard link", "hardlink h.csv music/a.mp3", "h.csv", Outcome::RefusedMp3);
-    row("a dangling symlink to a new .mp3", "symlink y.csv neu.mp3", "y.csv", Outcome::RefusedMp3);
-    row("a listed file under a .csv name", "", "store/d.csv", Outcome::RefusedMp3);
-    row("a new file", "", "neu.csv", Outcome::Replaced);
-    row("an existing list", "file alt.csv", "alt.csv", Outcome::Replaced);
-    row("a symlink to a list", "file alt.csv|symlink zeiger.csv alt.csv", "zeiger.csv", Outcome::Replaced);
-    row("a group-owned 0640 list", "file gruppe.csv|owner gruppe.csv", "gruppe.csv", Outcome::Replaced);
-    row("a character device", "chardev null", "null", Outcome::IntoDevice);
-    row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::IntoDevice);
-    row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::IntoFifo);
-    row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::RefusedCreate);
-    row("a block device", "blockdev platte", "platte", Outcome::RefusedCreate);
-    row("a folder", "folder ordner", "ordner", Outcome::RefusedCreate);
-    row("a missing folder", "", "fehlt/liste.csv", Outcome::RefusedCreate);
-    row("standard output", "", "-", Outcome::StandardOutput);
+    row("an MP3 by name", "", "music/a.mp3", Outcome::refusedMp3);
+    row("an MP3 by ./", "", "./music/a.mp3", Outcome::refusedMp3);
+    row("an MP3 by upper case", "", "music/B.MP3", Outcome::refusedMp3);
+    row("an MP3 by symlink", "symlink x.csv outside/other.mp3", "x.csv", Outcome::refusedMp3);
+    row("an MP3 by hard link", "hardlink h.csv music/a.mp3", "h.csv", Outcome::refusedMp3);
+    row("a dangling symlink to a new .mp3", "symlink y.csv neu.mp3", "y.csv", Outcome::refusedMp3);
+    row("a listed file under a .csv name", "", "store/d.csv", Outcome::refusedMp3);
+    row("a new file", "", "neu.csv", Outcome::replaced);
+    row("an existing list", "file alt.csv", "alt.csv", Outcome::replaced);
+    row("a symlink to a list", "file alt.csv|symlink zeiger.csv alt.csv", "zeiger.csv", Outcome::replaced);
+    row("a group-owned 0640 list", "file gruppe.csv|owner gruppe.csv", "gruppe.csv", Outcome::replaced);
+    row("a character device", "chardev null", "null", Outcome::intoDevice);
+    row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::intoDevice);
+    row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::intoFifo);
+    row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::refusedCreate);
+    row("a block device", "blockdev platte", "platte", Outcome::refusedCreate);
+    row("a folder", "folder ordner", "ordner", Outcome::refusedCreate);
+    row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedCreate);
+    row("standard output", "", "-", Outcome::standardOutput);
     // A name for an open descriptor writes through it, as the shell opened it.
-    row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::Appended);
-    row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::RefusedMp3);
+    row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::appended);
+    row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
     // Only a descriptor given at the start is the caller's, not one the
     // program opened itself.
-    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::RefusedCreate);
+    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::refusedCreate);
     // Standard output follows the same rule: the shell opened it.
-    row("standard output into a file", "stdoutappend log.csv", "-", Outcome::Appended);
-    row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::RefusedMp3);
-    row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::RefusedMp3);
+    row("standard output into a file", "stdoutappend log.csv", "-", Outcome::appended);
+    row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::refusedMp3);
+    row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::refusedMp3);
     row("standard output on an unlisted .MP3", "mp3 outside/ANDERS.MP3|stdoutrw outside/ANDERS.MP3", "-",
-        Outcome::RefusedMp3);
-    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::RefusedCreate);
-    row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::IntoPipe);
-    row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::ReaderGone);
+        Outcome::refusedMp3);
+    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::refusedCreate);
+    row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::intoPipe);
+    row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::readerGone);
     // The shell waits for a FIFO's reader.
-    row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::IntoFifo);
-    row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::Replaced);
+    row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::intoFifo);
+    row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::replaced);
 }
 
 QByteArray TestListTarget::takeFifoBytes()
@@ -440,7 +440,7 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
     const QByteArray path = root_ + '/' + target;
     struct stat st {};
     switch (outcome) {
-    case Outcome::Replaced: {
+    case Outcome::replaced: {
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
         QCOMPARE(fixtures::readFile(QFile::decodeName(path)), list_);
@@ -459,15 +459,15 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         }
         break;
     }
-    case Outcome::IntoPipe: QCOMPARE(written, list_); break;
-    case Outcome::Appended:
+    case Outcome::intoPipe: QCOMPARE(written, list_); break;
+    case Outcome::appended:
         QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), "alte Zeile\n" + list_);
         break;
-    case Outcome::IntoDevice:
+    case Outcome::intoDevice:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY2(S_ISCHR(st.st_mode), "the device node is still a device node");
         break;
-    case Outcome::IntoFifo:
+    case Outcome::intoFifo:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO is still a FIFO");
         QCOMPARE(written, list_);
@@ -507,24 +507,24 @@ void TestListTarget::rule()
     }
     const std::string path =
             target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
-    Outcome seen = Outcome::Replaced;
+    Outcome seen = Outcome::replaced;
     try {
         const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
         if (checked.kind == talvino::ListTargetKind::standardOutput && !ownOutput)
-            seen = Outcome::StandardOutput;
+            seen = Outcome::standardOutput;
         else
             talvino::writeListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
         if (checked.kind == talvino::ListTargetKind::openDescriptor
             || (checked.kind == talvino::ListTargetKind::standardOutput && ownOutput))
-            seen = setup.contains("socketpipe") ? Outcome::IntoPipe : Outcome::Appended;
+            seen = setup.contains("socketpipe") ? Outcome::intoPipe : Outcome::appended;
         if (checked.kind == talvino::ListTargetKind::writeInto)
-            seen = setup.contains("fifo") ? Outcome::IntoFifo : Outcome::IntoDevice;
+            seen = setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
     } catch (const talvino::EMp3TargetError &) {
-        seen = Outcome::RefusedMp3;
+        seen = Outcome::refusedMp3;
     } catch (const talvino::EFCreateError &) {
-        seen = Outcome::RefusedCreate;
+        seen = Outcome::refusedCreate;
     } catch (const talvino::EReaderGone &) {
-        seen = Outcome::ReaderGone;
+        seen = Outcome::readerGone;
     }
     if (ownOutput) {
         ::dup2(testOutput, 1);
@@ -552,20 +552,20 @@ void TestListTarget::commandLine()
                                                              : fixtures::runListeRaw(root_, {"-o", target, "music"});
     const QByteArray written = takeFifoBytes();
     switch (Outcome(outcome)) {
-    case Outcome::RefusedMp3:
+    case Outcome::refusedMp3:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, target + ": Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
         break;
-    case Outcome::RefusedCreate:
+    case Outcome::refusedCreate:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, target + ": Datei " + target + " kann nicht erstellt werden.\n");
         break;
-    case Outcome::StandardOutput:
+    case Outcome::standardOutput:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, list_);
         QVERIFY2(!QFile::exists(QFile::decodeName(root_ + "/-")), "no file named -");
         break;
-    case Outcome::ReaderGone:
+    case Outcome::readerGone:
         // Ended as shell tools end when nobody reads on: by SIGPIPE, silent.
         QCOMPARE(run.status, 128 + SIGPIPE);
         QVERIFY2(run.err.isEmpty(), run.err.constData());
