@@ -9,6 +9,8 @@
 # FOLDER is the folder the installer was made from (build/talvino-windows).
 # Exit status 77: a tool is missing.
 set -euo pipefail
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 setup="$(realpath "$1")"
 folder="$(realpath "$2")"
 
@@ -23,10 +25,7 @@ work="$(mktemp -d /tmp/talvino-installer.XXXXXX)"
 xvfb=""
 cleanup() {
   wineserver -k > /dev/null 2>&1 || true
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2> /dev/null || true
-    wait "$xvfb" 2> /dev/null || true
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,11 +36,7 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 # display its first program had.
 unset DISPLAY
 if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
+  start_xvfb "$work" 1024x768x24
 fi
 
 failures=0

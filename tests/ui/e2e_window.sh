@@ -9,6 +9,8 @@
 # own with the folders and the list named as Windows paths; the list must
 # hold the same bytes as the Linux TALVINO-LISTE writes.
 set -euo pipefail
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 wine=no
 [ "${3:-}" = "--wine" ] && wine=yes
 tools=(Xvfb xdotool)
@@ -35,27 +37,14 @@ xvfb=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   [ "$wine" = yes ] && wineserver -k > /dev/null 2>&1 || true
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-  fi
+  stop_xvfb
   rm -rf "$work" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A real X server of its own: Xvfb picks a free display and names it on
-# descriptor 3 once it accepts clients. -noreset: the server must not reset
-# while a program starts just after the last client left.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+# A real X server of its own.
+start_xvfb "$work" 1280x1024x24 || fail "Xvfb did not start"
 if [ "$wine" = yes ]; then
   export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
   # Output to a file: wine's services would keep the caller's pipe open.

@@ -1,0 +1,27 @@
+# Sourced by the test scripts that need an X server of their own.
+#
+# start_xvfb FOLDER SIZE: starts Xvfb with a screen of SIZE (e.g. 1024x768x24)
+# on a free display, sets xvfb to its process and exports DISPLAY. Xvfb names
+# the display on descriptor 3 once it accepts clients; -noreset: the server
+# must not reset while a program starts just after the last client left.
+# Fails, with Xvfb's log, when no display came up.
+start_xvfb() {
+  local folder="$1" size="$2"
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3> "$folder/display" 2> "$folder/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 200); do
+    [ -s "$folder/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$folder/display" ] || { cat "$folder/xvfb.log" >&2; echo "Xvfb did not start" >&2; return 1; }
+  DISPLAY=":$(head -n 1 "$folder/display")"
+  export DISPLAY
+}
+
+# stop_xvfb: ends the server start_xvfb started, if any.
+stop_xvfb() {
+  if [ -n "${xvfb:-}" ]; then
+    kill "$xvfb" 2> /dev/null || true
+    wait "$xvfb" 2> /dev/null || true
+  fi
+}
