@@ -130,15 +130,14 @@ QStringList hiddenFiles(const QByteArray &folder)
     return QDir(QFile::decodeName(folder)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// Hides this process's entries in /proc/self/fd, as a system without /proc
-// has none, in a mount namespace of its own, then gives up root's rights:
-// an ordinary user without /proc. For a child process that is about to do
-// what is tested, or to start the program that does it.
+// Hides /proc, in a mount namespace of its own, then gives up root's
+// rights: an ordinary user on a system without /proc (a chroot, a small
+// container). For a child process that is about to do what is tested, or
+// to start the program that does it.
 bool becomeUserWithoutProc()
 {
-    const QByteArray own = "/proc/" + QByteArray::number(::getpid()) + "/fd";
-    return fixtures::enterPrivateMountNamespace(own)
-           && ::mount("tmpfs", own.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") == 0
+    return fixtures::enterPrivateMountNamespace("/proc")
+           && ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") == 0
            && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
@@ -386,9 +385,10 @@ void TestListTarget::rule_data()
     // A medium that keeps no owner or mode takes a list as "cp" does.
     row("a list on a medium that refuses chmod", "medium plain|file backing/alt.csv", "medium/alt.csv",
         Outcome::replaced);
-    row("a new list on a medium that refuses chmod", "medium plain", "medium/neu.csv", Outcome::replaced);
-    // close() reports a write the medium had deferred: the list stays.
+    // close() reports a write the medium had deferred: the list stays as it
+    // was, a new one is not made.
     row("a list whose close fails", "medium fail-close|file backing/alt.csv", "medium/alt.csv", Outcome::writeFailed);
+    row("a new list whose close fails", "medium fail-close", "medium/neu.csv", Outcome::writeFailed);
     row("a list replaced by a user without /proc", "noproc|nobodyfolder pub|file pub/alt.csv|nobodyowns pub/alt.csv",
         "pub/alt.csv", Outcome::replaced);
     row("a new list of a user without /proc", "noproc|nobodyfolder pub", "pub/neu.csv", Outcome::replaced);
@@ -631,6 +631,8 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
             if (QFileInfo(QFile::decodeName(old)).isFile())
                 QCOMPARE(fixtures::readFile(QFile::decodeName(old)), QByteArray(5000, 'o'));
         }
+        if (outcome == Outcome::writeFailed && oldLists_.isEmpty())
+            QVERIFY2(!QFileInfo::exists(QFile::decodeName(path)), "a failed new list is not made");
         break;
     }
     // Nothing else appeared beside the targets: no temporary file is left.
