@@ -131,9 +131,16 @@ void keepFile()
     fileArmed.store(false);
 }
 
+namespace {
+// How many EndingHeld this thread has: only the outermost holds and lets go.
+thread_local int heldHere = 0;
+} // namespace
+
 EndingHeld::EndingHeld()
 {
     installHandlers();
+    if (heldHere++ > 0)
+        return;
     for (;;) {
         int expected = running;
         if (state.compare_exchange_strong(expected, held))
@@ -149,6 +156,8 @@ EndingHeld::EndingHeld()
 
 EndingHeld::~EndingHeld()
 {
+    if (--heldHere > 0)
+        return;
     state.store(running);
     // To the process, not this thread, which may hold the signal back.
     if (const int signal = waitingSignal.exchange(0))

@@ -301,6 +301,10 @@ QString TestListTarget::whyNot(const QByteArray &setup, bool program) const
             return QStringLiteral("fusermount3 is missing: no FUSE medium");
 #endif
     }
+#ifdef __SANITIZE_ADDRESS__
+    if (program && setup.contains("noproc"))
+        return QStringLiteral("a program built with AddressSanitizer cannot run without /proc");
+#endif
     if (program && setup.contains("swapfifo"))
         return QStringLiteral("the list is swapped between the rule's check and the write, which only the rule's "
                               "own two steps let a test reach");
