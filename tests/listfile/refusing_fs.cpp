@@ -3,7 +3,7 @@
 // links and symlinks are refused, every file shows the mode 0755 and
 // unnamed files (O_TMPFILE) do not exist. On request, files made through
 // it fail when closed, as a deferred write error would (fail-close), or
-// each write to them takes half a second (slow-write), so that a test can
+// each write to them takes a fifth of a second (slow-write), so that a test can
 // catch the program while it writes.
 //   refusing_fs SOURCE MOUNTPOINT [fail-close|slow-write]
 
@@ -95,7 +95,7 @@ int readFile(const char *, char *buffer, size_t size, off_t offset, fuse_file_in
 int writeFile(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
     if (slowWrite && (file->fh & MadeHere))
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const ssize_t written = ::pwrite(descriptor(file), buffer, size, offset);
     return written < 0 ? -errno : int(written);
 }

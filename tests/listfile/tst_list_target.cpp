@@ -335,9 +335,12 @@ void TestListTarget::init()
         QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
         mp3s_.append({path, stateOf(path)});
     }
-    const fixtures::RunResult reference = fixtures::runListeRaw(root_, {"music"});
-    QCOMPARE(reference.status, 0);
-    list_ = reference.out;
+    // Every row's folder holds the same files: their list is made once.
+    if (list_.isEmpty()) {
+        const fixtures::RunResult reference = fixtures::runListeRaw(root_, {"music"});
+        QCOMPARE(reference.status, 0);
+        list_ = reference.out;
+    }
     QCOMPARE(list_.size(), 38 + 3 * 130);
 }
 
