@@ -3,7 +3,10 @@ does: the application's name, its window, the role and name of every control,
 and the boxes its buttons and its file list open, each with its whole text.
 
 Usage: atspi_read.py WINDOW-ID
-WINDOW-ID is the main window's X id, for the keys sent with xdotool.
+       atspi_read.py WINDOW-ID --export LIST
+WINDOW-ID is the main window's X id, for the keys sent with xdotool. With
+--export, makes the list LIST with Alt+L instead and reads the progress bar
+each time it tells of a new value, while the list is made.
 Prints one line per finding; exits 1 on the first fault."""
 
 import subprocess
@@ -11,6 +14,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 HELP = (
     "Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses.\n"
@@ -108,7 +112,47 @@ def keys(*names):
     subprocess.run(["xdotool", "key", "--delay", "100", *names], check=True)
 
 
+def export(app, target):
+    """Makes the list with Alt+L; what the progress bar answered meanwhile."""
+    told = []
+
+    def on_value(event):
+        if event.source.getRoleName() == "progress bar":
+            told.append(event.source.queryValue().currentValue)
+
+    pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
+    script = (
+        f"xdotool windowfocus --sync {window_id} key alt+l; "
+        "for _ in $(seq 100); do d=$(xdotool search --onlyvisible --name '^Speichern unter$' | head -n 1); "
+        '[ -n "$d" ] && break; sleep 0.1; done; '
+        f'xdotool windowfocus --sync "$d" type --delay 10 "{target}"; xdotool key Return'
+    )
+    keys = subprocess.Popen(["sh", "-c", script])
+    deadline = time.monotonic() + 60
+
+    def done():
+        if keys.poll() is None or (not told and time.monotonic() < deadline):
+            return True
+        # The bar is back at 0 once the list is written.
+        if told and told[-1] == 0 or time.monotonic() > deadline:
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.timeout_add(100, done)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_value, "object:property-change:accessible-value")
+    return told
+
+
 app = application()
+if len(sys.argv) > 3 and sys.argv[2] == "--export":
+    told = export(app, sys.argv[3])
+    print(f"progress bar while the list was made: {len(told)} values, {told[:5]} ... {told[-3:]}")
+    if not any(v > 0 for v in told):
+        fail("the progress bar told no value while the list was made")
+    print("PASS: the progress bar read while the list was made")
+    sys.exit(0)
 print(f"application \"{app.name}\"")
 if app.name != "TALVINO":
     fail(f"the application is named \"{app.name}\", not TALVINO")

@@ -68,26 +68,47 @@ mkdir "$work/musik"
 mp3 "$work/musik/a.mp3" "Lied"
 printf 'kurz' > "$work/musik/b.mp3"
 
-(cd "$work/musik" && exec "$program") &
-pid=$!
-main=""
-for _ in $(seq 100); do
-  main="$(xdotool search --onlyvisible --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"
-  [ -n "$main" ] && break
-  sleep 0.1
-done
-[ -n "$main" ] || fail "the main window did not appear"
+# Enough files that the list takes a while to make: the progress bar is read
+# meanwhile.
+mkdir "$work/viele"
+"$python" - "$work/viele" << 'PY'
+import sys
+block = bytes(400) + b"TAG" + b"Lied".ljust(30) + b"Gruppe".ljust(30) + b"Platte".ljust(30) + b"1987" + b"gut".ljust(30) + b"\x0c"
+for i in range(20000):
+    with open(f"{sys.argv[1]}/lied {i:05}.mp3", "wb") as f:
+        f.write(block)
+PY
 
+start() {  # start FOLDER: the program in FOLDER; sets main to its window
+  (cd "$1" && exec "$program") &
+  pid=$!
+  main=""
+  for _ in $(seq 100); do
+    main="$(xdotool search --onlyvisible --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"
+    [ -n "$main" ] && break
+    sleep 0.1
+  done
+  [ -n "$main" ] || fail "the main window did not appear"
+}
+stop() {  # closing the main window ends the program with status 0
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+F4
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+start "$work/musik"
 "$python" "$here/atspi_read.py" "$main"
+stop
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+F4
-for _ in $(seq 100); do
-  kill -0 "$pid" 2> /dev/null || break
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+start "$work/viele"
+"$python" "$here/atspi_read.py" "$main" --export "$work/liste.csv"
+[ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 20000 * 130)) ] || fail "the list has the wrong size"
+stop
 echo "PASS: e2e_accessibility"
