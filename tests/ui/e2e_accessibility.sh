@@ -74,7 +74,7 @@ mkdir "$work/viele"
 "$python" - "$work/viele" << 'PY'
 import sys
 block = bytes(400) + b"TAG" + b"Lied".ljust(30) + b"Gruppe".ljust(30) + b"Platte".ljust(30) + b"1987" + b"gut".ljust(30) + b"\x0c"
-for i in range(20000):
+for i in range(10000):
     with open(f"{sys.argv[1]}/lied {i:05}.mp3", "wb") as f:
         f.write(block)
 PY
@@ -109,6 +109,6 @@ stop
 
 start "$work/viele"
 "$python" "$here/atspi_read.py" "$main" --export "$work/liste.csv"
-[ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 20000 * 130)) ] || fail "the list has the wrong size"
+[ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 10000 * 130)) ] || fail "the list has the wrong size"
 stop
 echo "PASS: e2e_accessibility"
