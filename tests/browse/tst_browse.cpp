@@ -269,14 +269,18 @@ void TestBrowse::enterFolderDeeperThanPathMax()
     const std::string folder = deep.path().toStdString();
     const std::string before = talvino::currentDirectory();
     const talvino::NameOrder order;
-    const talvino::FolderSnapshot snapshot = talvino::enterFolder(folder, order);
-    const std::string inside = talvino::currentDirectory();
-    QVERIFY(::chdir(before.c_str()) == 0);
-    QCOMPARE(inside, folder);
-    QCOMPARE(snapshot.folder, folder);
-    QCOMPARE(toList(snapshot.subfolders), QByteArrayList{"unten"});
-    QCOMPARE(toList(snapshot.mp3Files), QByteArrayList{"lied.mp3"});
-    QCOMPARE(toList(talvino::listMp3Files(folder)), QByteArrayList{"lied.mp3"});
+    // Also with a "/" at the end, and with every "/" doubled, which must
+    // not make a piece absolute.
+    for (const QByteArray &given : {deep.path(), deep.path() + '/', QByteArray(deep.path()).replace("/", "//")}) {
+        const talvino::FolderSnapshot snapshot = talvino::enterFolder(given.toStdString(), order);
+        const std::string inside = talvino::currentDirectory();
+        QVERIFY(::chdir(before.c_str()) == 0);
+        QCOMPARE(inside, folder);
+        QCOMPARE(snapshot.folder, folder);
+        QCOMPARE(toList(snapshot.subfolders), QByteArrayList{"unten"});
+        QCOMPARE(toList(snapshot.mp3Files), QByteArrayList{"lied.mp3"});
+        QCOMPARE(toList(talvino::listMp3Files(given.toStdString())), QByteArrayList{"lied.mp3"});
+    }
     QCOMPARE(::unlinkat(deep.descriptor(), "unten", AT_REMOVEDIR), 0);
 }
 
