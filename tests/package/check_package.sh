@@ -85,7 +85,9 @@ echo "== hardening-check"
 # Stack clash protection is "unknown" where no function has a frame large
 # enough to need its probes; hardening-check counts that as no failure.
 options=(--nocfprotection)
-if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+# (hardening-check --help exits with 1: its text is taken whole first.)
+usage="$(hardening-check --help 2>&1 || true)"
+if [ "$(dpkg --print-architecture)" != arm64 ] && [[ "$usage" == *--nobranchprotection* ]]; then
   options+=(--nobranchprotection)
 fi
 dpkg-deb -x "${deb[0]}" "$out/root"
