@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config libicu-dev
   qt6-base-dev qt6-translations-l10n
   fonts-dejavu-core
+  libxcb1-dev
   xvfb xauth xdotool xclip
   libfuse3-dev fuse3
   desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
