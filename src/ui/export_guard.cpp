@@ -139,7 +139,10 @@ ExportGuard::~ExportGuard()
 void ExportGuard::dropQueuedInput()
 {
 #ifdef TALVINO_XCB
-    if (const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    // Other platforms (offscreen among them) may offer an X display too,
+    // without the window on it.
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection() && QGuiApplication::platformName() == QLatin1String("xcb")) {
         InputMark mark(x11->connection(), xcb_window_t(progress_->window()->winId()));
         mark.roundTrip();
     }
