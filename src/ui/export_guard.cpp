@@ -40,6 +40,24 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+// Where the window system gives no mark: drops user input until the event
+// loop has handled everything queued so far, then removes itself.
+class QueuedInputDropper : public QObject {
+public:
+    QueuedInputDropper()
+    {
+        qApp->installEventFilter(this);
+        // A zero timer fires once the queue is empty.
+        QTimer::singleShot(0, this, [this]() {
+            qApp->removeEventFilter(this);
+            deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return isUserInput(event->type()); }
+};
+
 #ifdef TALVINO_XCB
 // The longest wait for the X server's answer; it comes in a moment unless
 // the connection is broken.
@@ -144,18 +162,27 @@ void ExportGuard::dropQueuedInput()
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection() && QGuiApplication::platformName() == QLatin1String("xcb")) {
         InputMark mark(x11->connection(), xcb_window_t(progress_->window()->winId()));
-        mark.roundTrip();
+        if (mark.roundTrip()) {
+            // What Qt took from the X server up to the mark reaches the
+            // program's objects here.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            return;
+        }
     }
 #endif
-    // What the window system handed over, up to the mark where there is one,
-    // reaches the program's objects here.
+    // Without a mark: what the window system has queued now, and once more
+    // in the event loop after the handler has returned.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    new QueuedInputDropper;
 }
 
 bool ExportGuard::eventFilter(QObject *, QEvent *event)
 {
-    return isUserInput(event->type());
+    // A window manager's request to close (its close button, Alt+F4 where
+    // it takes that key) is the user's input too.
+    return isUserInput(event->type()) || (event->type() == QEvent::Close && event->spontaneous());
 }
 
 } // namespace talvino

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace talvino {
 
@@ -15,7 +16,8 @@ struct HeldMessage {
     QString text;
 };
 
-// Only the GUI thread starts the window system.
+// Qt may write from a thread of its own while the window system starts.
+std::mutex heldLock;
 std::vector<HeldMessage> held;
 
 void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -26,6 +28,7 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
         // Qt's objects are half made: nothing of them is to run any more.
         std::_Exit(EXIT_FAILURE);
     }
+    const std::lock_guard lock(heldLock);
     held.push_back({type, context.category ? context.category : "", message});
 }
 
@@ -38,6 +41,7 @@ WindowSystemStart::WindowSystemStart()
 WindowSystemStart::~WindowSystemStart()
 {
     qInstallMessageHandler(previous_);
+    const std::lock_guard lock(heldLock);
     for (const HeldMessage &message : held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
         if (previous_)

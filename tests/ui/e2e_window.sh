@@ -247,38 +247,36 @@ fi
 left_nothing "after the save dialog and Alt+F4,"
 
 # Alt+L and Alt+F4 pressed while a list is made start nothing afterwards.
-# The program is held (SIGSTOP) while they are pressed, so that they surely
-# come during the export, whatever the machine's speed.
-mkdir "$work/viele"
-head -c $((10000 * 256)) /dev/zero | (cd "$work/viele" && split -b 256 -a 5 -d --additional-suffix=.mp3 - lied)
-start "$work/viele"
+# The list goes into a FIFO, where the export waits for a reader before it
+# ends: the keys are pressed meanwhile, whatever the machine's speed.
+mkfifo "$work/rohr.csv"
+start "$work" -- -reverse
 wait_for TALVINO 1 || fail "the main window did not appear"
 main="$(find_window TALVINO | head -n 1)"
 open_dialog
 xdotool windowfocus --sync "$dialog"
-xdotool type --delay 10 "$work/viele.csv"
+xdotool type --delay 10 "$work/rohr.csv"
 xdotool key Return
+# The FIFO is there already: Qt's dialog asks before it is written.
+for _ in $(seq 100); do
+  [ "$(others | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
+question="$(others | grep -v "^$dialog\$" | head -n 1)"
+[ -n "$question" ] || fail "the save dialog did not ask before replacing the FIFO"
+xdotool windowfocus --sync "$question"
+xdotool key alt+j
 wait_dialog_gone
-kill -STOP "$pid"
-if [ -e "$work/viele.csv" ]; then
-  kill -CONT "$pid"
-  fail "the export had ended before the keys were pressed: it needs more files"
-fi
 xdotool windowfocus --sync "$main"
 xdotool key alt+l
 xdotool key alt+F4
-kill -CONT "$pid"
-for _ in $(seq 600); do
-  [ -s "$work/viele.csv" ] && break
-  sleep 0.1
-done
-[ -s "$work/viele.csv" ] || fail "the long export wrote no list"
+cat "$work/rohr.csv" > "$work/aus.csv"
+[ "$(stat -c %s "$work/aus.csv")" -eq $((38 + 3 * 130)) ] || fail "the list into the FIFO has the wrong size"
 # Time for the keys to act, if they were to.
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "Alt+F4 pressed during the export closed the window afterwards"
-[ -z "$(others)" ] || fail "Alt+L pressed during the export opened a dialog afterwards: $(others | xargs -r -n 1 xdotool getwindowname)"
+[ -z "$(others)" ] || fail "Alt+L pressed during the export opened a dialog afterwards"
 stop
-rm -r "$work/viele" "$work/viele.csv"
 
 # Ended by a signal after the save dialog was used: nothing is left.
 for signal in TERM HUP INT; do
