@@ -78,8 +78,10 @@ bool writeText(StandardStream stream, std::string_view text)
     // What the C runtime still holds goes first.
     std::fflush(stream == StandardStream::error ? stderr : stdout);
     const HANDLE handle = standardHandle(stream);
+    // A program without a console (the window started from Explorer) has
+    // no stream: nothing is written, and nothing failed.
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
-        return text.empty();
+        return true;
     const std::string lines = withCrLf(text);
     if (isConsole(handle))
         return writeConsole(handle, windows::toUtf16(lines));
