@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   libxcb1-dev
   xvfb xauth xdotool xclip
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libfuse3-dev fuse3
   desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
   ccache clang-format
