@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "common/descriptor_posix.h"
+#include "common/open_path_posix.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
 
@@ -155,11 +156,16 @@ int descriptorOnTheWay(const std::string &path)
 
 bool isListedFile(const struct stat &target, const std::string &folder, const std::vector<std::string> &names)
 {
-    std::string path;
+    if (names.empty())
+        return false;
+    // Relative to the folder, as the files are read: also where the
+    // folder's path is too long for a file's full path.
+    const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
     for (const std::string &name : names) {
-        path = joinPath(folder, name);
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        const int found = open.get() >= 0 ? ::fstatat(open.get(), name.c_str(), &st, 0)
+                                          : ::stat(joinPath(folder, name).c_str(), &st);
+        if (found == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "common/helper_threads.h"
 #include "listfile/reader_count.h"
 #include "tag/tag_file.h"
+#include "tag/tag_folder.h"
 
 #include <atomic>
 #include <exception>
@@ -32,14 +33,20 @@ struct RowFailure {
 // helpers. Rows are taken in list order; after a failure no row behind it
 // is started, but every row before it is read to its end. A row that is
 // taken is always read to its end, so that waiting for it always ends.
+// Files are opened relative to the folder, held open meanwhile (see
+// TagFolder), unless the process has no descriptor to spare for it beside
+// the file it reads: then each is opened by its full path.
 class RowReader {
 public:
-    RowReader(const std::string &folder, const std::vector<std::string> &names)
+    RowReader(const std::string &folder, const std::vector<std::string> &names, bool holdFolder)
         : folder_(folder)
         , names_(names)
         , list_(names.size())
         , states_(std::make_unique<std::atomic<RowState>[]>(names.size()))
-    {}
+    {
+        if (holdFolder)
+            openFolder_.emplace(folder);
+    }
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
 
@@ -68,7 +75,8 @@ public:
             return false;
         RowState state = RowState::read;
         try {
-            list_.setLine(row, cutFields(readTagBlock(joinPath(folder_, names_[row]))));
+            list_.setLine(row, cutFields(openFolder_ ? openFolder_->readTagBlock(names_[row])
+                                                     : readTagBlock(joinPath(folder_, names_[row]))));
         } catch (const EInOutError &e) {
             state = RowState::failed;
             keepFailure(row, e.code(), nullptr);
@@ -127,6 +135,7 @@ private:
 
     const std::string &folder_;
     const std::vector<std::string> &names_;
+    std::optional<TagFolder> openFolder_;
     ListText list_;
     std::unique_ptr<std::atomic<RowState>[]> states_;
     std::atomic<std::size_t> next_{0};
@@ -148,7 +157,10 @@ ListText readTagList(const std::string &folder, const std::vector<std::string> &
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
                      const std::function<void(std::size_t)> &progress)
 {
-    RowReader rows(folder, names);
+    // The folder's descriptor and a file's: where fewer are known to be
+    // free (a tight descriptor limit), the one there is goes to the files.
+    const bool holdFolder = !names.empty() && (readers > 1 || freeDescriptors() >= 2);
+    RowReader rows(folder, names, holdFolder);
     if (readers > 1)
         rows.startHelpers(readers - 1);
 

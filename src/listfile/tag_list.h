@@ -28,7 +28,7 @@ private:
 };
 
 // Reads the tag of every file names[i] in folder into its line of the list
-// text, many files at once; progress(i) follows each file in list order, on
+// text, each opened in the folder (see TagFolder), many files at once; progress(i) follows each file in list order, on
 // the calling thread. The first file in list order that cannot be read ends
 // it with EListReadError, and nothing of the list is kept.
 ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
