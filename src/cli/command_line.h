@@ -6,7 +6,10 @@
 
 namespace talvino {
 
-// Readies the standard streams before the first byte is written: the list
+// Readies the standard streams; the first thing main does, before any file
+// is opened. Where the program was started with standard input, output or
+// error closed, that number is taken by /dev/null, never by a file the
+// program opens; output to a stream that was closed still fails. The list
 // must reach standard output unchanged.
 void prepareStandardStreams();
 
@@ -19,8 +22,9 @@ bool isTerminal(StandardStream stream);
 // Writes the program's own text (help, version, messages with the paths in
 // them), given in UTF-8, to a standard stream: a terminal or console shows
 // its letters, a file or pipe gets UTF-8, names that are not UTF-8 keep
-// their bytes. List bytes never go through here.
-void writeText(StandardStream stream, std::string_view text);
+// their bytes. List bytes never go through here. False when not all of it
+// reached the stream (a full disk, a closed pipe, a closed stream).
+bool writeText(StandardStream stream, std::string_view text);
 
 // talvino-liste runs no event loop, and Qt is to keep nothing open for one,
 // so that under a small descriptor limit every descriptor is left for the
@@ -29,7 +33,9 @@ void useNoEventLoop();
 
 // Ends the program as shell tools end when the command after them in a
 // pipe stops reading: without a word, by SIGPIPE where the system has it.
-[[noreturn]] void endByClosedPipe();
+// Returns where the caller started the program with SIGPIPE ignored: as for
+// shell tools, the closed pipe is then a write error like any other.
+void endByClosedPipe();
 
 // The words of the command line, the program's own name first, exactly as
 // given: never through a text conversion that would lose a byte or a letter.

@@ -1,10 +1,12 @@
 #include "command_line.h"
 
 #include "common/descriptor_posix.h"
+#include "common/error_text.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
 #include "common/open_path_posix.h"
 #include "common/signals_posix.h"
+#include "common/standard_descriptors_posix.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -40,13 +42,25 @@ public:
     void interrupt() override {}
 };
 
+// Whether the caller started the program with SIGPIPE ignored.
+bool pipeSignalIgnored = false;
+
 } // namespace
 
 void prepareStandardStreams()
 {
+    if (!posix::openClosedStandardDescriptors()) {
+        const std::string path = "/dev/null";
+        writeText(StandardStream::error,
+                  path + ": " + errorBoxText(ioErrorMessage(posix::ioCodeFromErrno(errno, path))) + '\n');
+        std::_Exit(EXIT_FAILURE);
+    }
     // The streams write bytes as they are. SIGPIPE keeps its action: the
     // list writer holds it back and reports a reader gone, and a closed
     // standard error ends the program as it ends any shell tool.
+    struct sigaction pipeAction {};
+    pipeSignalIgnored = ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && !(pipeAction.sa_flags & SA_SIGINFO)
+                        && pipeAction.sa_handler == SIG_IGN;
 }
 
 void useNoEventLoop()
@@ -58,7 +72,8 @@ void useNoEventLoop()
 
 void endByClosedPipe()
 {
-    posix::endBySignal(SIGPIPE);
+    if (!pipeSignalIgnored)
+        posix::endBySignal(SIGPIPE);
 }
 
 bool isTerminal(StandardStream stream)
@@ -67,9 +82,11 @@ bool isTerminal(StandardStream stream)
 }
 
 // The bytes go out as they are, names that are not UTF-8 included.
-void writeText(StandardStream stream, std::string_view text)
+bool writeText(StandardStream stream, std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stream == StandardStream::error ? stderr : stdout);
+    std::FILE *file = stream == StandardStream::error ? stderr : stdout;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written;
 }
 
 // argv's bytes exactly: names that are not UTF-8 stay exact.

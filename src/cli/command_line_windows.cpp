@@ -40,8 +40,8 @@ std::string withCrLf(std::string_view text)
 }
 
 // A console shows UTF-16 whatever its code page; UTF-8 bytes would show in
-// its OEM code page ("d├╝rfen").
-void writeConsole(HANDLE console, std::wstring_view text)
+// its OEM code page ("d├╝rfen"). False when the console took not all.
+bool writeConsole(HANDLE console, std::wstring_view text)
 {
     while (!text.empty()) {
         // Small pieces, as older consoles refuse one large write, never
@@ -51,9 +51,10 @@ void writeConsole(HANDLE console, std::wstring_view text)
             --piece;
         DWORD written = 0;
         if (!WriteConsoleW(console, text.data(), piece, &written, nullptr) || written == 0)
-            return;
+            return false;
         text.remove_prefix(written);
     }
+    return true;
 }
 
 } // namespace
@@ -72,18 +73,19 @@ bool isTerminal(StandardStream stream)
     return isConsole(standardHandle(stream));
 }
 
-void writeText(StandardStream stream, std::string_view text)
+bool writeText(StandardStream stream, std::string_view text)
 {
     // What the C runtime still holds goes first.
     std::fflush(stream == StandardStream::error ? stderr : stdout);
     const HANDLE handle = standardHandle(stream);
+    // A program without a console (the window started from Explorer) has
+    // no stream: nothing is written, and nothing failed.
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
-        return;
+        return true;
     const std::string lines = withCrLf(text);
     if (isConsole(handle))
-        writeConsole(handle, windows::toUtf16(lines));
-    else
-        windows::writeAll(handle, lines);
+        return writeConsole(handle, windows::toUtf16(lines));
+    return windows::writeAll(handle, lines) == 0;
 }
 
 void useNoEventLoop()

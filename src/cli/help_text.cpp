@@ -16,6 +16,7 @@ const char *cliHelpText()
            "                              nicht, eine vorhandene Datei wird ersetzt.\n"
            "  -h, --help, --help-all      Zeigt diese Hilfe.\n"
            "  -v, --version               Zeigt Version und Lizenz.\n"
+           "Nach -- ist jedes Wort der ORDNER, auch eines, das wie eine Option aussieht.\n"
            "\n"
            "Argumente:\n"
            "  ORDNER                      Der Ordner; sonst das aktuelle Verzeichnis.\n"

@@ -62,6 +62,9 @@ int usageError(const QString &problem)
 struct RawArguments {
     std::optional<std::string> output;
     std::vector<std::string> positional;
+    // A one-letter name after two dashes ("--o"): the option parser takes
+    // it for that letter's option, getopt and this program do not.
+    std::optional<std::string> misspelt;
 };
 
 RawArguments scanRawArguments(const std::vector<std::string> &words)
@@ -75,6 +78,9 @@ RawArguments scanRawArguments(const std::vector<std::string> &words)
             raw.positional.emplace_back(word);
         } else if (word == "--") {
             optionsEnded = true;
+        } else if (word.size() >= 3 && word.starts_with("--") && (word.size() == 3 || word[3] == '=')) {
+            if (!raw.misspelt)
+                raw.misspelt = std::string(word.substr(0, 3));
         } else if (word == "-o" || word == "--output") {
             if (i + 1 < argc)
                 raw.output = words[++i];
@@ -85,6 +91,25 @@ RawArguments scanRawArguments(const std::vector<std::string> &words)
         }
     }
     return raw;
+}
+
+// The words for the option parser, which reads text; the folder and list
+// file are taken from the words themselves.
+QStringList parserWords(const std::vector<std::string> &words)
+{
+    QStringList text;
+    for (const std::string &word : words)
+        text << QString::fromUtf8(word.data(), qsizetype(word.size()));
+    return text;
+}
+
+// Help and version on standard output; a failed write is an error, as the
+// list's own.
+int showText(const char *text)
+{
+    if (!talvino::writeText(talvino::StandardStream::output, text))
+        return fail("-", talvino::EWriteError().what());
+    return EXIT_SUCCESS;
 }
 
 // Where the environment names no UTF-8 locale (LANG unset, C or POSIX: cron,
@@ -103,10 +128,14 @@ void withoutLocaleNotice(QtMsgType type, const QMessageLogContext &context, cons
 
 int run(int argc, char **argv)
 {
-    talvino::prepareStandardStreams();
+    const std::vector<std::string> words = talvino::commandLineWords(argc, argv);
     talvino::useNoEventLoop();
     qtMessageHandler = qInstallMessageHandler(withoutLocaleNotice);
-    QCoreApplication application(argc, argv);
+    // Qt's application object would take options of its own from the
+    // command line (-qmljsdebugger=..., also after "--"): it gets the
+    // program's name alone, every other word is the program's.
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
     qInstallMessageHandler(qtMessageHandler);
     QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
@@ -126,23 +155,25 @@ int run(int argc, char **argv)
                                  QStringLiteral("Der Ordner; sonst das aktuelle Verzeichnis."),
                                  QStringLiteral("[ORDNER]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    const RawArguments raw = scanRawArguments(words);
+    if (raw.misspelt)
+        return usageError(QStringLiteral("unbekannte Option '%1'").arg(QString::fromStdString(*raw.misspelt)));
+    if (!parser.parse(parserWords(words))) {
         const QStringList unknown = parser.unknownOptionNames();
+        // The parser names an option without its dashes: one for a letter,
+        // two for a word, as the option is written.
+        const QString dashes =
+                unknown.isEmpty() || unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
         return usageError(unknown.isEmpty() ? QStringLiteral("-o braucht den Namen der LISTENDATEI")
-                                            : QStringLiteral("unbekannte Option '%1'").arg(unknown.first()));
+                                            : QStringLiteral("unbekannte Option '%1'").arg(dashes + unknown.first()));
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        talvino::writeText(talvino::StandardStream::output, talvino::cliHelpText());
-        return EXIT_SUCCESS;
-    }
-    if (parser.isSet(version)) {
-        talvino::writeText(talvino::StandardStream::output, talvino::cliVersionText());
-        return EXIT_SUCCESS;
-    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        return showText(talvino::cliHelpText());
+    if (parser.isSet(version))
+        return showText(talvino::cliVersionText());
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
         return usageError(QStringLiteral("nur ein ORDNER ist erlaubt"));
-    const RawArguments raw = scanRawArguments(talvino::commandLineWords(argc, argv));
     if (parser.isSet(output) && (!raw.output || raw.output->empty()))
         return usageError(QStringLiteral("-o braucht den Namen der LISTENDATEI"));
 
@@ -170,8 +201,9 @@ int run(int argc, char **argv)
             return fail(e.path(), e.what());
         }
         talvino::writeListFile(target, list.bytes());
-    } catch (const talvino::EReaderGone &) {
+    } catch (const talvino::EReaderGone &e) {
         talvino::endByClosedPipe();
+        return fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::EMp3TargetError &e) {
         return fail(raw.output.value_or("-"), e.what());
     } catch (const talvino::EFCreateError &e) {
@@ -190,6 +222,7 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    talvino::prepareStandardStreams();
     // Short of memory even before the folder is known: Qt's start, say.
     try {
         return run(argc, argv);

@@ -19,6 +19,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void dropQueuedInput();
+
     QProgressBar *progress_;
 };
 

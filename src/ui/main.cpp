@@ -4,33 +4,59 @@
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
 #include "ui/window_arguments.h"
+#include "ui/window_system_start.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
+namespace {
+
+// Help and version; a failed write is an error, as GNU tools have it.
+int showText(const char *text)
+{
+    if (talvino::writeText(talvino::StandardStream::output, text))
+        return EXIT_SUCCESS;
+    talvino::writeText(talvino::StandardStream::error, "talvino: Stream-Write-Fehler.\n");
+    return EXIT_FAILURE;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+#ifndef _WIN32
+    // Before anything opens a file: a closed standard error must not become
+    // the X server's connection.
+    talvino::prepareStandardStreams();
+#endif
     // Help, version and wrong usage are answered before Qt looks for a
     // display: they work on a console without one.
     const talvino::WindowArguments arguments = talvino::readWindowArguments(talvino::commandLineWords(argc, argv));
     switch (arguments.action) {
-    case talvino::WindowArguments::Action::help: std::fputs(talvino::windowHelpText(), stdout); return EXIT_SUCCESS;
-    case talvino::WindowArguments::Action::version:
-        std::fputs(talvino::windowVersionText(), stdout);
-        return EXIT_SUCCESS;
+    case talvino::WindowArguments::Action::help: return showText(talvino::windowHelpText());
+    case talvino::WindowArguments::Action::version: return showText(talvino::windowVersionText());
     case talvino::WindowArguments::Action::usage:
         std::fprintf(stderr, "talvino: %s\n%s", arguments.problem.c_str(), talvino::windowUsageText());
         return 2;
     case talvino::WindowArguments::Action::open: break;
     }
 
-    talvino::Application application(argc, argv);
+    // Qt takes its options from the words before "--" only; it may drop
+    // them from argv, the folder has been read already.
+    int qtArgc = int(std::min<std::size_t>(arguments.qtWordCount, std::size_t(argc)));
+    std::unique_ptr<talvino::Application> started;
+    {
+        const talvino::WindowSystemStart start;
+        started = std::make_unique<talvino::Application>(qtArgc, argv);
+    }
+    talvino::Application &application = *started;
     application.setTitle(QStringLiteral("TALVINO"));
     // The name screen readers announce and the window class the desktop
-    // entry's StartupWMClass matches. It places nothing: Qt's settings go to
-    // the run's own temporary folder, and the program keeps no files.
+    // entry's StartupWMClass matches. It places nothing: Qt's settings are
+    // never written, and the program keeps no files.
     application.setApplicationName(QStringLiteral("TALVINO"));
     application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     application.setDesktopFileName(QStringLiteral("talvino"));

@@ -29,9 +29,9 @@ namespace talvino {
 namespace {
 
 // Qt's file dialog saves its history, last folder and layout when it
-// closes, in QSettings' native format. The program moves that format's
-// files into its run's temporary folder, but on Windows the native format
-// is the registry, shared by every Qt program. While one dialog is open
+// closes, in QSettings' native format. The application object points that
+// format's files where they are never written, but on Windows the native
+// format is the registry, shared by every Qt program. While one dialog is open
 // this keeps what the group held before and puts it back afterwards, so
 // the program stores nothing between runs there either.
 class DialogSettingsKept {

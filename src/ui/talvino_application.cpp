@@ -15,7 +15,21 @@ namespace talvino {
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    const QString folder = settings_.isValid() ? settings_.path() : QStringLiteral("/nonexistent");
+    // Qt's file dialog keeps its history and layout in the user's settings;
+    // the program stores nothing between runs.
+#ifdef _WIN32
+    // The native format is the registry, which the save dialog restores
+    // itself; files of the other format go to a folder of this run, else
+    // below the program's own file, where no folder can be made.
+    const QString folder = settings_.isValid() ? settings_.path()
+                                               : QCoreApplication::applicationFilePath() + QStringLiteral("/settings");
+#else
+    // A folder that no user, root included, can make: the settings stay in
+    // memory while the dialog is open and are never written, so nothing is
+    // left behind in TMPDIR or the home folder however the program ends
+    // (a signal, the X server gone, a crash).
+    const QString folder = QStringLiteral("/dev/null");
+#endif
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, folder);
 }

@@ -41,9 +41,11 @@ public:
 private:
     QString title_;
     QPointer<QWidget> mainForm_;
-    // Where Qt's own settings (the file dialog's history) go for this run
-    // only; removed with the application, so the program persists nothing.
+#ifdef _WIN32
+    // Where Qt's own settings in files go for this run only; removed with
+    // the application, so the program persists nothing.
     QTemporaryDir settings_;
+#endif
 };
 
 } // namespace talvino

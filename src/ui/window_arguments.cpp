@@ -37,6 +37,7 @@ bool isOneOf(std::string_view word, const std::string_view (&options)[N])
 WindowArguments readWindowArguments(const std::vector<std::string> &words)
 {
     WindowArguments result;
+    result.qtWordCount = words.size();
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
@@ -49,6 +50,7 @@ WindowArguments readWindowArguments(const std::vector<std::string> &words)
         }
         if (word == "--") {
             optionsEnded = true;
+            result.qtWordCount = i;
         } else if (word == "-h" || word == "--help" || word == "--help-all") {
             help = true;
         } else if (word == "-v" || word == "--version") {
@@ -93,6 +95,7 @@ const char *windowHelpText()
            "  -h, --help, --help-all      Zeigt diese Hilfe.\n"
            "  -v, --version               Zeigt Version und Lizenz.\n"
            "Dazu die Optionen von Qt, etwa -platform NAME, -style NAME und -reverse.\n"
+           "Nach -- ist jedes Wort der ORDNER, auch eines, das wie eine Option aussieht.\n"
            "\n"
            "Argumente:\n"
            "  ORDNER                      Der Ordner, in dem das Fenster öffnet.\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct WindowArguments {
     std::optional<std::string> folder;
     // usage: what is wrong, in German.
     std::string problem;
+    // How many of the words, the program's name first, Qt's application
+    // object may read: those before "--", after which every word is a
+    // folder, also one that looks like an option of Qt's.
+    std::size_t qtWordCount = 0;
 };
 
 // Reads the words of the command line, the program's own name first. Qt's

@@ -128,6 +128,12 @@ private slots:
     void help_data();
     void help();
     void version();
+    void failedStandardOutput_data();
+    void failedStandardOutput();
+    void closedStandardDescriptors_data();
+    void closedStandardDescriptors();
+    void afterDoubleDashEveryWordIsTheFolder_data();
+    void afterDoubleDashEveryWordIsTheFolder();
     void namesThatAreNotUtf8();
     void noThreadsStillExports();
     void unreadableFolderIsRefused();
@@ -383,18 +389,25 @@ void TestTalvinoListe::tightLimits()
 void TestTalvinoListe::usage_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("unknown option") << QStringList{"-x"};
-    QTest::newRow("two folders") << QStringList{"a", "b"};
-    QTest::newRow("-o without a name") << QStringList{"-o"};
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("unknown option") << QStringList{"-x"} << QByteArray("unbekannte Option '-x'");
+    QTest::newRow("two folders") << QStringList{"a", "b"} << QByteArray("nur ein ORDNER ist erlaubt");
+    QTest::newRow("-o without a name") << QStringList{"-o"} << QByteArray("-o braucht den Namen der LISTENDATEI");
+    // Qt's parser would take "--o" for "-o"; the program names what is wrong.
+    QTest::newRow("--o with a name") << QStringList{"--o", "x"} << QByteArray("unbekannte Option '--o'");
+    QTest::newRow("--o=name") << QStringList{"--o=x"} << QByteArray("unbekannte Option '--o'");
+    // Qt's own options are not the program's.
+    QTest::newRow("an option of Qt's") << QStringList{"-qmljsdebugger=port:1"} << QByteArray("unbekannte Option '-q'");
 }
 
 void TestTalvinoListe::usage()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, problem);
     const RunResult run = runListe(arguments, dir_->path());
     QCOMPARE(run.status, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith("talvino-liste: ")
+    QVERIFY2(run.err.startsWith("talvino-liste: " + problem + "\n")
                      && run.err.contains("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]"),
              run.err.constData());
 }
@@ -438,6 +451,113 @@ void TestTalvinoListe::version()
              qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith("Copyright (C) "), qPrintable(lines[1]));
     QVERIFY2(lines[2].contains("MIT"), qPrintable(lines[2]));
+}
+
+void TestTalvinoListe::failedStandardOutput_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("output"); // "full", "closed" or "pipe", a pipe nobody reads
+    QTest::addColumn<bool>("pipeSignalIgnored");
+    QTest::newRow("--help into /dev/full") << QByteArrayList{"--help"} << QByteArray("full") << false;
+    QTest::newRow("--version into /dev/full") << QByteArrayList{"--version"} << QByteArray("full") << false;
+    QTest::newRow("--help, standard output closed") << QByteArrayList{"--help"} << QByteArray("closed") << false;
+    QTest::newRow("--version, standard output closed") << QByteArrayList{"--version"} << QByteArray("closed") << false;
+    QTest::newRow("the list into /dev/full") << QByteArrayList{"."} << QByteArray("full") << false;
+    // As shell tools: a caller that ignores SIGPIPE gets a write error.
+    QTest::newRow("the list, reader gone, SIGPIPE ignored") << QByteArrayList{"."} << QByteArray("pipe") << true;
+    QTest::newRow("--help, reader gone, SIGPIPE ignored") << QByteArrayList{"--help"} << QByteArray("pipe") << true;
+    QTest::newRow("the list, reader gone") << QByteArrayList{"."} << QByteArray("pipe") << false;
+}
+
+void TestTalvinoListe::failedStandardOutput()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, pipeSignalIgnored);
+    int descriptor = -1;
+    if (output == "full") {
+        descriptor = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            QSKIP("/dev/full is missing");
+    } else if (output == "pipe") {
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        descriptor = ends[1];
+    } else {
+        // Any descriptor: the child closes its standard output itself.
+        descriptor = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    const auto prepare = [&]() {
+        if (output == "closed")
+            ::close(STDOUT_FILENO);
+        std::signal(SIGPIPE, pipeSignalIgnored ? SIG_IGN : SIG_DFL);
+        return true;
+    };
+    const RunResult run =
+            fixtures::runRaw(QFile::encodeName(music_), QByteArrayList{TALVINO_LISTE} + arguments, descriptor, prepare);
+    ::close(descriptor);
+    if (output == "pipe" && !pipeSignalIgnored) {
+        // A reader gone ends it by SIGPIPE without a word, as it ends shell tools.
+        QCOMPARE(run.signal, SIGPIPE);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        return;
+    }
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("-: Stream-Write-Fehler.\n"));
+}
+
+void TestTalvinoListe::closedStandardDescriptors_data()
+{
+    QTest::addColumn<QList<int>>("closed");
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("input closed") << QList<int>{0} << false;
+    QTest::newRow("error closed") << QList<int>{2} << false;
+    // The list's own files must not take the numbers of the closed streams.
+    QTest::newRow("error closed, list into a file") << QList<int>{2} << true;
+    QTest::newRow("all three closed, list into a file") << QList<int>{0, 1, 2} << true;
+    QTest::newRow("input and output closed, list into a file") << QList<int>{0, 1} << true;
+}
+
+void TestTalvinoListe::closedStandardDescriptors()
+{
+    QFETCH(QList<int>, closed);
+    QFETCH(bool, toFile);
+    const QByteArray target = QFile::encodeName(dir_->filePath("liste.csv"));
+    QVERIFY(fixtures::writeFile(QFile::decodeName(target), "alte Liste\r\n"));
+    const auto prepare = [&]() {
+        for (const int fd : closed)
+            ::close(fd);
+        return true;
+    };
+    const QByteArrayList command =
+            toFile ? QByteArrayList{TALVINO_LISTE, "-o", target, "musik"} : QByteArrayList{TALVINO_LISTE, "musik"};
+    const RunResult run = fixtures::runRaw(QFile::encodeName(dir_->path()), command, -1, prepare);
+    QCOMPARE(run.status, 0);
+    if (!closed.contains(2))
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(toFile ? fixtures::readFile(QFile::decodeName(target)) : run.out, expected_);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+}
+
+void TestTalvinoListe::afterDoubleDashEveryWordIsTheFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    // Qt's application object takes these from any command line it sees.
+    QTest::newRow("-qmljsdebugger=port:1") << "-qmljsdebugger=port:1";
+    QTest::newRow("-reverse") << "-reverse";
+    QTest::newRow("-o") << "-o";
+    QTest::newRow("--help") << "--help";
+}
+
+void TestTalvinoListe::afterDoubleDashEveryWordIsTheFolder()
+{
+    QFETCH(QString, folder);
+    QVERIFY(QDir(dir_->path()).rename("musik", folder));
+    const RunResult run = runListe({"--", folder}, dir_->path());
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected_);
 }
 
 void TestTalvinoListe::namesThatAreNotUtf8()

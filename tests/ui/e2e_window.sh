@@ -3,7 +3,10 @@
 # double-click a file to see its tag, double-click a short file to see the
 # error box, press Enter on a file to see its tag, open a folder given on
 # the command line, make a list with Alt+L and compare it with
-# talvino-liste's, close the window with Alt+F4.
+# talvino-liste's, close the window with Alt+F4. Then the starts and ends:
+# without standard input, output and error; keys pressed during a long
+# export act on nothing afterwards; ended by SIGTERM, SIGHUP, SIGINT or the
+# X server going away, the program leaves nothing in TMPDIR or the home.
 # Usage: e2e_window.sh TALVINO TALVINO-LISTE [--wine]
 # With --wine, TALVINO is talvino.exe, run by wine in a fresh prefix of its
 # own with the folders and the list named as Windows paths; the list must
@@ -68,15 +71,30 @@ mkdir "$work/musik" "$work/export"
 mp3 "$work/musik/a.mp3" $'\xc4rger \xfcber \xd6l'
 
 printf 'kurz' > "$work/musik/b.mp3"
-mp3 "$work/export/Lied 10.mp3" "Zehn"
-mp3 "$work/export/lied 9.mp3" "Neun"
-mp3 "$work/export/Über.MP3" "Ueber"
+# A folder named like one of Qt's options, to be given after "--".
+mkdir "$work/-reverse"
+mp3 "$work/-reverse/Lied 10.mp3" "Zehn"
+mp3 "$work/-reverse/lied 9.mp3" "Neun"
+mp3 "$work/-reverse/Über.MP3" "Ueber"
+# Where the program may keep files: its own TMPDIR and home, empty.
+mkdir "$work/tmp" "$work/home"
+left_nothing() {  # left_nothing WHEN
+  local left
+  left="$(ls -A "$work/tmp" "$work/home" | grep -v -e '^$' -e ':$' || true)"
+  [ -z "$left" ] || fail "$1 the program left in TMPDIR or the home: $left"
+}
 
-start() {  # start FOLDER [ARGUMENT...]: the program, started in FOLDER
+# start FOLDER [ARGUMENT...]: the program, started in FOLDER. With
+# closed=yes without standard input, output and error, as launchers start it.
+# SIGINT as a terminal leaves it: a shell starts background jobs with it
+# ignored.
+start() {
   if [ "$wine" = yes ]; then
     (cd "$1" && shift && exec wine "$program" "$@" >> "$work/wine.log" 2>&1) &
+  elif [ "${closed:-no}" = yes ]; then
+    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" exec "$program" "$@" <&- >&- 2>&-) &
   else
-    (cd "$1" && shift && exec "$program" "$@") &
+    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" exec env --default-signal=INT "$program" "$@") &
   fi
   pid=$!
 }
@@ -94,7 +112,8 @@ stop() {  # closing the main window ends the program with status 0
   [ "$status" -eq 0 ] || fail "exit status $status"
 }
 
-start "$work/musik"
+# Standard error closed: it must not become the X connection.
+closed=yes start "$work/musik"
 
 find_window() {  # find_window TITLE: the visible windows with exactly that title
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
@@ -114,7 +133,7 @@ wait_gone() {  # wait_gone TITLE COUNT: until fewer than COUNT are left
   return 1
 }
 
-wait_for TALVINO 1 || fail "the main window did not appear"
+wait_for TALVINO 1 || fail "the main window did not appear without standard input, output and error"
 main="$(find_window TALVINO | head -n 1)"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The stored layout is 169 pixels wide; rows are 13 pixels high at that scale.
@@ -173,21 +192,40 @@ wait_gone Information 1 || fail "Return did not close the information box"
 
 stop
 
-# The folder given on the command line, not the working directory; Alt+L,
-# a path typed into the save dialog, Return: the list file holds what
-# talvino-liste writes for that folder.
-start / "$(native "$work/export")"
+others() {  # the visible windows other than the main window
+  xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$main\$" || true
+}
+open_dialog() {  # Alt+L; sets dialog to the save dialog's window
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+l
+  dialog=""
+  for _ in $(seq 100); do
+    dialog="$(others | head -n 1)"
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "Alt+L opened no save dialog"
+}
+wait_dialog_gone() {
+  for _ in $(seq 200); do
+    [ -z "$(others)" ] && return 0
+    sleep 0.05
+  done
+  fail "the save dialog did not close"
+}
+
+# The folder given on the command line, not the working directory, after
+# "--" though it looks like one of Qt's options; Alt+L, a path typed into
+# the save dialog, Return: the list file holds what talvino-liste writes for
+# that folder.
+if [ "$wine" = yes ]; then
+  start / "$(native "$work/-reverse")"
+else
+  start "$work" -- -reverse
+fi
 wait_for TALVINO 1 || fail "the main window did not appear"
 main="$(find_window TALVINO | head -n 1)"
-xdotool windowfocus --sync "$main"
-xdotool key alt+l
-dialog=""
-for _ in $(seq 100); do
-  dialog="$(xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$main\$" | head -n 1 || true)"
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "Alt+L opened no save dialog"
+open_dialog
 # Qt's own texts are German too: the dialog's title comes from its translation.
 title="$(xdotool getwindowname "$dialog")"
 [ "$title" = "Speichern unter" ] || fail "the save dialog is titled \"$title\", not \"Speichern unter\""
@@ -198,8 +236,82 @@ for _ in $(seq 100); do
   [ -s "$work/liste.csv" ] && break
   sleep 0.1
 done
-"$liste" "$work/export" > "$work/erwartet.csv"
+"$liste" "$work/-reverse" > "$work/erwartet.csv"
 cmp "$work/liste.csv" "$work/erwartet.csv" || fail "the window's list differs from talvino-liste's"
 [ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 3 * 130)) ] || fail "the list has the wrong size"
 stop
+if [ "$wine" = yes ]; then
+  echo "PASS: e2e_window"
+  exit 0
+fi
+left_nothing "after the save dialog and Alt+F4,"
+
+# Alt+L and Alt+F4 pressed while a list is made start nothing afterwards.
+# The list goes into a FIFO, where the export waits for a reader before it
+# ends: the keys are pressed meanwhile, whatever the machine's speed.
+mkfifo "$work/rohr.csv"
+start "$work" -- -reverse
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
+open_dialog
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 10 "$work/rohr.csv"
+xdotool key Return
+# The FIFO is there already: Qt's dialog asks before it is written.
+for _ in $(seq 100); do
+  [ "$(others | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
+question="$(others | grep -v "^$dialog\$" | head -n 1)"
+[ -n "$question" ] || fail "the save dialog did not ask before replacing the FIFO"
+xdotool windowfocus --sync "$question"
+xdotool key alt+j
+wait_dialog_gone
+xdotool windowfocus --sync "$main"
+xdotool key alt+l
+xdotool key alt+F4
+cat "$work/rohr.csv" > "$work/aus.csv"
+[ "$(stat -c %s "$work/aus.csv")" -eq $((38 + 3 * 130)) ] || fail "the list into the FIFO has the wrong size"
+# Time for the keys to act, if they were to.
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "Alt+F4 pressed during the export closed the window afterwards"
+[ -z "$(others)" ] || fail "Alt+L pressed during the export opened a dialog afterwards"
+stop
+
+# Ended by a signal after the save dialog was used: nothing is left.
+for signal in TERM HUP INT; do
+  start "$work/musik"
+  wait_for TALVINO 1 || fail "the main window did not appear"
+  main="$(find_window TALVINO | head -n 1)"
+  open_dialog
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+  wait_dialog_gone
+  kill "-$signal" "$pid"
+  status=0
+  # Without the shell's own word on the signal.
+  wait "$pid" 2> /dev/null || status=$?
+  pid=""
+  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status"
+  left_nothing "ended by SIG$signal,"
+done
+
+# The X server goes away: the program ends, and leaves nothing either.
+start "$work/musik"
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
+open_dialog
+xdotool windowfocus --sync "$dialog"
+xdotool key Escape
+wait_dialog_gone
+stop_xvfb
+xvfb=""
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program still runs after its X server went away"
+wait "$pid" || true
+pid=""
+left_nothing "after its X server went away,"
 echo "PASS: e2e_window"

@@ -28,6 +28,9 @@
 
 #ifdef _WIN32
 #include "import_patch_windows.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 using talvino::TFrmIdent;
@@ -418,15 +421,19 @@ void TestFrmIdent::windowArguments_data()
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("qtWords"); // the words Qt may read, the program's name first
     using Action = talvino::WindowArguments::Action;
-    QTest::newRow("none") << QStringList{} << int(Action::open) << QString();
+    QTest::newRow("none") << QStringList{} << int(Action::open) << QString() << 1;
     QTest::newRow("Qt's options passed over")
-            << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"} << int(Action::open)
-            << "Musik";
-    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::open) << "-h";
-    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::help) << QString();
-    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::usage) << QString();
-    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::usage) << QString();
+            << QStringList{"-style", "fusion", "--reverse", "-platform", "xcb", "Musik"} << int(Action::open) << "Musik"
+            << 7;
+    QTest::newRow("after --, a folder") << QStringList{"--", "-h"} << int(Action::open) << "-h" << 1;
+    // Qt must not lay the window out right to left for a folder's name.
+    QTest::newRow("after --, Qt's options are the folder")
+            << QStringList{"-style", "fusion", "--", "-reverse"} << int(Action::open) << "-reverse" << 3;
+    QTest::newRow("help wins over a folder") << QStringList{"Musik", "--help"} << int(Action::help) << QString() << 3;
+    QTest::newRow("unknown option") << QStringList{"--help", "-x"} << int(Action::usage) << QString() << 3;
+    QTest::newRow("two folders") << QStringList{"a", "-style=fusion", "b"} << int(Action::usage) << QString() << 4;
 }
 
 void TestFrmIdent::windowArguments()
@@ -434,6 +441,7 @@ void TestFrmIdent::windowArguments()
     QFETCH(QStringList, words);
     QFETCH(int, action);
     QFETCH(QString, folder);
+    QFETCH(int, qtWords);
     std::vector<std::string> line{"talvino"};
     for (const QString &word : words)
         line.push_back(word.toStdString());
@@ -442,33 +450,65 @@ void TestFrmIdent::windowArguments()
     QCOMPARE(read.folder.has_value(), !folder.isEmpty());
     if (read.folder)
         QCOMPARE(QString::fromStdString(*read.folder), folder);
+    if (read.action != talvino::WindowArguments::Action::usage)
+        QCOMPARE(int(read.qtWordCount), qtWords);
 }
 
 void TestFrmIdent::helpVersionAndUsageNeedNoDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output"); // standard output: "" a pipe, "full" /dev/full, "closed"
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out"); // how standard output starts
     QTest::addColumn<QString>("err"); // how standard error starts
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "talvino (TALVINO) " << QString();
-    QTest::newRow("unknown option") << QStringList{"--ordner", "x"} << 2 << QString()
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray() << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << QByteArray() << 0 << "Aufruf: talvino [ORDNER]\n" << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray() << 0 << "talvino (TALVINO) " << QString();
+    QTest::newRow("unknown option") << QStringList{"--ordner", "x"} << QByteArray() << 2 << QString()
                                     << "talvino: unbekannte Option '--ordner'\nAufruf: talvino [ORDNER]\n";
-    QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << QString()
+    QTest::newRow("two folders") << QStringList{"a", "b"} << QByteArray() << 2 << QString()
                                  << "talvino: nur ein ORDNER ist erlaubt\nAufruf: talvino [ORDNER]\n";
+#ifndef _WIN32
+    // A help that is not written is an error, as for GNU tools.
+    QTest::newRow("--help into /dev/full")
+            << QStringList{"--help"} << QByteArray("full") << 1 << QString() << "talvino: Stream-Write-Fehler.\n";
+    QTest::newRow("--version, standard output closed")
+            << QStringList{"--version"} << QByteArray("closed") << 1 << QString() << "talvino: Stream-Write-Fehler.\n";
+    // The window without a display: a German word and status 1, never Qt's
+    // English advice and an abort.
+    const QString noDisplay = QStringLiteral("talvino: Das Fenster kann nicht öffnen: keine Anzeige");
+    QTest::newRow("no display") << QStringList{} << QByteArray() << 1 << QString() << noDisplay;
+    QTest::newRow("a display nobody serves")
+            << QStringList{"-display", "unix:/nonexistent/X0"} << QByteArray() << 1 << QString() << noDisplay;
+    QTest::newRow("a platform Qt does not have")
+            << QStringList{"-platform", "talvino-keine"} << QByteArray() << 1 << QString() << noDisplay;
+#endif
 }
 
 void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
-    const fixtures::RunResult run = fixtures::run(QStringLiteral(TALVINO_PROGRAM), arguments, {}, environment);
+    fixtures::RunResult run;
+#ifndef _WIN32
+    if (!output.isEmpty()) {
+        const int full = ::open(output == "full" ? "/dev/full" : "/dev/null", O_WRONLY | O_CLOEXEC);
+        if (full < 0)
+            QSKIP("/dev/full is missing");
+        QByteArrayList command{TALVINO_PROGRAM};
+        for (const QString &argument : arguments)
+            command << argument.toUtf8();
+        run = fixtures::runRaw({}, command, full, [&]() { return output != "closed" || ::close(STDOUT_FILENO) == 0; });
+        ::close(full);
+    } else
+#endif
+        run = fixtures::run(QStringLiteral(TALVINO_PROGRAM), arguments, {}, environment);
     QString written = QString::fromUtf8(run.out);
     QString complaint = QString::fromUtf8(run.err);
 #ifdef _WIN32
@@ -483,8 +523,8 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
     QVERIFY2(err.isEmpty() ? complaint.isEmpty() : complaint.startsWith(err), qPrintable(complaint));
     for (const QString &line : (written + complaint).split(u'\n'))
         QVERIFY2(line.size() <= 80, qPrintable(line));
-    for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
-        QVERIFY2(!written.contains(QLatin1String(english)), english);
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays", "Reinstalling", "qt.qpa"})
+        QVERIFY2(!(written + complaint).contains(QLatin1String(english)), english);
 }
 
 void TestFrmIdent::entersFolders()
