@@ -11,14 +11,14 @@ namespace {
 
 // The volume and file index that tell one file from every other, whatever
 // name or link leads to it.
-struct FileIdentity {
+struct VolumeFileIdentity {
     DWORD volume = 0;
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
-    bool operator==(const FileIdentity &) const = default;
+    bool operator==(const VolumeFileIdentity &) const = default;
 };
 
-bool identify(const std::wstring &path, FileIdentity &identity)
+bool identify(const std::wstring &path, VolumeFileIdentity &identity)
 {
     // No access asked for: the identity needs none, and others keep theirs.
     const windows::Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -30,25 +30,40 @@ bool identify(const std::wstring &path, FileIdentity &identity)
     return true;
 }
 
-bool isListedFile(const std::wstring &target, const std::string &folder, const std::vector<std::string> &names)
+bool isListedFile(const std::wstring &target, const std::vector<TreeFolder> &folders)
 {
-    FileIdentity targetIdentity;
+    VolumeFileIdentity targetIdentity;
     if (!identify(target, targetIdentity))
         return false;
-    FileIdentity identity;
-    for (const std::string &name : names)
-        if (identify(windows::toUtf16(joinPath(folder, name)), identity) && identity == targetIdentity)
-            return true;
+    VolumeFileIdentity identity;
+    for (const TreeFolder &folder : folders)
+        for (const std::string &name : folder.mp3Files)
+            if (identify(windows::toUtf16(joinPath(folder.path, name)), identity) && identity == targetIdentity)
+                return true;
     return false;
 }
 
+ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &folders);
+
 } // namespace
+
+ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+{
+    return checkTarget(path, {TreeFolder{folder, {}, names, 0}});
+}
+
+ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
+{
+    return checkTarget(path, listed.folders);
+}
+
+namespace {} // namespace
 
 // Windows has no devices, FIFOs or descriptor names among files: the rule
 // refuses MP3 names, also with the trailing dots and blanks Windows drops
 // ("Lied.mp3." opens "Lied.mp3"), folders and the listed files themselves
 // under any name (same volume and file index), and replaces any other file.
-ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &folders)
 {
     ListTarget target;
     target.path = path;
@@ -71,11 +86,13 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         // write at all.
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             throw EFCreateError(path);
-        if (isListedFile(full, folder, names))
+        if (isListedFile(full, folders))
             throw EMp3TargetError(path);
     }
     target.filePath = path;
     return target;
 }
+
+} // namespace
 
 } // namespace talvino
