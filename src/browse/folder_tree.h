@@ -7,8 +7,6 @@
 
 namespace talvino {
 
-class NameOrder;
-
 // One folder of a tree, as the window would show it on the way down.
 struct TreeFolder {
     std::string path; // full path, the folder given first
@@ -38,6 +36,7 @@ struct FolderTree {
 // a symlinked folder, a loop) listed only where it is reached first. Folders
 // are read in parallel where there are many. A subfolder that cannot be read
 // is kept in its place with its error; root itself throws EInOutError.
-FolderTree readFolderTree(const std::string &root, const NameOrder &order, bool subfolders);
+// Names are sorted as NameOrder sorts them.
+FolderTree readFolderTree(const std::string &root, bool subfolders);
 
 } // namespace talvino

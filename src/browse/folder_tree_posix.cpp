@@ -57,14 +57,12 @@ struct FolderRead {
     int error = 0;
 };
 
+// Takes over fd, which is closed on every path: under a small descriptor
+// limit one is all there may be.
 FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
 {
     FolderRead read;
-    posix::Descriptor owned(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (owned.get() < 0) {
-        read.error = errno;
-        return read;
-    }
+    posix::Descriptor owned(fd);
     const posix::FolderStream dir(::fdopendir(owned.get()));
     if (!dir) {
         read.error = errno;
@@ -133,30 +131,25 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
 // so a loop ends and a folder reached twice is read once.
 class TreeReader {
 public:
-    TreeReader(const NameOrder &order, bool subfolders)
-        : order_(order)
-        , subfolders_(subfolders)
+    explicit TreeReader(bool subfolders)
+        : subfolders_(subfolders)
     {}
 
-    // Reads root and, with subfolders, all below it.
+    // Reads root and, with subfolders, all below it. Root is read first and
+    // alone: only then is the collator loaded, as entering a folder loads it
+    // after its names, so that short of memory it is the names' allocation
+    // that fails (ICU's own loading may crash when memory runs out).
     void run(const std::string &root, std::size_t helpers)
     {
+        readFolder({&root_, root});
+        if (root_.error != 0 || nodes_[root_.node].error != 0)
+            throw EInOutError(root_.error != 0 ? root_.error : nodes_[root_.node].error);
         {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back({&root_, root});
-            pending_ = 1;
+            const HelperThreads threads(subfolders_ ? helpers : 0, [this](std::stop_token) { work(); });
+            work();
         }
-        std::optional<HelperThreads> threads;
-        if (subfolders_ && helpers > 0)
-            threads.emplace(helpers, [this](std::stop_token) { work(); });
-        work();
-        threads.reset();
         if (failure_)
             std::rethrow_exception(failure_);
-        if (root_.error != 0)
-            throw EInOutError(root_.error);
-        if (nodes_[root_.node].error != 0)
-            throw EInOutError(nodes_[root_.node].error);
     }
 
     // The folders in the window's order, each once.
@@ -228,7 +221,7 @@ private:
 
     void readFolder(const Work &item)
     {
-        const posix::Descriptor fd(posix::safeOpen(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK));
+        posix::Descriptor fd(posix::safeOpen(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
             const int error = posix::ioCodeFromErrno(errno, item.path);
@@ -247,10 +240,12 @@ private:
             node = nodes_.size();
             nodes_.emplace_back();
         }
-        FolderRead read = readEntries(fd.get(), st, subfolders_);
+        FolderRead read = readEntries(fd.release(), st, subfolders_);
         if (read.error == 0) {
-            order_.sort(read.mp3Files);
-            order_.sort(read.subfolders);
+            if (!order_)
+                order_.emplace();
+            order_->sort(read.mp3Files);
+            order_->sort(read.subfolders);
         } else {
             read = FolderRead{{}, {}, {}, posix::ioCodeFromErrno(read.error, item.path)};
         }
@@ -272,7 +267,7 @@ private:
             ready_.notify_all();
     }
 
-    const NameOrder &order_;
+    std::optional<NameOrder> order_; // made while root is read alone
     const bool subfolders_;
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -291,11 +286,11 @@ constexpr std::size_t FolderReaders = 16;
 
 } // namespace
 
-FolderTree readFolderTree(const std::string &root, const NameOrder &order, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders)
 {
     if (root.empty())
         throw EInOutError(iocode::PathNotFound);
-    TreeReader reader(order, subfolders);
+    TreeReader reader(subfolders);
     reader.run(root, FolderReaders - 1);
     return reader.takeTree(root);
 }

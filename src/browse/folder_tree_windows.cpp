@@ -6,6 +6,7 @@
 #include "common/io_error.h"
 #include "platform/windows/win32.h"
 
+#include <optional>
 #include <set>
 
 namespace talvino {
@@ -32,9 +33,10 @@ bool folderIdentity(const std::string &folder, FileIdentity &identity, int &erro
 
 // One folder after the other, through the folder listing the window uses;
 // the listed files are told apart by the target check itself.
-FolderTree readFolderTree(const std::string &root, const NameOrder &order, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders)
 {
     FolderTree tree;
+    std::optional<NameOrder> order; // made once the first names are read
     std::set<FileIdentity> seen;
     struct Pending {
         std::string path;
@@ -64,12 +66,14 @@ FolderTree readFolderTree(const std::string &root, const NameOrder &order, bool 
             tree.folders.push_back({std::move(folder.path), std::move(folder.relative), {}, e.code()});
             continue;
         }
-        order.sort(entries.mp3Files);
+        if (!order)
+            order.emplace();
+        order->sort(entries.mp3Files);
         tree.folders.push_back({folder.path, folder.relative, std::move(entries.mp3Files), 0});
         if (!subfolders)
             break;
         // Pushed last to first, so that the first subfolder is read next.
-        order.sort(entries.subfolders);
+        order->sort(entries.subfolders);
         for (auto name = entries.subfolders.rbegin(); name != entries.subfolders.rend(); ++name)
             stack.push_back(
                     {joinPath(folder.path, *name), folder.relative.empty() ? *name : joinPath(folder.relative, *name)});

@@ -4,7 +4,6 @@
 
 #include "browse/folder_path.h"
 #include "browse/folder_tree.h"
-#include "browse/name_order.h"
 #include "command_line.h"
 #include "common/error_text.h"
 #include "help_text.h"
@@ -201,10 +200,9 @@ int run(int argc, char **argv)
     const std::string given = raw.positional.empty() ? std::string(".") : raw.positional.front();
     try {
         const std::string folder = talvino::resolveFolder(given);
-        const talvino::NameOrder order;
         talvino::FolderTree tree;
         try {
-            tree = talvino::readFolderTree(folder, order, parser.isSet(recursive));
+            tree = talvino::readFolderTree(folder, parser.isSet(recursive));
         } catch (const talvino::Exception &e) {
             return fail(folder, e.what());
         }
