@@ -43,22 +43,6 @@ bool isListedFile(const std::wstring &target, const std::vector<TreeFolder> &fol
     return false;
 }
 
-ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &folders);
-
-} // namespace
-
-ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
-{
-    return checkTarget(path, {TreeFolder{folder, {}, names, 0}});
-}
-
-ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
-{
-    return checkTarget(path, listed.folders);
-}
-
-namespace {} // namespace
-
 // Windows has no devices, FIFOs or descriptor names among files: the rule
 // refuses MP3 names, also with the trailing dots and blanks Windows drops
 // ("Lied.mp3." opens "Lied.mp3"), folders and the listed files themselves
@@ -94,5 +78,15 @@ ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &f
 }
 
 } // namespace
+
+ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+{
+    return checkTarget(path, {TreeFolder{folder, {}, names, 0}});
+}
+
+ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
+{
+    return checkTarget(path, listed.folders);
+}
 
 } // namespace talvino
