@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   fonts-dejavu-core
   xvfb xauth xdotool xclip
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libfuse3-dev fuse3
   desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
   ccache clang-format

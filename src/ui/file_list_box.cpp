@@ -6,6 +6,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace talvino {
 
@@ -70,6 +72,22 @@ void TFileListBox::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit tagRequested();
+}
+
+void TFileListBox::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    // The focus is drawn on the current row; a list without one (empty, or
+    // clicked below its rows) shows it around itself, or the keyboard's
+    // place could not be seen.
+    if (!hasFocus() || currentIndex().isValid())
+        return;
+    QStylePainter painter(viewport());
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect();
+    option.backgroundColor = palette().color(QPalette::Base);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
 } // namespace talvino

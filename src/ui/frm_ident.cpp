@@ -10,6 +10,7 @@
 #include "listfile/tag_list.h"
 #include "tag/get_ident.h"
 #include "tag/info_text.h"
+#include "ui/accessible_interfaces.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/enter_presses_button.h"
@@ -23,6 +24,7 @@
 #include "ui/screen_fit.h"
 #include "ui/shown_path.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPushButton>
@@ -56,6 +58,7 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     initArtwork();
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("FrmIdent"));
     setWindowTitle(QStringLiteral("TALVINO"));
     setWindowIcon(QIcon(QStringLiteral(":/art/talvino.png")));
@@ -100,9 +103,12 @@ QRect TFrmIdent::scaled(int left, int top, int width, int height) const
 void TFrmIdent::createControls()
 {
     const int buttonIcon = int(std::lround(21 * scale_));
-    const auto bitmapButton = [&](const char *name, const QString &caption, const char *picture, QRect geometry) {
+    const auto bitmapButton = [&](const char *name, const QString &caption, const char *picture, QRect geometry,
+                                  const QString &description) {
         auto *button = new QPushButton(QIcon(QString::fromLatin1(picture)), caption, this);
         button->setObjectName(QString::fromLatin1(name));
+        // A screen reader names a button by its caption; this says what it does.
+        button->setAccessibleDescription(description);
         button->setIconSize(QSize(buttonIcon, buttonIcon));
         button->setAutoDefault(false);
         pressOnEnter(button);
@@ -113,14 +119,24 @@ void TFrmIdent::createControls()
     LstLaufwerk = new TDriveComboBox(this);
     LstLaufwerk->setObjectName(QStringLiteral("LstLaufwerk"));
     LstLaufwerk->setGeometry(scaled(8, 8, 153, 19));
+    // Screen readers say what each control is; where Enter or a double-click
+    // does something, the description says what.
+    LstLaufwerk->setAccessibleName(QStringLiteral("Laufwerk"));
+    LstLaufwerk->setAccessibleDescription(QStringLiteral("Die Ordnerliste wechselt auf das gewählte Laufwerk."));
+    LstLaufwerk->view()->setAccessibleName(QStringLiteral("Laufwerke"));
 
     LstPfad = new TDirectoryListBox(int(std::lround(16 * scale_)), this);
     LstPfad->setObjectName(QStringLiteral("LstPfad"));
     LstPfad->setGeometry(scaled(8, 32, 153, 113));
+    LstPfad->setAccessibleName(QStringLiteral("Ordner"));
+    LstPfad->setAccessibleDescription(QStringLiteral("Eingabetaste oder Doppelklick öffnet den markierten Ordner."));
 
     LstDatei = new TFileListBox(int(std::lround(13 * scale_)), this);
     LstDatei->setObjectName(QStringLiteral("LstDatei"));
     LstDatei->setGeometry(scaled(8, 152, 153, 121));
+    LstDatei->setAccessibleName(QStringLiteral("MP3-Dateien"));
+    LstDatei->setAccessibleDescription(
+            QStringLiteral("Eingabetaste oder Doppelklick zeigt die ID3-Inhaltsinformationen der markierten Datei."));
 
     ScrDatei = new TProgressBar(this);
     ScrDatei->setObjectName(QStringLiteral("ScrDatei"));
@@ -129,11 +145,15 @@ void TFrmIdent::createControls()
     ScrDatei->setValue(0);
     ScrDatei->setTextVisible(false);
     ScrDatei->setFocusPolicy(Qt::NoFocus);
+    ScrDatei->setAccessibleName(QStringLiteral("Fortschritt der Liste"));
 
-    BtnErzeugen =
-            bitmapButton("BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", scaled(8, 304, 153, 41));
-    BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", scaled(8, 352, 73, 41));
-    BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", scaled(88, 352, 73, 41));
+    BtnErzeugen = bitmapButton(
+            "BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", scaled(8, 304, 153, 41),
+            QStringLiteral("Speichert die ID3-Inhaltsinformationen aller MP3-Dateien der Liste in einer Datei."));
+    BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", scaled(8, 352, 73, 41),
+                            QStringLiteral("Zeigt, wozu das Programm dient."));
+    BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", scaled(88, 352, 73, 41),
+                           QStringLiteral("Zeigt Version, Autoren und Kontakt."));
 
     DlgSpeichern = new TSaveDialog(this);
     // The dialog refuses, while still open, a target the list must not go to.

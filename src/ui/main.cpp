@@ -28,7 +28,10 @@ int main(int argc, char **argv)
 
     talvino::Application application(argc, argv);
     application.setTitle(QStringLiteral("TALVINO"));
-    application.setApplicationName(QStringLiteral("talvino-mp3"));
+    // The name screen readers announce and the window class the desktop
+    // entry's StartupWMClass matches. It places nothing: Qt's settings go to
+    // the run's own temporary folder, and the program keeps no files.
+    application.setApplicationName(QStringLiteral("TALVINO"));
     application.setApplicationVersion(QStringLiteral(TALVINO_VERSION));
     application.setDesktopFileName(QStringLiteral("talvino"));
     // Qt's own dialogs and menus speak German, as the window does.

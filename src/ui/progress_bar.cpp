@@ -1,5 +1,7 @@
 #include "ui/progress_bar.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
@@ -17,8 +19,15 @@ void TProgressBar::setPosition(int position)
 {
     // QProgressBar would repaint on every step, and a list of 100,000 files
     // would spend its time painting.
-    if (drawnLength(position) != drawnLength(value()))
-        setValue(position);
+    if (drawnLength(position) == drawnLength(value()))
+        return;
+    setValue(position);
+    // The export keeps the event loop waiting. A screen reader told of the
+    // new value asks for it over the accessibility bus, and its question
+    // waits as a queued call: queued calls are answered here, while no
+    // input, painting or timer is handled.
+    if (QAccessible::isActive())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void TProgressBar::paintEvent(QPaintEvent *)

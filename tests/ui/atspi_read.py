@@ -1,0 +1,199 @@
+"""Reads the running TALVINO through the accessibility bus, as a screen reader
+does: the application's name, its window, the role and name of every control,
+and the boxes its buttons and its file list open, each with its whole text.
+
+Usage: atspi_read.py WINDOW-ID
+       atspi_read.py WINDOW-ID --export LIST
+WINDOW-ID is the main window's X id, for the keys sent with xdotool. With
+--export, makes the list LIST with Alt+L instead and reads the progress bar
+each time it tells of a new value, while the list is made.
+Prints one line per finding; exits 1 on the first fault."""
+
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+HELP = (
+    "Dieses Programm dient zum Erstellen von MP3 - Dateilisten eines Verzeichnisses.\n"
+    "Wird ein Verzeichnis ausgewählt, in dem sich MP3 - Dateien befinden, werden deren "
+    "ID3 - V1 - Inhaltsinformationen in einer Datei abgelegt.\n"
+    "Diese Datei ist eine Textdatei, deren Datensätze durch Semikola getrennt sind. "
+    "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen."
+)
+
+# The controls of the window, in their order: role and name.
+CONTROLS = [
+    ("combo box", "Laufwerk"),
+    ("list", "Ordner"),
+    ("list", "MP3-Dateien"),
+    ("progress bar", "Fortschritt der Liste"),
+    ("push button", "Liste erzeugen"),
+    ("push button", "Hilfe"),
+    ("push button", "Info"),
+]
+
+window_id = sys.argv[1]
+
+
+def fail(what):
+    print(f"FAIL: {what}", file=sys.stderr)
+    sys.exit(1)
+
+
+def children(node):
+    node.clearCache()
+    return [c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None]
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for _ in range(100):
+        apps = children(desktop)
+        for app in apps:
+            if any(c.getRoleName() == "frame" for c in children(app)):
+                return app
+        time.sleep(0.1)
+    fail("no application with a window on the accessibility bus: "
+         + ", ".join(repr(a.name) for a in children(desktop)))
+
+
+def wait_for(app, role, name, present=True):
+    """The child of app with that role and name; or waits until it is gone."""
+    for _ in range(100):
+        found = [c for c in children(app) if c.getRoleName() == role and c.name == name]
+        if present and found:
+            return found[0]
+        if not present and not found:
+            return None
+        time.sleep(0.1)
+    fail(f"{role} \"{name}\" {'did not appear' if present else 'stayed open'}")
+
+
+def named_without_name(node, path):
+    """The parts below node that a screen reader finds without a name."""
+    unnamed = []
+    for child in children(node):
+        role = child.getRoleName()
+        if role in ("list item", "table cell"):
+            continue
+        here = f"{path}/{role}"
+        if not child.name:
+            unnamed.append(here)
+        unnamed += named_without_name(child, here)
+    return unnamed
+
+
+def press(node):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        fail(f"{node.getRoleName()} \"{node.name}\" has no action Press: {names}")
+    action.doAction(names.index("Press"))
+
+
+def read_alert(app, caption, opened_by):
+    """Waits for the alert, reads its labels and closes it with its OK."""
+    alert = wait_for(app, "alert", caption)
+    texts = [c.name for c in children(alert) if c.getRoleName() == "label" and c.name]
+    buttons = [b for c in children(alert) for b in [c] + children(c) if b.getRoleName() == "push button"]
+    if [b.name for b in buttons] != ["OK"]:
+        fail(f"the box of {opened_by} has the buttons {[b.name for b in buttons]}, not OK alone")
+    print(f"alert \"{caption}\" ({opened_by}): {texts!r}")
+    press(buttons[0])
+    wait_for(app, "alert", caption, present=False)
+    return "\n".join(texts)
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
+    subprocess.run(["xdotool", "key", "--delay", "100", *names], check=True)
+
+
+def export(app, target):
+    """Makes the list with Alt+L; what the progress bar answered meanwhile."""
+    told = []
+
+    def on_value(event):
+        if event.source.getRoleName() == "progress bar":
+            told.append(event.source.queryValue().currentValue)
+
+    pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
+    script = (
+        f"xdotool windowfocus --sync {window_id} key alt+l; "
+        "for _ in $(seq 100); do d=$(xdotool search --onlyvisible --name '^Speichern unter$' | head -n 1); "
+        '[ -n "$d" ] && break; sleep 0.1; done; '
+        f'xdotool windowfocus --sync "$d" type --delay 10 "{target}"; xdotool key Return'
+    )
+    keys = subprocess.Popen(["sh", "-c", script])
+    deadline = time.monotonic() + 60
+
+    def done():
+        if keys.poll() is None or (not told and time.monotonic() < deadline):
+            return True
+        # The bar is back at 0 once the list is written.
+        if told and told[-1] == 0 or time.monotonic() > deadline:
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.timeout_add(100, done)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_value, "object:property-change:accessible-value")
+    return told
+
+
+app = application()
+if len(sys.argv) > 3 and sys.argv[2] == "--export":
+    told = export(app, sys.argv[3])
+    print(f"progress bar while the list was made: {len(told)} values, {told[:5]} ... {told[-3:]}")
+    if not any(v > 0 for v in told):
+        fail("the progress bar told no value while the list was made")
+    print("PASS: the progress bar read while the list was made")
+    sys.exit(0)
+print(f"application \"{app.name}\"")
+if app.name != "TALVINO":
+    fail(f"the application is named \"{app.name}\", not TALVINO")
+frames = [c for c in children(app) if c.getRoleName() == "frame"]
+if [f.name for f in frames] != ["TALVINO"]:
+    fail(f"the windows are {[f.name for f in frames]}, not the one frame TALVINO")
+window = frames[0]
+print("frame \"TALVINO\"")
+
+controls = children(window)
+shown = [(c.getRoleName(), c.name) for c in controls]
+for role, name in shown:
+    print(f"  {role} \"{name}\"")
+if shown != CONTROLS:
+    fail(f"the controls are {shown}, not {CONTROLS}")
+for control in controls[1:3]:
+    if not control.description:
+        fail(f"the {control.name} list does not say what Enter or a double-click does")
+unnamed = named_without_name(window, "frame")
+if unnamed:
+    fail(f"without a name: {unnamed}")
+
+by_name = {c.name: c for c in controls}
+press(by_name["Hilfe"])
+help_text = read_alert(app, "Information", "Hilfe")
+if help_text != HELP:
+    fail(f"the help box reads {help_text!r}")
+press(by_name["Info"])
+about = read_alert(app, "Information", "Info")
+lines = about.split("\n")
+if len(lines) != 4 or lines[0] != "TALVINO" or not lines[1].startswith("Version "):
+    fail(f"the about box reads {about!r}")
+
+# The file list by the keyboard: Tab from the folder list, Space selects the
+# first file, Return shows its tag; Down and Return, the short file's error.
+keys("Tab", "space", "Return")
+tag = read_alert(app, "Information", "Return on a.mp3")
+if not tag.startswith("Titel: Lied") or "Kommentar: gut" not in tag:
+    fail(f"the tag box reads {tag!r}")
+keys("Down", "Return")
+error = read_alert(app, "TALVINO", "Return on b.mp3")
+if not error.startswith("I/O-Fehler"):
+    fail(f"the error box reads {error!r}")
+print("PASS: read through the accessibility bus")
