@@ -227,9 +227,12 @@ int run(int argc, char **argv)
         std::vector<std::size_t> starts;
         starts.reserve(tree.folders.size());
         std::size_t rows = 0;
+        std::size_t nameBytes = 0;
         for (const talvino::TreeFolder &listed : tree.folders) {
             starts.push_back(rows);
             rows += listed.mp3Files.size();
+            for (const std::string &name : listed.mp3Files)
+                nameBytes += listed.relative.size() + 1 + name.size();
         }
         const auto folderOf = [&](std::size_t row) -> const talvino::TreeFolder & {
             const std::size_t at =
@@ -245,7 +248,7 @@ int run(int argc, char **argv)
         const auto pathOf = [&](std::size_t row) { return talvino::joinPath(folderOf(row).path, nameOf(row)); };
 
         talvino::ListText list(csv ? 0 : rows);
-        talvino::CsvText table(csv ? rows : 0);
+        talvino::CsvText table(csv ? rows : 0, csv ? nameBytes : 0);
         std::atomic<std::size_t> withoutTag{0};
         std::vector<std::size_t> skipped;
         const talvino::TagRows tagRows{

@@ -164,9 +164,16 @@ void appendCsvRow(std::string &text, std::string_view name, const TagBlock &bloc
     text += csvformat::LineEnd;
 }
 
-CsvText::CsvText(std::size_t rows)
+CsvText::CsvText(std::size_t rows, std::size_t nameBytes)
     : rows_(rows)
 {
+    // A byte becomes at most three (U+FFFD, or a Windows-1252 letter
+    // outside Latin-1), a quote two; each field may get quotes and an
+    // apostrophe; the genre is at most 22 bytes, the track 3, the note 15.
+    using namespace id3v1;
+    constexpr std::size_t TagBytes = TitelWidth + InterpretWidth + AlbumWidth + JahrWidth + KommentarWidth;
+    constexpr std::size_t RowBytes = 3 * TagBytes + 9 * 3 + 22 + 3 + 15 + 8 + 2;
+    bytes_.reserve(3 + csvformat::Header.size() + 2 + rows * RowBytes + 3 * nameBytes);
     bytes_.append(csvformat::ByteOrderMark);
     bytes_.append(csvformat::Header);
     bytes_.append(csvformat::LineEnd);

@@ -33,7 +33,11 @@ void appendCsvRow(std::string &text, std::string_view name, const TagBlock &bloc
 // order by take, so that only the rows in flight are held apart from it.
 class CsvText {
 public:
-    explicit CsvText(std::size_t rows = 0);
+    // nameBytes: the bytes of all rows' names together. The text's room is
+    // set aside for the longest rows these can give, so that it never moves
+    // while it grows (a copy would hold the list twice); room never written
+    // takes no memory.
+    explicit CsvText(std::size_t rows = 0, std::size_t nameBytes = 0);
 
     void setRow(std::size_t row, std::string_view name, const TagBlock &block);
     // Moves row into the text; a row never set (its file left out) adds

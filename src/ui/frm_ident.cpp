@@ -269,7 +269,10 @@ void TFrmIdent::exportTo(const std::string &target, ListFileType type)
     // cannot be read ends the export and no list file is written. That file
     // is selected, so that the user finds it once the error box is closed.
     ListText list;
-    CsvText table(type == ListFileType::csvUtf8 ? names.size() : 0);
+    std::size_t nameBytes = 0;
+    for (const std::string &name : names)
+        nameBytes += name.size();
+    CsvText table(type == ListFileType::csvUtf8 ? names.size() : 0, type == ListFileType::csvUtf8 ? nameBytes : 0);
     try {
         if (type == ListFileType::csvUtf8) {
             const TagRows rows{names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
