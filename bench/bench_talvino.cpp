@@ -4,6 +4,7 @@
 #include "bench_support.h"
 
 #include "tag/get_ident.h"
+#include "tag/tag_folder.h"
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
@@ -99,19 +100,27 @@ int main(int argc, char **argv)
         for (const std::string &path : paths)
             talvino::GetIdent(path, record);
     };
+    // As the export reads: each name opened in the folder, held open.
+    const auto inFolderAll = [&]() {
+        const talvino::TagFolder open(folder);
+        for (const std::string &name : names)
+            record = talvino::cutFields(open.readTagBlock(name));
+    };
     const auto bareAll = [&]() {
         for (const std::string &path : paths)
             bareRead(path);
     };
     bareAll();
     // Alternate the two so that both see the same cache and load.
-    double bareTotal = 0, identTotal = 0;
+    double bareTotal = 0, identTotal = 0, inFolderTotal = 0;
     for (int i = 0; i < Runs; ++i) {
         bareTotal += bench::medianMs(1, bareAll);
         identTotal += bench::medianMs(1, getIdentAll);
+        inFolderTotal += bench::medianMs(1, inFolderAll);
     }
-    std::printf("open/fstat/pread/close of %zu files: %.1f ms; GetIdent: %.1f ms\n", FileCount, bareTotal / Runs,
-                identTotal / Runs);
+    std::printf("open/fstat/pread/close of %zu files: %.1f ms; GetIdent: %.1f ms; in the open folder: %.1f ms\n",
+                FileCount, bareTotal / Runs, identTotal / Runs, inFolderTotal / Runs);
     kept &= bench::report("GetIdent / bare open+fstat+pread+close", identTotal / bareTotal, 1.2, "x");
+    kept &= bench::report("read in the open folder / bare open+fstat+pread+close", inFolderTotal / bareTotal, 1.2, "x");
     return kept ? 0 : 1;
 }

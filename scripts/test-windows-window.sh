@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tries the window for Windows under wine, after scripts/build-windows-window.sh
-# (not part of scripts/test.sh on a fresh machine: the window's Qt for mingw
-# takes more than an hour to build the first time):
+# (scripts/test.sh runs both, the build beside the Linux builds, this after
+# them):
 #  1. the tests, the window's included, built against the full Qt for mingw
 #     and run under wine with Qt's offscreen platform (build/windows);
 #  2. talvino.exe from build/talvino-windows/ in a fresh wine prefix on an

@@ -122,7 +122,22 @@ configure_qt_tree() {
     echo "cannot apply $patchfile to $qt_src" >&2; return 1
   fi
 
+  # Qt 6.8 writes a software bill of materials on install, and checks it
+  # against the whole install: the core stage's partial install stops there
+  # ("Cannot find 'bin/Qt6Core.dll' to compute its checksum"). Older Qt has
+  # no such step, and is not given the option.
+  local sbom_args=()
+  if grep -rqs QT_GENERATE_SBOM "$qt_src/cmake"; then
+    sbom_args=(-DQT_GENERATE_SBOM=OFF)
+  fi
+
   if [ -f "$build/.talvino-configured" ] && [ "$(cat "$build/.talvino-configured")" = "$version" ]; then
+    # A tree configured before the option was given gets it now, without
+    # building anew.
+    if [ ${#sbom_args[@]} -gt 0 ] && ! grep -q '^QT_GENERATE_SBOM:BOOL=OFF$' "$build/CMakeCache.txt"; then
+      cmake "${sbom_args[@]}" "$build" > "$cache/configure-qt.log" 2>&1 || {
+        tail -40 "$cache/configure-qt.log" >&2; return 1; }
+    fi
     return 0
   fi
   rm -rf "$build"
@@ -149,7 +164,7 @@ configure_qt_tree() {
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF \
-    -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
+    -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF "${sbom_args[@]}" \
     > "$cache/configure-qt.log" 2>&1 || { tail -40 "$cache/configure-qt.log" >&2; return 1; }
   echo "$version" > "$build/.talvino-configured"
 }

@@ -6,6 +6,7 @@
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
+#include "common/open_path_posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,7 +18,7 @@ FolderSnapshot enterFolder(const std::string &folder, const NameOrder &order)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
-    const posix::Descriptor target(posix::safeOpen(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    const posix::Descriptor target(posix::openPath(folder, O_RDONLY | O_DIRECTORY));
     if (target.get() < 0)
         throw EInOutError(posix::ioCodeFromErrno(errno, folder));
 

@@ -12,6 +12,11 @@ namespace {
 
 // Makes folder the working directory. 0, or the Windows error number (2, 3,
 // 5, 21, ...) when it cannot be entered; the working directory then stays.
+// The folder goes as it is, not in its long form: the working directory is
+// what the system reports back and hands to other programs, and Windows
+// allows one past 260 characters only to a program that declares itself
+// long-path aware (the programs' manifest does), on a system that allows
+// long paths; elsewhere it refuses with 206, and the folder is not entered.
 DWORD changeDirectory(const std::wstring &folder)
 {
     const windows::NoDiskPrompt noPrompt;

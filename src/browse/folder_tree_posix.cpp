@@ -7,6 +7,7 @@
 #include "common/helper_threads.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
+#include "common/open_path_posix.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -102,8 +103,13 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
             continue;
         // Only here is a stat needed: the type of a symlink's target.
         struct stat st {};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0)
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) {
+            // A symlink that cannot be followed is listed, so that its read
+            // fails as the file list's would.
+            if (mp3 && entry->d_type == DT_LNK)
+                read.mp3Files.emplace_back(name);
             continue;
+        }
         if (S_ISREG(st.st_mode) && mp3) {
             read.identities.emplace_back(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
             read.mp3Files.emplace_back(name);
@@ -221,7 +227,7 @@ private:
 
     void readFolder(const Work &item)
     {
-        posix::Descriptor fd(posix::safeOpen(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK));
+        posix::Descriptor fd(posix::openPath(item.path, O_RDONLY | O_DIRECTORY | O_NONBLOCK));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
             const int error = posix::ioCodeFromErrno(errno, item.path);

@@ -14,7 +14,10 @@ namespace talvino {
 bool isListedMp3Name(std::string_view name);
 
 // The names of the regular files (symlinks followed) in folder that
-// isListedMp3Name accepts, exactly as stored, in no particular order.
+// isListedMp3Name accepts, exactly as stored, in no particular order. A
+// symlink that cannot be followed counts as such a file: the read of it
+// then says why it cannot be read. On Windows a link is a file or a folder
+// by its own attributes.
 // A folder that cannot be read to its end gives no names, and its errno in
 // *error when error is given (on Windows the system's error number).
 std::vector<std::string> listMp3Files(const std::string &folder, int *error = nullptr);

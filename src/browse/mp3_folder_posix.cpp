@@ -3,6 +3,7 @@
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
+#include "common/open_path_posix.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -18,11 +19,19 @@ bool isVisible(std::string_view name)
     return name.front() != '.'; // hidden names, "." and ".." among them
 }
 
+// What an entry's type is taken as: a symlink that cannot be followed
+// (dangling, a loop, or through a folder the user may not search) is told
+// apart from a regular file or folder by nothing the user can see, so it is
+// neither: it is listed where its name says MP3, and reading it then fails
+// with the system's reason, as for any file that cannot be read.
+constexpr mode_t Unfollowable = S_IFLNK;
+
 // Calls take(name, type) for every entry of the folder open as folderFd
 // whose name passes accept, where type is S_IFREG or S_IFDIR with symlinks
-// followed, or 0 for anything else. Returns 0 once the folder has been read
-// to its end, or the errno of the step that failed. folderFd stays open
-// unless it is handed over, and then it is closed on every path.
+// followed, or Unfollowable; other entries (FIFOs, devices, sockets) are
+// left out. Returns 0 once the folder has been read to its end, or the
+// errno of the step that failed. folderFd stays open unless it is handed
+// over, and then it is closed on every path.
 template <class Accept, class Take>
 int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
 {
@@ -57,11 +66,13 @@ int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
             struct stat st {};
             if (::fstatat(fd, entry->d_name, &st, 0) == 0)
                 type = st.st_mode & S_IFMT;
+            else if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = st.st_mode & S_IFMT; // a symlink that cannot be followed, or what replaced it
             break;
         }
         default: break;
         }
-        if (type == S_IFREG || type == S_IFDIR)
+        if (type == S_IFREG || type == S_IFDIR || type == Unfollowable)
             take(name, type);
     }
 }
@@ -72,7 +83,7 @@ int openFolder(const std::string &folder)
         errno = ENOENT;
         return -1;
     }
-    return posix::safeOpen(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    return posix::openPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
 FolderEntries readEntries(int folderFd, bool handOver, const std::string &folder)
@@ -100,7 +111,7 @@ std::vector<std::string> listMp3Files(const std::string &folder, int *error)
         failure = errno;
     } else {
         failure = forEachEntry(fd, true, isListedMp3Name, [&names](std::string_view name, mode_t type) {
-            if (type == S_IFREG)
+            if (type != S_IFDIR)
                 names.emplace_back(name);
         });
     }

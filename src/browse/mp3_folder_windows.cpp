@@ -17,7 +17,10 @@ namespace {
 // a folder read only in part would look complete.
 DWORD readEntries(const std::string &folder, FolderEntries &entries)
 {
-    const std::wstring pattern = windows::toUtf16(joinPath(folder, "*"));
+    const std::wstring pattern = windows::longPath(joinPath(folder, "*"));
+    // A drive without its medium fails with 21 (not ready), not in the
+    // system's "insert a disk" box.
+    const windows::NoDiskPrompt noPrompt;
     WIN32_FIND_DATAW found;
     // The basic information level skips the 8.3 names nobody here needs;
     // the large fetch makes big folders take fewer round trips.

@@ -1,7 +1,9 @@
 #include "command_line.h"
 
+#include "common/descriptor_posix.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
+#include "common/open_path_posix.h"
 #include "common/signals_posix.h"
 
 #include <QAbstractEventDispatcher>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -75,10 +78,36 @@ std::vector<std::string> commandLineWords(int argc, char **argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+namespace {
+
+// The folder's name as the system gives it for the working directory, for
+// a path too long for realpath: the folder is opened piece by piece, made
+// the working directory for a moment, and the old one is restored.
+std::string resolveLongFolder(const std::string &folder)
+{
+    const posix::Descriptor target(posix::openPath(folder, O_PATH | O_DIRECTORY));
+    if (target.get() < 0)
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
+    const posix::Descriptor previous(posix::safeOpen(".", O_PATH | O_DIRECTORY));
+    if (previous.get() < 0 || ::fchdir(target.get()) != 0)
+        throw EInOutError(posix::ioCodeFromErrno(errno, folder));
+    std::unique_ptr<char, decltype(&::free)> resolved(::getcwd(nullptr, 0), &::free);
+    const int error = errno;
+    if (::fchdir(previous.get()) != 0)
+        throw EInOutError(posix::ioCodeFromErrno(errno, "."));
+    if (!resolved)
+        throw EInOutError(posix::ioCodeFromErrno(error, folder));
+    return resolved.get();
+}
+
+} // namespace
+
 // Symlinks resolved, as entering the folder shows it.
 std::string resolveFolder(const std::string &folder)
 {
     std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
+    if (!resolved && errno == ENAMETOOLONG)
+        return resolveLongFolder(folder);
     if (!resolved)
         throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     return resolved.get();

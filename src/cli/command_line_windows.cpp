@@ -115,7 +115,7 @@ std::string resolveFolder(const std::string &folder)
 {
     std::wstring full;
     if (!windows::fullPath(windows::toUtf16(folder), full)
-        || GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES)
+        || GetFileAttributesW(windows::longPath(full).c_str()) == INVALID_FILE_ATTRIBUTES)
         throw EInOutError(int(GetLastError()));
     return windows::toUtf8(windows::withoutFinalSeparator(std::move(full)));
 }

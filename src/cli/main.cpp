@@ -14,6 +14,8 @@
 #include "listfile/reader_count.h"
 #include "listfile/tag_list.h"
 #include "progress_line.h"
+#include "tag/tag_file.h"
+#include "tag/tag_folder.h"
 #include "talvino_config.h"
 #include "translation/german_translation.h"
 
@@ -247,12 +249,18 @@ int run(int argc, char **argv)
         };
         const auto pathOf = [&](std::size_t row) { return talvino::joinPath(folderOf(row).path, nameOf(row)); };
 
+        // One folder is read relative to its descriptor, as the window reads
+        // it: also where its path is too long for a file's full path.
+        std::optional<talvino::TagFolder> single;
+        if (tree.folders.size() == 1 && rows > 0 && talvino::freeDescriptors() >= 2)
+            single.emplace(tree.folders.front().path);
         talvino::ListText list(csv ? 0 : rows);
         talvino::CsvText table(csv ? rows : 0, csv ? nameBytes : 0);
         std::atomic<std::size_t> withoutTag{0};
         std::vector<std::size_t> skipped;
         const talvino::TagRows tagRows{
-                rows, pathOf, [&](std::size_t row, const talvino::TagBlock &block) {
+                rows, pathOf,
+                [&](std::size_t row, const talvino::TagBlock &block) {
                     if (!talvino::hasTagMarker(block))
                         withoutTag.fetch_add(1, std::memory_order_relaxed);
                     if (!csv) {
@@ -262,6 +270,9 @@ int run(int argc, char **argv)
                     const talvino::TreeFolder &in = folderOf(row);
                     const std::string &name = nameOf(row);
                     table.setRow(row, in.relative.empty() ? name : talvino::joinPath(in.relative, name), block);
+                },
+                [&](std::size_t row) {
+                    return single ? single->readTagBlock(nameOf(row)) : talvino::readTagBlock(pathOf(row));
                 }};
         try {
             talvino::ProgressLine progress(rows);

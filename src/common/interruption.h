@@ -2,16 +2,29 @@
 
 namespace talvino {
 
-// What a signal that ends the program (SIGINT, SIGTERM, SIGHUP) must not
-// leave behind. The program still ends by that signal, as if it had not been
-// caught (the shell sees the same status); a signal the program was started
-// with ignored stays ignored.
+// What a signal that ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGALRM, SIGXFSZ and every other whose default action ends it) must not
+// leave behind, in whichever thread it arrives. The program still ends by
+// that signal, as if it had not been caught (the shell sees the same
+// status); a signal the program was started with ignored stays ignored.
 namespace interruption {
 
 // A file that is not to outlive the program unless keepFile() comes first:
 // name is relative to the folder open as folderFd, or AT_FDCWD.
 void removeFileAt(int folderFd, const char *name);
 void keepFile();
+
+// While one lives, such a signal waits, in whichever thread it arrives,
+// and ends the program once it is gone: around the few calls that make,
+// rename or remove a file and say whether it is to be removed, so that the
+// signal finds either no file or one it knows.
+class EndingHeld {
+public:
+    EndingHeld();
+    ~EndingHeld();
+    EndingHeld(const EndingHeld &) = delete;
+    EndingHeld &operator=(const EndingHeld &) = delete;
+};
 
 // A line on standard error that has no newline yet (a progress line): the
 // signal ends it, so that the shell's prompt starts on a line of its own.

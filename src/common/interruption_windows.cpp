@@ -8,6 +8,10 @@ void removeFileAt(int, const char *) {}
 
 void keepFile() {}
 
+EndingHeld::EndingHeld() = default;
+
+EndingHeld::~EndingHeld() = default;
+
 void setLineOpen(bool) {}
 
 } // namespace talvino::interruption

@@ -26,6 +26,7 @@ inline constexpr int DiskFull = 101;
 inline constexpr int InvalidNumber = 106;
 inline constexpr int NegativeSeek = 131;
 inline constexpr int DeviceIoError = 1117;
+inline constexpr int CantResolveFileName = 1921; // a loop of symlinks
 } // namespace iocode
 
 // The German message for an I/O error code; "I/O-Fehler %d" for codes

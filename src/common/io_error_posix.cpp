@@ -1,6 +1,8 @@
 #include "common/io_error_posix.h"
 
+#include "common/descriptor_posix.h"
 #include "common/io_error.h"
+#include "common/open_path_posix.h"
 #include "common/path.h"
 
 #include <cerrno>
@@ -12,8 +14,12 @@ namespace talvino::posix {
 namespace {
 bool folderOfExists(const std::string &path)
 {
+    const std::string folder = folderOf(path);
     struct stat st {};
-    return ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    // Too long to be asked in one call: opened piece by piece.
+    return errno == ENAMETOOLONG && Descriptor(openPath(folder, O_PATH | O_DIRECTORY)).get() >= 0;
 }
 } // namespace
 
@@ -34,6 +40,7 @@ int ioCodeFromErrno(int error, const std::string &path)
     case ETXTBSY:
     case EBUSY: return iocode::SharingViolation;
     case EIO: return iocode::DeviceIoError;
+    case ELOOP: return iocode::CantResolveFileName;
     default: return iocode::GeneralFailure;
     }
 }

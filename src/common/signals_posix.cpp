@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <pthread.h>
+#include <unistd.h>
+#include <vector>
 
 namespace talvino::posix {
 
@@ -16,11 +18,21 @@ SignalsHeld::SignalsHeld(std::span<const int> signals, Pending pending)
 
 SignalsHeld::~SignalsHeld()
 {
+    // Only what the held calls caused is dropped (SIGPIPE of a write, sent
+    // by the system in this process's name); one another process sent is
+    // passed on to the process, whose handler or default action takes it.
+    std::vector<int> sentByOthers;
     if (pending_ == Pending::discard) {
         const timespec now{};
-        while (sigtimedwait(&held_, nullptr, &now) > 0) {}
+        siginfo_t info{};
+        while (sigtimedwait(&held_, &info, &now) > 0) {
+            if (info.si_code <= 0 && info.si_pid != ::getpid())
+                sentByOthers.push_back(info.si_signo);
+        }
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    for (const int signal : sentByOthers)
+        ::kill(::getpid(), signal);
 }
 
 void endBySignal(int signal)

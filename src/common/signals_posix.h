@@ -5,9 +5,13 @@
 
 namespace talvino::posix {
 
-// The signals that end the program and that it cleans up after: Ctrl+C,
-// kill's default and a terminal that closes.
-inline constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the program, those of a fault in
+// it among them (kill can send any of them); the real-time signals, which
+// end it too, are added at run time (SIGRTMIN to SIGRTMAX). SIGKILL and
+// SIGSTOP cannot be caught.
+inline constexpr int TerminatingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                             SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                             SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
 
 // Holds signals back on the calling thread while it lives: one that comes
 // meanwhile waits, and is delivered when the thread's mask is restored,

@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "common/descriptor_posix.h"
+#include "common/open_path_posix.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
 
@@ -14,10 +15,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <linux/magic.h>
 #include <optional>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 // Standard output ("-") and a name for an open descriptor (/dev/stdout,
@@ -35,6 +38,9 @@
 // folder and someone else's list) but the file itself may be written, as
 // the shell's ">" would, it is written in place (overwriteFile); a list
 // without write permission is refused. A device or FIFO must be writable.
+// What the writer would be refused later is refused here, before any file
+// is read: a file of the kernel's (proc, sysfs and their kind), which takes
+// no list, and an append-only or immutable list or folder.
 
 namespace talvino {
 
@@ -183,11 +189,16 @@ public:
 private:
     static bool statsAny(const struct stat &target, const std::string &folder, const std::vector<std::string> &names)
     {
-        std::string path;
+        if (names.empty())
+            return false;
+        // Relative to the folder, as the files are read: also where the
+        // folder's path is too long for a file's full path.
+        const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
         for (const std::string &name : names) {
-            path = joinPath(folder, name);
             struct stat st {};
-            if (::stat(path.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            const int found = open.get() >= 0 ? ::fstatat(open.get(), name.c_str(), &st, 0)
+                                              : ::stat(joinPath(folder, name).c_str(), &st);
+            if (found == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
                 return true;
         }
         return false;
@@ -227,6 +238,63 @@ std::string descriptorFileName(int fd)
     return name;
 }
 
+// The name an open regular file was opened by. The system appends
+// " (deleted)" to a name that no longer names the file (another hard link
+// may keep it); a file may also really be named so. The name is taken as
+// it is where it still names this very file, else without that ending.
+std::string openingName(int fd, const struct stat &file)
+{
+    std::string name = descriptorFileName(fd);
+    struct stat named {};
+    if (::stat(name.c_str(), &named) == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino)
+        return name;
+    constexpr std::string_view deleted = " (deleted)";
+    if (std::string_view(name).ends_with(deleted))
+        name.resize(name.size() - deleted.size());
+    return name;
+}
+
+// A file system of the kernel's: its files are settings and controls, and
+// take no list (writing some of them changes the system).
+bool isKernelFileSystem(const struct statfs &fs)
+{
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+void refuseKernelFile(const std::string &path, const std::string &given)
+{
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) == 0 && isKernelFileSystem(fs))
+        throw EFCreateError(given);
+}
+
+// Whether the file or folder is append-only or immutable (chattr +a, +i):
+// nothing may replace, rename or shorten it, also not root.
+bool isProtected(const std::string &path)
+{
+    struct statx attributes {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, 0, &attributes) != 0)
+        return false;
+    const std::uint64_t protection = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    return (attributes.stx_attributes & attributes.stx_attributes_mask & protection) != 0;
+}
+
 // Standard output or a named descriptor: written where it points.
 ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed)
 {
@@ -235,8 +303,11 @@ ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
         throw EFCreateError(target.path);
-    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(descriptorFileName(fd))) || listed.contains(st)))
+    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(openingName(fd, st))) || listed.contains(st)))
         throw EMp3TargetError(target.path);
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && isKernelFileSystem(fs))
+        throw EFCreateError(target.path);
     if (S_ISSOCK(st.st_mode) && !isPipeSocket(fd))
         throw EFCreateError(target.path);
     const int flags = ::fcntl(fd, F_GETFL);
@@ -296,13 +367,15 @@ void decideExistingFile(ListTarget &target, const struct stat &file)
 {
     // A list without any write permission is never written, also not by
     // root, who may write anything.
-    if ((file.st_mode & 0222) == 0 || !mayWrite(target.filePath))
+    if ((file.st_mode & 0222) == 0 || !mayWrite(target.filePath) || isProtected(target.filePath))
         throw EFCreateError(target.path);
+    refuseKernelFile(target.filePath, target.path);
     const std::string folder = folderOf(target.filePath);
     struct stat folderStat {};
     if (::stat(folder.c_str(), &folderStat) != 0)
         throw EFCreateError(target.path);
-    if (mayRenameOver(folderStat, file) && folderTakesNewFile(folder)) {
+    // An append-only or immutable folder lets nothing be renamed over.
+    if (mayRenameOver(folderStat, file) && !isProtected(folder) && folderTakesNewFile(folder)) {
         target.kind = ListTargetKind::replaceFile;
         return;
     }
@@ -336,6 +409,7 @@ ListTarget checkTarget(const std::string &path, const ListedFiles &listed)
             // A device or FIFO is written into: replacing it would destroy it.
             if (!mayWrite(path))
                 throw EFCreateError(path);
+            refuseKernelFile(path, path);
             target.kind = ListTargetKind::writeInto;
             target.filePath = path;
             return target;
@@ -354,7 +428,11 @@ ListTarget checkTarget(const std::string &path, const ListedFiles &listed)
     target.filePath = followLinks(path);
     if (hasMp3Extension(lastName(target.filePath)))
         throw EMp3TargetError(path);
-    if (!folderTakesNewFile(folderOf(target.filePath)))
+    // The temporary file is renamed to the new name: a folder that lets
+    // nothing be renamed in it takes no new list either.
+    const std::string newFolder = folderOf(target.filePath);
+    refuseKernelFile(newFolder, path);
+    if (isProtected(newFolder) || !folderTakesNewFile(newFolder))
         throw EFCreateError(path);
     return target;
 }

@@ -14,20 +14,23 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 // A replacement goes to a temporary file in the same folder, unnamed where
-// the file system allows it. It starts without any permission, so that it
-// is never open to more users than the old file, and gets the old file's
-// owner and group (as far as the user may set them; otherwise the writer
-// owns it), extended attributes and ACL, and mode; it is flushed to disk and
-// only then renamed over the file. A FIFO waits a few seconds for a reader
-// and is refused without one.
+// the file system allows it. It starts with the old file's permissions at
+// most, so that it is never open to more users than the old file, and gets
+// the old file's owner and group (as far as the user may set them;
+// otherwise the writer owns it), extended attributes and ACL, and mode, as
+// far as the medium keeps them; it is flushed to disk, closed, and only
+// then renamed over the file. A FIFO waits a few seconds for a reader and
+// is refused without one.
 
 namespace talvino {
 
@@ -108,45 +111,57 @@ private:
     std::random_device random_;
 };
 
-// The temporary file of a list. Where the file system allows it, it has no
-// name while it is written, so that nothing is left behind whatever ends
-// the program, and gets one only to be renamed over the list at once. Else
-// it is a hidden file beside the list, which a terminating signal removes.
-// Either way it is removed unless committed. The terminating signals are
-// held back for the few calls that make or rename a named file and say
-// where it is, so that a signal finds either no file or one it knows.
+// Whether a file the process opened can later be given a name by its
+// descriptor: by the descriptor itself, which takes CAP_DAC_READ_SEARCH
+// (root has it), or by its entry in /proc, which a container or a chroot
+// may lack.
+bool canBeNamed(int fd)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, capabilities) == 0
+        && (capabilities[CAP_TO_INDEX(CAP_DAC_READ_SEARCH)].effective & CAP_TO_MASK(CAP_DAC_READ_SEARCH)))
+        return true;
+    return ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0;
+}
+
+// The temporary file of a list. Where the file system allows it and the
+// file can be named later, it has no name while it is written, so that
+// nothing is left behind whatever ends the program, and gets one only to be
+// renamed over the list at once. Else it is a hidden file beside the list,
+// which a terminating signal removes. Either way it is removed unless
+// committed. A signal that comes while a named file is made, renamed or
+// removed waits for that, so that it finds either no file or one it knows.
 class TemporaryFile {
 public:
     TemporaryFile(ListFolder &folder, mode_t mode, const std::string &path)
         : folder_(folder)
     {
-        // An unnamed file is named by its descriptor, which takes root, or by
-        // its entry in /proc: without either it could not be put in place.
-        errno = EOPNOTSUPP;
-        if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0)
-            fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
-        if (fd_.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts && fd_.get() < 0; ++attempt) {
-                const posix::SignalsHeld held(posix::TerminatingSignals);
-                name_ = folder.temporaryName();
-                const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-                fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), flags, mode));
-                if (fd_.get() >= 0)
-                    interruption::removeFileAt(folder.at(), name_.c_str());
-                else if (errno != EEXIST)
-                    break;
-            }
-            if (fd_.get() < 0)
-                name_.clear();
+        fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
+        if (fd_.get() >= 0 && !canBeNamed(fd_.get()))
+            fd_.reset(-1);
+        // Whatever kept the unnamed file from being made or named, a named
+        // one is tried: what fails for both fails there.
+        for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts && fd_.get() < 0; ++attempt) {
+            const interruption::EndingHeld held;
+            name_ = folder.temporaryName();
+            const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY;
+            fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), flags, mode));
+            if (fd_.get() >= 0)
+                interruption::removeFileAt(folder.at(), name_.c_str());
+            else if (errno != EEXIST)
+                break;
         }
-        if (fd_.get() < 0)
+        if (fd_.get() < 0) {
+            name_.clear();
             throw EFCreateError(path);
+        }
     }
     ~TemporaryFile()
     {
         fd_.reset(-1);
         if (!name_.empty()) {
-            const posix::SignalsHeld held(posix::TerminatingSignals);
+            const interruption::EndingHeld held;
             ::unlinkat(folder_.at(), name_.c_str(), 0);
             interruption::keepFile();
         }
@@ -157,16 +172,21 @@ public:
     int fd() const { return fd_.get(); }
 
     // Puts the written file in place of the list, which it replaces whole.
+    // The file is closed first, as close() may report a write the system
+    // had deferred (NFS, CIFS, FUSE): the list is only replaced by a file
+    // known to be whole.
     bool commit()
     {
-        const posix::SignalsHeld held(posix::TerminatingSignals);
         if (name_.empty() && !linkUnnamed())
             return false;
+        if (!fd_.close())
+            return false;
+        const interruption::EndingHeld held;
         if (::renameat(folder_.at(), name_.c_str(), folder_.at(), folder_.name(folder_.base()).c_str()) != 0)
             return false;
         name_.clear();
         interruption::keepFile();
-        return fd_.close();
+        return true;
     }
 
 private:
@@ -175,6 +195,7 @@ private:
     {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; attempt < ListFolder::TemporaryNameAttempts; ++attempt) {
+            const interruption::EndingHeld held;
             std::string name = folder_.temporaryName();
             // By the descriptor itself where the user may (root), else by
             // its name in /proc.
@@ -274,16 +295,22 @@ bool copyAttributes(const std::string &oldPath, int fd)
 }
 
 // The new file takes the old one's owner, group, extended attributes (its
-// ACL too) and mode. It was made with no permission at all, and each step
-// only gives it what the old file had.
+// ACL too) and mode, before it holds the list. It was made with at most
+// the old file's permissions, and each step only gives it what the old
+// file had. A medium that keeps no owner or mode (FAT, NTFS without a user
+// map, an SMB share) refuses to change them, as it does for "cp": the file
+// keeps what the medium gives it.
 void copyMetadata(const std::string &oldPath, const struct stat &old, int fd)
 {
     // Owner and group first: changing them may clear mode bits.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         // Not allowed: the writer owns the new file; mode and ACL are kept.
     }
-    if (!copyAttributes(oldPath, fd) || ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (!copyAttributes(oldPath, fd))
         throw EWriteError();
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        // Refused: the mode it was made with stays, never more than the old.
+    }
 }
 
 void replaceFile(const ListTarget &target, std::string_view bytes)
@@ -300,11 +327,12 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     ListFolder folder(target);
     // A new list gets what the shell's ">" would give it: 0666 less what the
     // umask or the folder's default ACL takes away, applied by the system.
-    // A replacement starts with no permission and gets the old list's.
-    TemporaryFile file(folder, exists ? 0 : 0666, target.path);
-    writeOrThrow(file.fd(), bytes);
+    // A replacement is made with the old list's permissions, less the same,
+    // and then gets the old list's exactly where the medium allows it.
+    TemporaryFile file(folder, exists ? (old.st_mode & 0777) : 0666, target.path);
     if (exists)
         copyMetadata(target.filePath, old, file.fd());
+    writeOrThrow(file.fd(), bytes);
     if (::fsync(file.fd()) != 0 || !file.commit())
         throw EWriteError();
     // The rename itself on disk; a failure here no longer loses anything.
@@ -319,10 +347,15 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
 // not atomic: a failure midway leaves a part of the new list.
 void overwriteFile(const ListTarget &target, std::string_view bytes)
 {
-    posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW));
+    // O_NONBLOCK: the list may have been swapped for a FIFO meanwhile, whose
+    // open would wait for a reader; the descriptor tells what was opened.
+    posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
         || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
+        throw EFCreateError(target.path);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw EFCreateError(target.path);
     if (!bytes.empty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
         && errno != EOPNOTSUPP && errno != ENOSYS)

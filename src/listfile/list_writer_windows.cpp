@@ -9,8 +9,20 @@ namespace talvino {
 
 namespace {
 
-// A new file beside the target, shared with nobody, removed again unless it
-// was moved over the target.
+// Whether the system deletes the file when its last handle closes, also
+// when the program is ended meanwhile (Task Manager, logoff).
+bool setDeleteOnClose(HANDLE file, bool remove)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A new file beside the target, shared with nobody. While it is written the
+// system deletes it when its handle closes, however the program ends; only
+// the commit clears that, just before it takes the target's place. Created
+// without a security descriptor of its own, it takes the folder's
+// inherited ACL, as any new file there.
 class TemporaryFile {
 public:
     ~TemporaryFile()
@@ -20,7 +32,7 @@ public:
             DeleteFileW(path_.c_str());
     }
 
-    // Never opens a file that exists.
+    // Never opens a file that exists. folder is in its long form.
     bool create(const std::wstring &folder, std::wstring_view name)
     {
         const DWORD stamp = GetCurrentProcessId() ^ GetTickCount();
@@ -32,10 +44,13 @@ public:
             // Keeps the temporary name within the 255 characters a name may have.
             candidate += name.substr(0, 200);
             candidate += suffix;
-            file_.reset(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+            file_.reset(CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file_.isOpen()) {
                 path_ = std::move(candidate);
+                // Where the file system cannot, the file is still removed on
+                // every failure the program sees.
+                deleteOnClose_ = setDeleteOnClose(file_.get(), true);
                 return true;
             }
             const DWORD error = GetLastError();
@@ -48,12 +63,38 @@ public:
     // The bytes reach the disk before the file may take the target's place.
     bool writeAndFlush(std::string_view bytes)
     {
-        return windows::writeAll(file_.get(), bytes) == 0 && FlushFileBuffers(file_.get()) && file_.close();
+        return windows::writeAll(file_.get(), bytes) == 0 && FlushFileBuffers(file_.get());
     }
 
-    bool moveOver(const std::wstring &target)
+    // Puts the written file in the target's place: ReplaceFileW where there
+    // is a file to replace, which keeps what Windows keeps of it (its ACL,
+    // owner, attributes, streams, creation time), else a move. The file must
+    // be closed for either, and no longer be deleted on closing.
+    bool commit(const std::wstring &target, bool replace)
     {
-        if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if ((deleteOnClose_ && !setDeleteOnClose(file_.get(), false)) || !file_.close())
+            return false;
+        if (replace) {
+            if (ReplaceFileW(target.c_str(), path_.c_str(), nullptr, 0, nullptr, nullptr)) {
+                path_.clear();
+                return true;
+            }
+            const DWORD error = GetLastError();
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT
+                && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                // The system took the old list away but could not put the
+                // new one in its place: moved there now, or else kept
+                // under its temporary name rather than lost too.
+                const bool moved = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+                path_.clear();
+                return moved;
+            }
+            // Gone since it was checked: put in place as a new list.
+            if (error != ERROR_FILE_NOT_FOUND)
+                return false;
+        }
+        // Not over a file that came meanwhile: that one was not checked.
+        if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
             return false;
         path_.clear();
         return true;
@@ -62,27 +103,21 @@ public:
 private:
     windows::Handle file_;
     std::wstring path_;
+    bool deleteOnClose_ = false;
 };
 
 // Writes bytes as the target's file, whole or not at all: to a temporary
-// file beside it, flushed to the disk and only then moved over it in one
-// step (MoveFileExW). On any failure the file keeps what it held before.
-// The MP3 rule has been applied by checkListTarget.
+// file beside it, flushed to the disk and only then put in its place in one
+// step. On any failure the file keeps what it held before. checkListTarget
+// has applied the rules for names.
 void replaceFile(const ListTarget &list, std::string_view bytes)
 {
-    const std::wstring path = windows::toUtf16(list.filePath);
-    std::wstring target;
-    if (path.empty() || !windows::fullPath(path, target))
-        throw EFCreateError(list.path);
-
+    const std::wstring target = windows::longPath(list.filePath);
     const std::size_t slash = target.rfind(L'\\');
-    if (slash == std::wstring::npos || slash + 1 == target.size())
+    if (target.empty() || slash == std::wstring::npos || slash + 1 == target.size())
         throw EFCreateError(list.path);
     const std::wstring folder = target.substr(0, slash + 1);
     const std::wstring_view name = std::wstring_view(target).substr(slash + 1);
-    // "name:stream" would write into a stream of another file.
-    if (name.find(L':') != std::wstring_view::npos)
-        throw EFCreateError(list.path);
 
     // A folder or a read-only file in the way is never replaced.
     const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -96,7 +131,18 @@ void replaceFile(const ListTarget &list, std::string_view bytes)
     TemporaryFile temporary;
     if (!temporary.create(folder, name))
         throw EFCreateError(list.path);
-    if (!temporary.writeAndFlush(bytes) || !temporary.moveOver(target))
+    if (!temporary.writeAndFlush(bytes) || !temporary.commit(target, attributes != INVALID_FILE_ATTRIBUTES))
+        throw EWriteError();
+}
+
+// NUL or the console, written into as it is.
+void writeInto(const ListTarget &target, std::string_view bytes)
+{
+    const windows::Handle device(CreateFileW(windows::toUtf16(target.filePath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!device.isOpen())
+        throw EFCreateError(target.path);
+    if (windows::writeAll(device.get(), bytes) != 0)
         throw EWriteError();
 }
 
@@ -113,9 +159,9 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
             throw EWriteError();
         return;
     }
+    case ListTargetKind::writeInto: writeInto(target, bytes); return;
     case ListTargetKind::openDescriptor:
     case ListTargetKind::overwriteFile:
-    case ListTargetKind::writeInto:
         // The target rule never chooses these on Windows.
         throw EFCreateError(target.path);
     case ListTargetKind::replaceFile: replaceFile(target, bytes); return;

@@ -4,6 +4,7 @@
 #include "common/helper_threads.h"
 #include "listfile/reader_count.h"
 #include "tag/tag_file.h"
+#include "tag/tag_folder.h"
 
 #include <atomic>
 #include <exception>
@@ -69,7 +70,7 @@ public:
             return false;
         RowState state = RowState::read;
         try {
-            rows_.keep(row, readTagBlock(rows_.pathOf(row)));
+            rows_.keep(row, rows_.read ? rows_.read(row) : readTagBlock(rows_.pathOf(row)));
         } catch (const EInOutError &e) {
             state = RowState::failed;
             if (goOn_)
@@ -171,9 +172,22 @@ ListText readTagList(const std::string &folder, const std::vector<std::string> &
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
                      const std::function<void(std::size_t)> &progress)
 {
+    // Files are opened relative to the folder, held open meanwhile (see
+    // TagFolder), unless the process has no descriptor to spare for it
+    // beside the file it reads: then each is opened by its full path.
+    // The folder's descriptor and a file's: where fewer are known to be
+    // free (a tight descriptor limit), the one there is goes to the files.
+    const bool holdFolder = !names.empty() && (readers > 1 || freeDescriptors() >= 2);
+    std::optional<TagFolder> openFolder;
+    if (holdFolder)
+        openFolder.emplace(folder);
     ListText list(names.size());
     const TagRows rows{names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
-                       [&](std::size_t row, const TagBlock &block) { list.setLine(row, cutFields(block)); }};
+                       [&](std::size_t row, const TagBlock &block) { list.setLine(row, cutFields(block)); },
+                       [&](std::size_t row) {
+                           return openFolder ? openFolder->readTagBlock(names[row])
+                                             : readTagBlock(joinPath(folder, names[row]));
+                       }};
     readTagRows(readers, rows, progress);
     return list;
 }

@@ -29,7 +29,7 @@ private:
 };
 
 // Reads the tag of every file names[i] in folder into its line of the list
-// text, many files at once; progress(i) follows each file in list order, on
+// text, each opened in the folder (see TagFolder), many files at once; progress(i) follows each file in list order, on
 // the calling thread. The first file in list order that cannot be read ends
 // it with EListReadError, and nothing of the list is kept.
 ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
@@ -47,6 +47,9 @@ struct TagRows {
     std::size_t rows = 0;
     std::function<std::string(std::size_t row)> pathOf;
     std::function<void(std::size_t row, const TagBlock &block)> keep;
+    // How row's tag block is read, where not by its path (relative to an
+    // open folder, say).
+    std::function<TagBlock(std::size_t row)> read = {};
 };
 
 // A row whose file cannot be read, when the read goes on past it: on the

@@ -21,7 +21,7 @@ TagBlock readTagBlock(const std::string &path)
     if (path.empty())
         throw EInOutError(iocode::InvalidHandle);
     // Others may keep reading and writing the file meanwhile.
-    const windows::Handle file(CreateFileW(windows::toUtf16(path).c_str(), GENERIC_READ,
+    const windows::Handle file(CreateFileW(windows::longPath(path).c_str(), GENERIC_READ,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen())

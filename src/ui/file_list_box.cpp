@@ -36,12 +36,18 @@ const std::vector<std::string> &TFileListBox::names() const
     return model_->names();
 }
 
-std::string TFileListBox::selectedPath() const
+std::string TFileListBox::selectedName() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return {};
-    return joinPath(folder_, model_->names()[std::size_t(selected.first().row())]);
+    return model_->names()[std::size_t(selected.first().row())];
+}
+
+std::string TFileListBox::selectedPath() const
+{
+    const std::string name = selectedName();
+    return name.empty() ? name : joinPath(folder_, name);
 }
 
 void TFileListBox::selectRow(std::size_t row)

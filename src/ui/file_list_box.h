@@ -21,9 +21,13 @@ public:
     // selected.
     void showFiles(const std::string &folder, std::vector<std::string> names);
 
+    // The folder the files are in, and their names.
+    const std::string &folder() const { return folder_; }
     const std::vector<std::string> &names() const;
 
-    // The selected file as a full path; empty when no row is selected.
+    // The selected file's name, or as a full path; empty when no row is
+    // selected.
+    std::string selectedName() const;
     std::string selectedPath() const;
 
     // Selects row, makes it the current row and scrolls it into view.

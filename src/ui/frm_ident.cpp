@@ -240,9 +240,17 @@ void TFrmIdent::GetIdent(const std::string &path)
     talvino::GetIdent(path, currentRecord);
 }
 
+void TFrmIdent::GetIdent(const std::string &folder, const std::string &name)
+{
+    talvino::GetIdent(folder, name, currentRecord);
+}
+
 void TFrmIdent::LstDateiDblClick()
 {
-    GetIdent(LstDatei->selectedPath());
+    // Opened in its folder, as the export reads it: whatever the length of
+    // the folder's path. No selection is an empty name, which fails as the
+    // empty path does.
+    GetIdent(LstDatei->folder(), LstDatei->selectedName());
     showInformation(this, boxTextFromBytes(composeInfoText(currentRecord)));
 }
 

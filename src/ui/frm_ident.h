@@ -35,8 +35,10 @@ public:
     explicit TFrmIdent(QWidget *parent = nullptr, const std::optional<std::string> &startFolder = std::nullopt);
     ~TFrmIdent() override;
 
-    // Reads the tag of the file at path into the current tag.
+    // Reads the tag of the file at path, or of the file name in folder
+    // (opened relative to the folder), into the current tag.
     void GetIdent(const std::string &path);
+    void GetIdent(const std::string &folder, const std::string &name);
 
     // Event handlers; bound through handler(), they catch nothing.
     void LstDateiDblClick();

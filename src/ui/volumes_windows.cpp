@@ -1,3 +1,4 @@
+#include "ui/volumes_windows.h"
 #include "ui/volumes.h"
 
 #include "common/ascii_case.h"
@@ -34,29 +35,37 @@ std::wstring shareName(wchar_t letter)
     return remote;
 }
 
-// The row of a drive, in lower case as far as the letter goes:
-//   removable drive           "a:"                  (its medium is not touched)
-//   fixed, CD or RAM disk     "c: [System]"         (empty brackets without label or medium)
-//   network drive             "x: \\server\share"   (just "x:" when the share is unknown)
-// Empty for a drive whose type the system cannot tell, which is left out.
-std::wstring driveRowText(const std::wstring &root)
+} // namespace
+
+DriveFacts driveFacts(const std::wstring &root)
 {
-    std::wstring text{asciiLower(root[0]), L':'};
-    switch (GetDriveTypeW(root.c_str())) {
-    case DRIVE_REMOVABLE: return text;
+    DriveFacts drive;
+    drive.letter = root.empty() ? L'\0' : root[0];
+    drive.type = GetDriveTypeW(root.c_str());
+    if (drive.type == DRIVE_FIXED || drive.type == DRIVE_CDROM || drive.type == DRIVE_RAMDISK)
+        drive.label = volumeLabel(root);
+    else if (drive.type == DRIVE_REMOTE)
+        drive.share = shareName(drive.letter);
+    return drive;
+}
+
+QString driveRowText(const DriveFacts &drive)
+{
+    std::wstring text{asciiLower(drive.letter), L':'};
+    switch (drive.type) {
+    case DRIVE_REMOVABLE: break;
     case DRIVE_FIXED:
     case DRIVE_CDROM:
-    case DRIVE_RAMDISK: return text + L" [" + volumeLabel(root) + L"]";
+    case DRIVE_RAMDISK: text += L" [" + drive.label + L"]"; break;
     case DRIVE_REMOTE:
-        if (const std::wstring share = shareName(root[0]); !share.empty())
-            text += L" " + share;
-        return text;
+        if (!drive.share.empty())
+            text += L" " + drive.share;
+        break;
     default: // unknown type, or no root folder
         return {};
     }
+    return QString::fromStdWString(text);
 }
-
-} // namespace
 
 std::vector<Volume> mountedVolumes()
 {
@@ -75,8 +84,8 @@ std::vector<Volume> mountedVolumes()
         start = end == std::wstring::npos ? roots.size() : end + 1;
         if (root.size() < 2 || root[1] != L':')
             continue;
-        if (const std::wstring text = driveRowText(root); !text.empty())
-            volumes.push_back({windows::toUtf8(root), QString::fromStdWString(text)});
+        if (const QString text = driveRowText(driveFacts(root)); !text.isEmpty())
+            volumes.push_back({windows::toUtf8(root), text});
     }
     return volumes;
 }

@@ -4,6 +4,7 @@
 #include "browse/name_order.h"
 #include "common/io_error.h"
 
+#include "deep_folder.h"
 #include "fixtures.h"
 #include "without_root.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,13 +79,16 @@ private slots:
     void joinPath();
     void folderChain();
     void enterFolderReadsAllAndChangesLast();
+    void enterFolderDeeperThanPathMax();
     void enterFolderFailures_data();
     void enterFolderFailures();
 };
 
 void TestBrowse::listsOnlyVisibleRegularMp3Files()
 {
-    QTemporaryDir dir;
+    const fixtures::NobodyFolder dir;
+    if (dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
     const QByteArrayList files{"a.mp3",        "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", ".hidden.mp3",
@@ -92,12 +97,34 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
         QVERIFY2(fixtures::writeFile(root + name, "data"), name.constData());
     QVERIFY(QDir().mkdir(QFile::decodeName(root + "folder.mp3")));
     QCOMPARE(::symlink("a.mp3", (root + "link.mp3").constData()), 0);
-    QCOMPARE(::symlink("missing", (root + "dangling.mp3").constData()), 0);
     QCOMPARE(::symlink("folder.mp3", (root + "dirlink.mp3").constData()), 0);
     QCOMPARE(::mkfifo((root + "pipe.mp3").constData(), 0644), 0);
+    QCOMPARE(::symlink("pipe.mp3", (root + "pipelink.mp3").constData()), 0);
+    // Symlinks that cannot be followed: whether they name a file cannot be
+    // told, so they are listed and their read says why it fails.
+    QCOMPARE(::symlink("missing", (root + "dangling.mp3").constData()), 0);
+    QCOMPARE(::symlink("loop.mp3", (root + "loop.mp3").constData()), 0);
+    QCOMPARE(::mkdir((root + "closed").constData(), 0700), 0);
+    QVERIFY(fixtures::writeFile(root + "closed/inside.mp3", "data"));
+    QCOMPARE(::chmod((root + "closed").constData(), 0200), 0);
+    QCOMPARE(::symlink("closed/inside.mp3", (root + "shut.mp3").constData()), 0);
+    QCOMPARE(::symlink("missing", (root + "dangling-no-mp3").constData()), 0);
+    const QByteArrayList expected = sorted(
+            {"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3", "dangling.mp3", "loop.mp3", "shut.mp3"});
 
-    const QByteArrayList listed = sorted(toList(talvino::listMp3Files(dir.path().toStdString())));
-    QCOMPARE(listed, sorted({"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3"}));
+    // Without root's rights, so that the closed folder is closed; the folder
+    // read and the window's listing agree.
+    const std::string folder = dir.path().toStdString();
+    const int result = fixtures::inChildWithoutRoot([&]() {
+        const QByteArrayList names = sorted(toList(talvino::listMp3Files(folder)));
+        const QByteArrayList entries = sorted(toList(talvino::readFolder(folder).mp3Files));
+        if (names == expected && entries == expected)
+            return 0;
+        std::fprintf(stderr, "listed: %s\nread: %s\n", names.join(' ').constData(), entries.join(' ').constData());
+        return 1;
+    });
+    QCOMPARE(::chmod((root + "closed").constData(), 0700), 0);
+    QCOMPARE(result, 0);
     QCOMPARE(::unlink((root + "latin\xE9.mp3").constData()), 0); // QTemporaryDir cannot remove it
 }
 
@@ -227,6 +254,34 @@ void TestBrowse::enterFolderReadsAllAndChangesLast()
     QCOMPARE(QString::fromStdString(snapshot.folder), QDir(dir.path()).canonicalPath());
     QCOMPARE(toList(snapshot.subfolders), QByteArrayList({"apfel", "Zebra"}));
     QCOMPARE(toList(snapshot.mp3Files), QByteArrayList({"A.MP3", "b.mp3"}));
+}
+
+void TestBrowse::enterFolderDeeperThanPathMax()
+{
+    // Too long a path for one call, as a user gets there one folder at a
+    // time: it is entered, listed, and named as the system names it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fixtures::DeepFolder deep(QFile::encodeName(QDir(dir.path()).canonicalPath()));
+    QVERIFY(deep.isValid());
+    QVERIFY(deep.writeFile("lied.mp3", "x"));
+    QCOMPARE(::mkdirat(deep.descriptor(), "unten", 0755), 0);
+    const std::string folder = deep.path().toStdString();
+    const std::string before = talvino::currentDirectory();
+    const talvino::NameOrder order;
+    // Also with a "/" at the end, and with every "/" doubled, which must
+    // not make a piece absolute.
+    for (const QByteArray &given : {deep.path(), deep.path() + '/', QByteArray(deep.path()).replace("/", "//")}) {
+        const talvino::FolderSnapshot snapshot = talvino::enterFolder(given.toStdString(), order);
+        const std::string inside = talvino::currentDirectory();
+        QVERIFY(::chdir(before.c_str()) == 0);
+        QCOMPARE(inside, folder);
+        QCOMPARE(snapshot.folder, folder);
+        QCOMPARE(toList(snapshot.subfolders), QByteArrayList{"unten"});
+        QCOMPARE(toList(snapshot.mp3Files), QByteArrayList{"lied.mp3"});
+        QCOMPARE(toList(talvino::listMp3Files(given.toStdString())), QByteArrayList{"lied.mp3"});
+    }
+    QCOMPARE(::unlinkat(deep.descriptor(), "unten", AT_REMOVEDIR), 0);
 }
 
 void TestBrowse::enterFolderFailures_data()

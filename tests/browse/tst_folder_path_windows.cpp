@@ -1,7 +1,13 @@
 // The folder list's way down from a root on Windows: a drive (C:\) or a
-// network share (\\server\share\) is one row, its root.
+// network share (\\server\share\) is one row, its root. A folder that
+// cannot be entered gives Windows' error number and changes nothing.
 
 #include "browse/folder_path.h"
+#include "browse/folder_snapshot.h"
+#include "browse/name_order.h"
+#include "common/io_error.h"
+
+#include "import_patch_windows.h"
 
 #include <QTest>
 
@@ -12,6 +18,8 @@ private slots:
     void folderChain();
     void joinPath_data();
     void joinPath();
+    void folderThatCannotBeEntered_data();
+    void folderThatCannotBeEntered();
 };
 
 void TestFolderPathWindows::folderChain_data()
@@ -57,6 +65,35 @@ void TestFolderPathWindows::joinPath()
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, path);
     QCOMPARE(QByteArray::fromStdString(talvino::joinPath(folder.toStdString(), "lied.mp3")), path);
+}
+
+void TestFolderPathWindows::folderThatCannotBeEntered_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("missing folder") << QByteArray("C:\\fehlt\\Musik") << 3 << QByteArray("Ungültiger Dateiname");
+    // Wine has no drive that is not ready: the system's answer is the test's.
+    QTest::newRow("drive not ready") << QByteArray(fixtures::DriveWithoutDisc::Root) << 21
+                                     << QByteArray("I/O-Fehler 21");
+}
+
+void TestFolderPathWindows::folderThatCannotBeEntered()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(int, code);
+    QFETCH(QByteArray, message);
+    const fixtures::DriveWithoutDisc emptyDrive;
+    QVERIFY(emptyDrive.applied());
+    const std::string before = talvino::currentDirectory();
+    try {
+        talvino::enterFolder(folder.toStdString(), talvino::NameOrder());
+        QFAIL("entered");
+    } catch (const talvino::EInOutError &e) {
+        QCOMPARE(e.code(), code);
+        QCOMPARE(QByteArray(e.what()), message);
+    }
+    QCOMPARE(talvino::currentDirectory(), before);
 }
 
 QTEST_GUILESS_MAIN(TestFolderPathWindows)

@@ -1,11 +1,16 @@
 // talvino-liste.exe: the same list bytes as on Linux, German order, names
-// outside the ANSI code page, Windows' error numbers, and standard output
-// that adds no CR.
+// outside the ANSI code page, Windows' error numbers, standard output that
+// adds no CR, the targets Windows names (devices, streams), folders deeper
+// than 260 characters, and a write ended from outside.
 
 #include "fixtures.h"
+#include "listfile/list_errors.h"
+#include "listfile/list_target.h"
+#include "listfile/list_writer.h"
 #include "run_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -19,13 +24,37 @@ using fixtures::runListe;
 using fixtures::RunResult;
 using fixtures::writeFile;
 
+namespace {
+
+enum class Outcome { written, intoDevice, refusedMp3, refusedCreate };
+
+// Started with this and a target, the test program writes a large list
+// there, for a test to end it meanwhile.
+constexpr char WriteLargeList[] = "--write-large-list";
+// Large enough that writing and flushing it take a while.
+constexpr std::size_t LargeListSize = 128u << 20;
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
 class TestListeWindows : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void writesTheLinuxBytes();
     void shortFileStopsWithoutWriting();
-    void neverWritesAnMp3();
+    void targetRule_data();
+    void targetRule();
+    void targets_data();
+    void targets();
+    void deepFolder();
+    void endedWriteLeavesNoTemporaryFile();
     void redirectedTextIsUtf8_data();
     void redirectedTextIsUtf8();
     void consoleShowsEveryLetter();
@@ -101,18 +130,271 @@ void TestListeWindows::shortFileStopsWithoutWriting()
     QVERIFY(runListe({music_}).out.isEmpty());
 }
 
-void TestListeWindows::neverWritesAnMp3()
+void TestListeWindows::targetRule_data()
 {
-    const QString mp3 = music_ + QStringLiteral("\\Zebra.mp3");
-    const QByteArray before = readFile(mp3);
+    // {music} is the listed folder, {dir} the one around it, which holds
+    // Liste.csv.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Outcome>("outcome");
+    const auto row = [](const char *name, const char *target, Outcome outcome) {
+        QTest::newRow(name) << QString::fromUtf8(target) << outcome;
+    };
+    row("a list", "{dir}\\Liste.csv", Outcome::written);
+    row("a new list", "{dir}\\Neu.csv", Outcome::written);
+    row("an MP3", "{music}\\Zebra.mp3", Outcome::refusedMp3);
     // Windows drops a trailing dot: "Zebra.mp3." is the MP3 itself.
-    for (const QString &target : {mp3, mp3 + u'.', music_ + QStringLiteral("\\ZEBRA.Mp3")}) {
-        const RunResult run = runListe({QStringLiteral("-o"), target, music_});
-        QCOMPARE(run.status, 1);
-        QCOMPARE(run.err,
-                 (target + QStringLiteral(": Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n")).toUtf8());
+    row("an MP3 with a trailing dot", "{music}\\Zebra.mp3.", Outcome::refusedMp3);
+    row("an MP3 in other letter case", "{music}\\ZEBRA.Mp3", Outcome::refusedMp3);
+    row("a listed file under another name", "{dir}\\Zebra-Link.csv", Outcome::refusedMp3);
+
+    row("an MP3's data stream", "{music}\\Zebra.mp3::$DATA", Outcome::refusedMp3);
+    row("a stream of an MP3", "{music}\\Zebra.mp3:Notiz", Outcome::refusedMp3);
+    row("a stream of a listed file under another name", "{dir}\\Zebra-Link.csv:Notiz", Outcome::refusedMp3);
+    row("a stream of a list", "{dir}\\Liste.csv:Notiz", Outcome::refusedCreate);
+    row("a list's data stream", "{dir}\\Liste.csv::$DATA", Outcome::refusedCreate);
+    row("a stream of a new file", "{dir}\\Neu.csv:Notiz:$DATA", Outcome::refusedCreate);
+    row("a stream of a folder", "{dir}:Notiz", Outcome::refusedCreate);
+    row("a stream, relative to a drive", "C:Liste.csv:Notiz", Outcome::refusedCreate);
+
+    row("NUL", "NUL", Outcome::intoDevice);
+    row("nul with trailing dots and blanks", "nul. .", Outcome::intoDevice);
+    row("NUL in a folder", "{dir}\\NUL", Outcome::intoDevice);
+    row("NUL as a device", "\\\\.\\NUL", Outcome::intoDevice);
+    // Windows 10 takes these for the devices, Windows 11 for files.
+    row("nul with an extension", "{dir}\\nul.txt", Outcome::refusedCreate);
+    row("con with an extension", "{dir}\\Con.csv", Outcome::refusedCreate);
+    row("AUX", "AUX", Outcome::refusedCreate);
+    row("aux with an extension", "{dir}\\aux.csv", Outcome::refusedCreate);
+    row("PRN with trailing dots and blanks", "{dir}\\PRN . .", Outcome::refusedCreate);
+    row("prn, forward slashes", "{dir}/sub/prn.csv", Outcome::refusedCreate);
+    row("COM1", "COM1", Outcome::refusedCreate);
+    row("com9 with an extension", "{dir}\\com9.txt", Outcome::refusedCreate);
+    row("COM2 with a blank before the extension", "{dir}\\COM2 .csv", Outcome::refusedCreate);
+    row("LPT1", "LPT1", Outcome::refusedCreate);
+    row("lpt5 with an extension", "{dir}\\Lpt5.csv", Outcome::refusedCreate);
+    row("COM with a superscript digit", "{dir}\\COM\u00B9", Outcome::refusedCreate);
+    row("LPT with a superscript digit and an extension", "{dir}\\lpt\u00B3.csv", Outcome::refusedCreate);
+    row("a serial port as a device", "\\\\.\\COM1", Outcome::refusedCreate);
+    row("a disk as a device", "\\\\.\\PhysicalDrive0", Outcome::refusedCreate);
+    row("a longer name that begins alike", "{dir}\\Console.csv", Outcome::written);
+    row("COM10", "{dir}\\COM10", Outcome::written);
+}
+
+void TestListeWindows::targetRule()
+{
+    QFETCH(QString, target);
+    QFETCH(Outcome, outcome);
+    const QString dir = QDir::toNativeSeparators(dir_->path());
+    target.replace(QStringLiteral("{music}"), music_).replace(QStringLiteral("{dir}"), dir);
+    QVERIFY(CreateHardLinkW(reinterpret_cast<const wchar_t *>((dir + QStringLiteral("\\Zebra-Link.csv")).utf16()),
+                            reinterpret_cast<const wchar_t *>((music_ + QStringLiteral("\\Zebra.mp3")).utf16()),
+                            nullptr));
+    QVERIFY(writeFile(dir + QStringLiteral("\\Liste.csv"), "alte Liste\r\n"));
+    std::vector<std::string> names;
+    for (const QString &name : QDir(music_).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+        names.push_back(name.toStdString());
+
+    const std::string path = target.toStdString();
+    try {
+        const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
+        QCOMPARE(checked.path, path);
+        switch (outcome) {
+        case Outcome::written:
+            QCOMPARE(checked.kind, talvino::ListTargetKind::replaceFile);
+            QCOMPARE(checked.filePath, path);
+            break;
+        case Outcome::intoDevice:
+            QCOMPARE(checked.kind, talvino::ListTargetKind::writeInto);
+            QCOMPARE(checked.filePath, std::string("\\\\.\\NUL"));
+            break;
+        default: QFAIL("accepted");
+        }
+    } catch (const talvino::EMp3TargetError &) {
+        QCOMPARE(outcome, Outcome::refusedMp3);
+    } catch (const talvino::EFCreateError &e) {
+        QCOMPARE(outcome, Outcome::refusedCreate);
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target));
     }
-    QCOMPARE(readFile(mp3), before);
+}
+
+void TestListeWindows::targets_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("detached"); // started without any console
+    QTest::addColumn<Outcome>("outcome");
+    const auto row = [](const char *name, const char *target, Outcome outcome, bool readOnly = false,
+                        bool detached = false) {
+        QTest::newRow(name) << QString::fromUtf8(target) << readOnly << detached << outcome;
+    };
+    row("a new list", "{dir}\\Neu.csv", Outcome::written);
+    row("a list replaced", "{dir}\\Liste.csv", Outcome::written);
+    row("a read-only list", "{dir}\\Liste.csv", Outcome::refusedCreate, true);
+    row("a folder", "{dir}", Outcome::refusedCreate);
+    row("in a folder that does not exist", "{dir}\\fehlt\\Liste.csv", Outcome::refusedCreate);
+    row("an MP3", "{music}\\Zebra.mp3", Outcome::refusedMp3);
+    row("an MP3's data stream", "{music}\\Zebra.mp3::$DATA", Outcome::refusedMp3);
+    row("a stream of a list", "{dir}\\Liste.csv:Notiz", Outcome::refusedCreate);
+    row("NUL", "NUL", Outcome::intoDevice);
+    // A program started without a window of its own still has a console,
+    // a hidden one; one started detached has none.
+    row("CON", "CON", Outcome::intoDevice);
+    row("CON without a console", "CON", Outcome::refusedCreate, false, true);
+    row("a device name with an extension", "{dir}\\aux.csv", Outcome::refusedCreate);
+    row("a disk as a device", "\\\\.\\PhysicalDrive0", Outcome::refusedCreate);
+}
+
+void TestListeWindows::targets()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, detached);
+    QFETCH(Outcome, outcome);
+    const QString dir = QDir::toNativeSeparators(dir_->path());
+    target.replace(QStringLiteral("{music}"), music_).replace(QStringLiteral("{dir}"), dir);
+    const QString list = dir + QStringLiteral("\\Liste.csv");
+    const QByteArray old = "alte Liste\r\n";
+    QVERIFY(writeFile(list, old));
+    if (readOnly)
+        QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t *>(list.utf16()), FILE_ATTRIBUTE_READONLY));
+    const auto writable = qScopeGuard(
+            [&list] { SetFileAttributesW(reinterpret_cast<const wchar_t *>(list.utf16()), FILE_ATTRIBUTE_NORMAL); });
+    const bool refused = outcome == Outcome::refusedMp3 || outcome == Outcome::refusedCreate;
+    // A file that cannot be read: a target refused only after the read
+    // would give its error instead.
+    if (refused)
+        QVERIFY(writeFile(music_ + QStringLiteral("\\track 95.mp3"), QByteArray(100, 'k')));
+    const QStringList dirBefore = entriesOf(dir);
+    const QStringList musicBefore = entriesOf(music_);
+    const QByteArray mp3 = readFile(music_ + QStringLiteral("\\Zebra.mp3"));
+
+    RunResult run;
+    QProcess process;
+    if (detached)
+        process.setCreateProcessArgumentsModifier(
+                [](QProcess::CreateProcessArguments *args) { args->flags |= DWORD(DETACHED_PROCESS); });
+    process.start(QStringLiteral(TALVINO_LISTE), {QStringLiteral("-o"), target, music_});
+    QVERIFY(process.waitForFinished(30000));
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    QCOMPARE(run.out, QByteArray());
+    switch (outcome) {
+    case Outcome::written: {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readFile(target), expected_);
+        // Nothing else appeared: no temporary file is left.
+        QStringList expected = dirBefore;
+        if (!expected.contains(QFileInfo(target).fileName()))
+            expected << QFileInfo(target).fileName();
+        QStringList after = entriesOf(dir);
+        expected.sort();
+        after.sort();
+        QCOMPARE(after, expected);
+        break;
+    }
+    case Outcome::intoDevice:
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(entriesOf(dir), dirBefore);
+        QCOMPARE(readFile(list), old);
+        break;
+    case Outcome::refusedMp3:
+    case Outcome::refusedCreate: {
+        const QString message = outcome == Outcome::refusedMp3
+                                        ? QStringLiteral("Eine Liste wird nie in eine MP3-Datei geschrieben")
+                                        : QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err), target + QStringLiteral(": ") + message + QStringLiteral(".\r\n"));
+        QCOMPARE(entriesOf(dir), dirBefore);
+        QCOMPARE(readFile(list), old);
+        break;
+    }
+    }
+    QCOMPARE(entriesOf(music_), musicBefore);
+    QCOMPARE(readFile(music_ + QStringLiteral("\\Zebra.mp3")), mp3);
+}
+
+void TestListeWindows::deepFolder()
+{
+    // The programs declare themselves long-path aware, for the calls that
+    // take plain paths (Qt's, the file dialog's).
+    {
+        const QString program = QDir::toNativeSeparators(QStringLiteral(TALVINO_LISTE));
+        const HMODULE image = LoadLibraryExW(reinterpret_cast<const wchar_t *>(program.utf16()), nullptr,
+                                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        QVERIFY(image);
+        const auto unload = qScopeGuard([image] { FreeLibrary(image); });
+        const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        QVERIFY(found);
+        const auto *bytes = static_cast<const char *>(LockResource(LoadResource(image, found)));
+        const QByteArray manifest(bytes, int(SizeofResource(image, found)));
+        QVERIFY2(manifest.contains(">true</longPathAware>"), manifest.constData());
+    }
+
+    // Past 300 characters, deeper than Windows takes a plain path.
+    QString deep = music_;
+    while (deep.size() <= 300)
+        deep += QStringLiteral("\\Ein Ordner mit einem langen Namen");
+    QVERIFY(QDir().mkpath(deep));
+    const QStringList mp3s = QDir(music_).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    for (const QString &name : mp3s)
+        QVERIFY(QFile::copy(music_ + u'\\' + name, deep + u'\\' + name));
+    const QString target = deep + QStringLiteral("\\Liste \u00F6.csv");
+
+    // A new list, then one replaced.
+    for (int round = 0; round < 2; ++round) {
+        const RunResult run = runListe({QStringLiteral("-o"), target, deep});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readFile(target), expected_);
+        QCOMPARE(entriesOf(deep).size(), mp3s.size() + 1);
+        QVERIFY(writeFile(target, "alte Liste\r\n"));
+    }
+    // To standard output, the folder named relatively, with "." and "..".
+    const QString tail = deep.mid(music_.size() + 1);
+    const RunResult relative =
+            runListe({QStringLiteral(".\\") + tail + QStringLiteral("\\..\\") + tail.section(u'\\', -1)}, music_);
+    QCOMPARE(relative.err, QByteArray());
+    QCOMPARE(relative.out, expected_);
+}
+
+void TestListeWindows::endedWriteLeavesNoTemporaryFile()
+{
+    const QString target = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("liste.csv")));
+    const QByteArray old = "alte Liste\r\n";
+    QVERIFY(writeFile(target, old));
+    const QStringList before = entriesOf(dir_->path());
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(WriteLargeList), target});
+        QVERIFY(writer.waitForStarted());
+        // Ended (TerminateProcess, as the Task Manager does) once the
+        // list's temporary file is there.
+        bool ended = false;
+        while (!ended && !writer.waitForFinished(1)) {
+            if (entriesOf(dir_->path()).size() > before.size()) {
+                writer.kill();
+                ended = true;
+            }
+        }
+        QVERIFY(writer.waitForFinished(30000));
+        // The system removes the file as it closes the dead program's handles.
+        QElapsedTimer waited;
+        waited.start();
+        while (entriesOf(dir_->path()) != before && waited.elapsed() < 5000)
+            QTest::qSleep(10);
+        QCOMPARE(entriesOf(dir_->path()), before);
+        const QByteArray now = readFile(target);
+        QVERIFY2(now == old || std::size_t(now.size()) == LargeListSize, "the old list whole, or the new one");
+        if (ended && now == old)
+            return;
+        // Written before it was ended: again.
+        QVERIFY(writeFile(target, old));
+    }
+    QSKIP("the list was written each time before the program was ended");
 }
 
 void TestListeWindows::redirectedTextIsUtf8_data()
@@ -192,6 +474,8 @@ void TestListeWindows::consoleShowsEveryLetter()
     // Short enough for one line of the console.
     const QString missing = QStringLiteral("C:\\fehlt ж");
     QCOMPARE(onConsole({missing}), 1);
+    // CON is the console, written into as a terminal on Linux.
+    QCOMPARE(onConsole({QStringLiteral("-o"), QStringLiteral("CON"), music_}), 0);
 
     CONSOLE_SCREEN_BUFFER_INFO info{};
     QVERIFY(GetConsoleScreenBufferInfo(screen, &info));
@@ -206,7 +490,24 @@ void TestListeWindows::consoleShowsEveryLetter()
     QVERIFY2(shown.contains(QStringLiteral("Dies ist freie Software: Sie dürfen sie verändern und weitergeben.\n")),
              qPrintable(shown));
     QVERIFY2(shown.contains(missing + QStringLiteral(": Datei nicht gefunden.\n")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Zebra")), qPrintable(shown));
 }
 
-QTEST_GUILESS_MAIN(TestListeWindows)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String(WriteLargeList)) {
+        try {
+            talvino::writeListFile(talvino::checkListTarget(arguments[2].toStdString()),
+                                   std::string(LargeListSize, 'n'));
+        } catch (...) {
+            return 2;
+        }
+        return 0;
+    }
+    TestListeWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_liste_windows.moc"

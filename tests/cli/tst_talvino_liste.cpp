@@ -1,3 +1,4 @@
+#include "deep_folder.h"
 #include "fixtures.h"
 #include "run_program.h"
 #include "without_root.h"
@@ -115,6 +116,9 @@ private slots:
     void shortFileStopsWithoutWriting();
     void failures_data();
     void failures();
+    void unfollowableLinkStops_data();
+    void unfollowableLinkStops();
+    void folderDeeperThanPathMax();
     void firstUnreadableInOrder_data();
     void firstUnreadableInOrder();
     void tightLimits_data();
@@ -229,6 +233,87 @@ void TestTalvinoListe::failures()
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(QString::fromUtf8(run.err), error + "\n");
+}
+
+void TestTalvinoListe::unfollowableLinkStops_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("dangling") << "dangling"
+                              << "Datei nicht gefunden.";
+    QTest::newRow("a loop") << "loop"
+                            << "I/O-Fehler 1921.";
+    QTest::newRow("into a folder the user may not search") << "shut"
+                                                           << "Dateizugriff verweigert.";
+}
+
+void TestTalvinoListe::unfollowableLinkStops()
+{
+    // A symlink that cannot be followed is listed in its place, and its read
+    // stops the list as that of any file that cannot be read.
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    std::optional<WithoutRoot> unprivileged;
+    if (kind == "shut") {
+        unprivileged.emplace(dir_->path());
+        if (!unprivileged->whyNot().isEmpty())
+            QSKIP(qPrintable(unprivileged->whyNot()));
+        QVERIFY(unprivileged->programReady());
+    }
+    const QString folder = QDir(unprivileged ? unprivileged->folder() : dir_->path()).canonicalPath() + "/links";
+    QVERIFY(QDir().mkpath(folder + "/zu"));
+    QVERIFY(fixtures::writeMp3(folder + "/Track 1.mp3", first));
+    QVERIFY(fixtures::writeMp3(folder + "/Track 3.mp3", second));
+    QVERIFY(fixtures::writeMp3(folder + "/zu/Track 2.mp3", second));
+    const QByteArray link = QFile::encodeName(folder + "/track 2.mp3");
+    const QByteArray target = kind == "dangling" ? "fehlt/Track 2.mp3"
+                              : kind == "loop"   ? "track 2.mp3"
+                                                 : "zu/Track 2.mp3";
+    QCOMPARE(::symlink(target.constData(), link.constData()), 0);
+    const QStringList mp3s{"Track 1.mp3", "Track 3.mp3", "zu/Track 2.mp3"};
+    QByteArrayList before;
+    for (const QString &name : mp3s)
+        before << fixtures::readFile(folder + '/' + name);
+    QVERIFY(QFile::setPermissions(folder + "/zu", QFile::WriteOwner));
+
+    const QByteArrayList command = unprivileged ? bytesOf(unprivileged->command()) : QByteArrayList{TALVINO_LISTE};
+    const fixtures::RunResult run = fixtures::runRaw("/", command + QByteArrayList{QFile::encodeName(folder)});
+    QVERIFY(QFile::setPermissions(folder + "/zu", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(link) + ": " + message + "\n");
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    for (int i = 0; i < mp3s.size(); ++i)
+        QCOMPARE(fixtures::readFile(folder + '/' + mp3s[i]), before[i]);
+}
+
+void TestTalvinoListe::folderDeeperThanPathMax()
+{
+    // Reached one folder at a time, as "cd" reaches it: named whole, by a
+    // relative path, or as the working directory, it gives the same list.
+    const QByteArray base = QFile::encodeName(QDir(dir_->path()).canonicalPath());
+    const fixtures::DeepFolder deep(base);
+    QVERIFY(deep.isValid());
+    QVERIFY(deep.writeFile("Track 10.mp3", fixtures::audio(500) + second.block()));
+    QVERIFY(deep.writeFile("track 9.MP3", fixtures::audio(500) + first.block()));
+    QVERIFY(deep.writeFile("cover.jpg", "x"));
+
+    const QByteArray relative = deep.path().mid(base.size() + 1);
+    const int inside = deep.descriptor();
+    for (const fixtures::RunResult &run :
+         {fixtures::runListeRaw("/", {deep.path()}), fixtures::runListeRaw(base, {relative}),
+          fixtures::runRaw({}, {TALVINO_LISTE}, -1, [inside]() { return ::fchdir(inside) == 0; })}) {
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, expected_);
+    }
+    QCOMPARE(deep.readFile("Track 10.mp3"), fixtures::audio(500) + second.block());
+    QCOMPARE(deep.readFile("track 9.MP3"), fixtures::audio(500) + first.block());
+
+    // A file that cannot be read is named by its whole path.
+    QVERIFY(deep.writeFile("track 95.mp3", QByteArray(100, 'k')));
+    const fixtures::RunResult failed = fixtures::runListeRaw("/", {deep.path()});
+    QCOMPARE(failed.status, 1);
+    QCOMPARE(failed.err, deep.path() + "/track 95.mp3: I/O-Fehler 131.\n");
 }
 
 void TestTalvinoListe::firstUnreadableInOrder_data()

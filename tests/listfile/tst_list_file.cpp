@@ -6,6 +6,7 @@
 #include "listfile/list_writer.h"
 #include "listfile/tag_list.h"
 
+#include "deep_folder.h"
 #include "fixtures.h"
 #include "private_mount.h"
 #include "without_root.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -141,6 +143,7 @@ private slots:
     void csvRows_data();
     void csvRows();
     void rootFolderPaths();
+    void unreadableFileEndsTheList_data();
     void unreadableFileEndsTheList();
     void manyFilesKeepOrder_data();
     void manyFilesKeepOrder();
@@ -159,14 +162,18 @@ private slots:
 void TestListFile::listBytes_data()
 {
     QTest::addColumn<QList<Tag>>("tags");
-    QTest::newRow("empty folder: 38 bytes") << QList<Tag>{};
-    QTest::newRow("padding, ';', CR LF and Windows-1252 in fields") << QList<Tag>{
+    QTest::addColumn<bool>("deep");
+    QTest::newRow("empty folder: 38 bytes") << QList<Tag>{} << false;
+    const QList<Tag> odd{
             {"A;B", "Gruppe", "Platte", "1987", "gut", ' '},
             {"\xC4rger \x80", "x\r\ny", "", "", QByteArray(30, 'K'), '\0'},
             {QByteArray(30, 'T'), QByteArray(30, 'I'), QByteArray(30, 'A'), "2001", QByteArray("Nr\0\x05", 4), '\0'}};
+    QTest::newRow("padding, ';', CR LF and Windows-1252 in fields") << odd << false;
     QTest::newRow("identical tags give identical lines")
             << QList<Tag>{{"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '},
-                          {"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}};
+                          {"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}}
+            << false;
+    QTest::newRow("a folder path longer than PATH_MAX") << odd << true;
 }
 
 // A tag block with a genre and, for a version 1.1 tag, a track in the
@@ -241,19 +248,31 @@ void TestListFile::csvRows()
 void TestListFile::listBytes()
 {
     QFETCH(QList<Tag>, tags);
+    QFETCH(bool, deep);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // Deep below the temporary folder, made and filled one name at a time.
+    std::optional<fixtures::DeepFolder> deepFolder;
+    if (deep) {
+        deepFolder.emplace(QFile::encodeName(dir.path()));
+        QVERIFY(deepFolder->isValid());
+    }
+    const QString folder = deep ? QFile::decodeName(deepFolder->path()) : dir.path();
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        return deep ? deepFolder->writeFile(QFile::encodeName(name), bytes)
+                    : fixtures::writeFile(dir.filePath(name), bytes);
+    };
     QByteArray expected = header;
     for (int i = 0; i < tags.size(); ++i) {
-        QVERIFY(fixtures::writeMp3(dir.filePath(QStringLiteral("%1.mp3").arg(i)), tags[i], 100 + i));
+        QVERIFY(write(QStringLiteral("%1.mp3").arg(i), fixtures::audio(100 + i) + tags[i].block()));
         expected += tags[i].line() + "\r\n";
     }
-    QVERIFY(fixtures::writeFile(dir.filePath("notiz.txt"), "x"));
+    QVERIFY(write("notiz.txt", "x"));
 
-    const QByteArray list = listOf(dir.path());
+    const QByteArray list = listOf(folder);
     QCOMPARE(list.size(), 38 + 130 * tags.size());
     QCOMPARE(list, expected);
-    QCOMPARE(listOf(dir.path()), list);
+    QCOMPARE(listOf(folder), list);
 }
 
 void TestListFile::rootFolderPaths()
@@ -268,26 +287,68 @@ void TestListFile::rootFolderPaths()
     }
 }
 
+void TestListFile::unreadableFileEndsTheList_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("too short for a tag") << "short" << 131 << "I/O-Fehler 131";
+    QTest::newRow("a dangling symlink") << "dangling" << 2 << "Datei nicht gefunden";
+    QTest::newRow("a loop of symlinks") << "loop" << 1921 << "I/O-Fehler 1921";
+    QTest::newRow("a symlink into a folder the user may not search") << "shut" << 5 << "Dateizugriff verweigert";
+}
+
 void TestListFile::unreadableFileEndsTheList()
 {
-    QTemporaryDir dir;
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const fixtures::NobodyFolder dir;
+    if (kind == "shut" && dir.closedToNobody())
+        QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
     const Tag tag{"Lied", "Band", "CD", "2000", "", ' '};
     QVERIFY(fixtures::writeMp3(dir.filePath("a.mp3"), tag));
-    QVERIFY(fixtures::writeFile(dir.filePath("b.mp3"), QByteArray(127, 'x')));
     QVERIFY(fixtures::writeMp3(dir.filePath("c.mp3"), tag));
-    std::vector<std::size_t> progress;
-    try {
-        talvino::readTagList(QFile::encodeName(dir.path()).toStdString(), {"a.mp3", "b.mp3", "c.mp3"},
-                             [&progress](std::size_t i) { progress.push_back(i); });
-        QFAIL("the short file must end the list");
-    } catch (const talvino::EListReadError &e) {
-        QCOMPARE(e.code(), 131);
-        QCOMPARE(QString::fromStdString(e.path()), dir.filePath("b.mp3"));
-        QCOMPARE(e.row(), std::size_t(1));
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("I/O-Fehler 131"));
-    }
-    QCOMPARE(progress, std::vector<std::size_t>{0});
+    QVERIFY(QDir(dir.path()).mkdir("zu"));
+    QVERIFY(fixtures::writeMp3(dir.filePath("zu/b.mp3"), tag));
+    const QByteArray hidden = fixtures::readFile(dir.filePath("zu/b.mp3"));
+    const QByteArray b = QFile::encodeName(dir.filePath("b.mp3"));
+    if (kind == "short")
+        QVERIFY(fixtures::writeFile(dir.filePath("b.mp3"), QByteArray(127, 'x')));
+    else if (kind == "dangling")
+        QCOMPARE(::symlink("fehlt.mp3", b.constData()), 0);
+    else if (kind == "loop")
+        QCOMPARE(::symlink("b.mp3", b.constData()), 0);
+    else
+        QCOMPARE(::symlink("zu/b.mp3", b.constData()), 0);
+    QVERIFY(QFile::setPermissions(dir.filePath("zu"), QFile::WriteOwner));
+
+    // Listed in its place, and the read ends there; the closed folder is
+    // closed only without root's rights.
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const auto check = [&]() {
+        std::vector<std::string> names = talvino::listMp3Files(folder);
+        talvino::NameOrder().sort(names);
+        if (names != std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"})
+            return 1;
+        std::vector<std::size_t> progress;
+        try {
+            talvino::readTagList(folder, names, [&progress](std::size_t i) { progress.push_back(i); });
+        } catch (const talvino::EListReadError &e) {
+            if (e.path() != b.toStdString() || e.row() != 1 || progress != std::vector<std::size_t>{0})
+                return 2;
+            if (e.code() != code || QString::fromUtf8(e.what()) != message)
+                return 3;
+            return 0;
+        }
+        return 4;
+    };
+    const int result = kind == "shut" ? fixtures::inChildWithoutRoot(check) : inChild(check);
+    QVERIFY(QFile::setPermissions(dir.filePath("zu"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY2(result == 0,
+             qPrintable(QStringLiteral("step %1 failed: 1 listing, 2 where, 3 which failure, 4 none").arg(result)));
+    QCOMPARE(fixtures::readFile(dir.filePath("zu/b.mp3")), hidden);
 }
 
 void TestListFile::manyFilesKeepOrder_data()

@@ -1,6 +1,8 @@
 // Every list target, once through the shared rule and once through
 // talvino-liste: an MP3 is never written, devices and FIFOs are written into
 // and stay what they are, a replaced list keeps its owner, group and mode.
+// A medium that refuses chmod and chown and has no unnamed files (FAT,
+// NTFS, SMB) is a small FUSE file system of the tests' own.
 
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
@@ -14,22 +16,28 @@
 #include "without_root.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <tuple>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -38,7 +46,9 @@ namespace {
 
 enum class Outcome {
     refusedMp3,
-    refusedCreate,
+    refusedCreate, // by the writer, once every file was read
+    refusedBeforeRead, // by the rule, before any file is read
+    writeFailed, // the old list untouched
     replaced,
     intoDevice,
     intoFifo,
@@ -114,6 +124,23 @@ FileState stateOf(const QByteArray &path)
     return state;
 }
 
+// The hidden files in a folder: a temporary file left behind.
+QStringList hiddenFiles(const QByteArray &folder)
+{
+    return QDir(QFile::decodeName(folder)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Hides /proc, in a mount namespace of its own, then gives up root's
+// rights: an ordinary user on a system without /proc (a chroot, a small
+// container). For a child process that is about to do what is tested, or
+// to start the program that does it.
+bool becomeUserWithoutProc()
+{
+    return fixtures::enterPrivateMountNamespace("/proc")
+           && ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") == 0
+           && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
 const fixtures::Tag tagA{"Erstes", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag tagB{"Zweites", "B;C", "", "2001", "", '\0'};
 
@@ -130,14 +157,19 @@ private slots:
     void rule();
     void commandLine_data() { rule_data(); }
     void commandLine();
+    void signalDuringWrite_data();
+    void signalDuringWrite();
 
 private:
-    // Why the row with this setup cannot run here; empty when it can.
-    QString whyNot(const QByteArray &setup) const;
+    // Why the row with this setup cannot run here, through the rule or the
+    // program; empty when it can.
+    QString whyNot(const QByteArray &setup, bool program = false) const;
     // Makes what setup names; a target "FD" becomes the descriptor's name.
     void prepare(const QByteArray &setup, QByteArray &target);
     // What the FIFO's reader got, if the row has one; closes it.
     QByteArray takeFifoBytes();
+    // Mounts the FUSE medium at medium, over the folder backing.
+    void mountMedium(const QByteArray &mode);
     void verifyMp3sUntouched();
     void verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written);
 
@@ -162,6 +194,12 @@ private:
     QByteArray skip_;
     QMap<QByteArray, QByteArray> attributes_;
     mode_t mode_ = 0;
+    // The row's FUSE medium, its server, and files made append-only.
+    QByteArray medium_;
+    pid_t mediumServer_ = -1;
+    QByteArrayList protected_;
+    // The lists made by the row, 5000 bytes 'o', that a failure leaves.
+    QByteArrayList oldLists_;
 };
 
 void TestListTarget::cleanup()
@@ -177,6 +215,22 @@ void TestListTarget::cleanup()
         ::close(fd);
     alsoOpen_.clear();
     skip_.clear();
+    for (const QByteArray &path : std::as_const(protected_)) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int none = 0;
+        if (fd >= 0) {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &none);
+            ::close(fd);
+        }
+    }
+    protected_.clear();
+    oldLists_.clear();
+    if (mediumServer_ > 0) {
+        if (::umount2(medium_.constData(), MNT_DETACH) != 0)
+            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(medium_)});
+        ::waitpid(mediumServer_, nullptr, 0);
+        mediumServer_ = -1;
+    }
 }
 
 void TestListTarget::initTestCase()
@@ -229,12 +283,31 @@ void TestListTarget::cleanupTestCase()
     }
 }
 
-QString TestListTarget::whyNot(const QByteArray &setup) const
+QString TestListTarget::whyNot(const QByteArray &setup, bool program) const
 {
     if (setup.contains("dev ") && !noDevices_.isEmpty())
         return noDevices_;
-    if (setup.contains("owner ") && !fixtures::isRoot())
+    if ((setup.contains("owner ") || setup.contains("nobody")) && !fixtures::isRoot())
         return QStringLiteral("needs root, to give a file to another user (chown)");
+    if (setup.contains("noproc") && !fixtures::isRoot())
+        return QStringLiteral("needs root, to hide /proc in a mount namespace of its own");
+    if (setup.contains("medium")) {
+#ifndef REFUSING_FS
+        return QStringLiteral("libfuse3 was not found when the tests were built: no FUSE medium");
+#else
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            return QStringLiteral("/dev/fuse is missing or closed to this user: no FUSE medium");
+        if (!fixtures::isRoot() && QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty())
+            return QStringLiteral("fusermount3 is missing: no FUSE medium");
+#endif
+    }
+#ifdef __SANITIZE_ADDRESS__
+    if (program && setup.contains("noproc"))
+        return QStringLiteral("a program built with AddressSanitizer cannot run without /proc");
+#endif
+    if (program && setup.contains("swapfifo"))
+        return QStringLiteral("the list is swapped between the rule's check and the write, which only the rule's "
+                              "own two steps let a test reach");
     return {};
 }
 
@@ -262,9 +335,12 @@ void TestListTarget::init()
         QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
         mp3s_.append({path, stateOf(path)});
     }
-    const fixtures::RunResult reference = fixtures::runListeRaw(root_, {"music"});
-    QCOMPARE(reference.status, 0);
-    list_ = reference.out;
+    // Every row's folder holds the same files: their list is made once.
+    if (list_.isEmpty()) {
+        const fixtures::RunResult reference = fixtures::runListeRaw(root_, {"music"});
+        QCOMPARE(reference.status, 0);
+        list_ = reference.out;
+    }
     QCOMPARE(list_.size(), 38 + 3 * 130);
 }
 
@@ -291,28 +367,50 @@ void TestListTarget::rule_data()
     row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::intoDevice);
     row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::intoFifo);
     row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::refusedCreate);
-    row("a block device", "blockdev platte", "platte", Outcome::refusedCreate);
-    row("a folder", "folder ordner", "ordner", Outcome::refusedCreate);
-    row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedCreate);
+    row("a block device", "blockdev platte", "platte", Outcome::refusedBeforeRead);
+    row("a folder", "folder ordner", "ordner", Outcome::refusedBeforeRead);
+    row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedBeforeRead);
     row("standard output", "", "-", Outcome::standardOutput);
     // A name for an open descriptor writes through it, as the shell opened it.
     row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::appended);
     row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
     // Only a descriptor given at the start is the caller's, not one the
     // program opened itself.
-    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::refusedCreate);
+    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::refusedBeforeRead);
     // Standard output follows the same rule: the shell opened it.
     row("standard output into a file", "stdoutappend log.csv", "-", Outcome::appended);
     row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::refusedMp3);
     row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::refusedMp3);
     row("standard output on an unlisted .MP3", "mp3 outside/ANDERS.MP3|stdoutrw outside/ANDERS.MP3", "-",
         Outcome::refusedMp3);
-    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::refusedCreate);
+    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::refusedBeforeRead);
     row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::intoPipe);
     row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::readerGone);
     // The shell waits for a FIFO's reader.
     row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::intoFifo);
     row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::replaced);
+    // A medium that keeps no owner or mode takes a list as "cp" does.
+    row("a list on a medium that refuses chmod", "medium plain|file backing/alt.csv", "medium/alt.csv",
+        Outcome::replaced);
+    // close() reports a write the medium had deferred: the list stays as it
+    // was, a new one is not made.
+    row("a list whose close fails", "medium fail-close|file backing/alt.csv", "medium/alt.csv", Outcome::writeFailed);
+    row("a new list whose close fails", "medium fail-close", "medium/neu.csv", Outcome::writeFailed);
+    row("a list replaced by a user without /proc", "noproc|nobodyfolder pub|file pub/alt.csv|nobodyowns pub/alt.csv",
+        "pub/alt.csv", Outcome::replaced);
+    row("a new list of a user without /proc", "noproc|nobodyfolder pub", "pub/neu.csv", Outcome::replaced);
+    // Its owner swaps the list written in place for a FIFO after the check:
+    // nothing waits for a reader.
+    row("a list swapped for a FIFO", "file alt.csv|inplace|swapfifo alt.csv", "alt.csv", Outcome::refusedCreate);
+    // What the writer would be refused is refused before any file is read.
+    row("an append-only list", "file alt.csv|appendonly alt.csv", "alt.csv", Outcome::refusedBeforeRead);
+    row("the program's own name in /proc", "", "/proc/self/comm", Outcome::refusedBeforeRead);
+    row("a new list in /sys", "", "/sys/liste.csv", Outcome::refusedBeforeRead);
+    // The name the descriptor was opened by counts, also once deleted.
+    row("standard output on an MP3 whose name was deleted",
+        "mp3 outside/behalten.dat|hardlink outside/LIED.MP3 outside/behalten.dat|stdoutrw outside/LIED.MP3|unlink "
+        "outside/LIED.MP3",
+        "-", Outcome::refusedMp3);
 }
 
 QByteArray TestListTarget::takeFifoBytes()
@@ -327,6 +425,42 @@ QByteArray TestListTarget::takeFifoBytes()
     return bytes;
 }
 
+void TestListTarget::mountMedium(const QByteArray &mode)
+{
+#ifdef REFUSING_FS
+    const QByteArray backing = root_ + "/backing";
+    medium_ = root_ + "/medium";
+    QVERIFY(QDir().mkdir(QFile::decodeName(backing)) && QDir().mkdir(QFile::decodeName(medium_)));
+    struct stat before {};
+    QCOMPARE(::stat(medium_.constData(), &before), 0);
+    mediumServer_ = ::fork();
+    if (mediumServer_ == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(REFUSING_FS, REFUSING_FS, backing.constData(), medium_.constData(), mode.constData(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QVERIFY(mediumServer_ > 0);
+    for (int tries = 0; tries < 250; ++tries) {
+        struct stat now {};
+        if (::stat(medium_.constData(), &now) == 0 && now.st_dev != before.st_dev)
+            return;
+        if (::waitpid(mediumServer_, nullptr, WNOHANG) == mediumServer_) {
+            mediumServer_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (mediumServer_ > 0)
+        ::kill(mediumServer_, SIGTERM);
+    skip_ = "a FUSE file system cannot be mounted here";
+#else
+    Q_UNUSED(mode);
+#endif
+}
+
 void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
 {
     for (const QByteArray &step : setup.split('|')) {
@@ -338,9 +472,10 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             QCOMPARE(::symlink(words[2].constData(), path.constData()), 0);
         else if (words[0] == "hardlink")
             QCOMPARE(::link((root_ + '/' + words[2]).constData(), path.constData()), 0);
-        else if (words[0] == "file")
+        else if (words[0] == "file") {
             QVERIFY(fixtures::writeFile(path, QByteArray(5000, 'o')));
-        else if (words[0] == "owner") {
+            oldLists_.append(path);
+        } else if (words[0] == "owner") {
             QCOMPARE(::chown(path.constData(), 65534, 100), 0);
             QCOMPARE(::chmod(path.constData(), 0640), 0);
         } else if (words[0] == "chardev")
@@ -420,6 +555,29 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             mode_ = st.st_mode;
         } else if (words[0] == "folder")
             QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        else if (words[0] == "medium")
+            mountMedium(words[1]);
+        else if (words[0] == "nobodyfolder") {
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(root_.constData(), 0755), 0);
+            if (!fixtures::nobodyCanReach(QFile::decodeName(path), W_OK | X_OK))
+                skip_ = "nobody (uid 65534) cannot reach the test's temporary folder";
+        } else if (words[0] == "nobodyowns")
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        else if (words[0] == "unlink")
+            QCOMPARE(::unlink(path.constData()), 0);
+        else if (words[0] == "appendonly") {
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            QVERIFY(fd >= 0);
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_APPEND_FL, true)
+                && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
+                protected_.append(path);
+            else
+                skip_ = "no append-only file can be made here (chattr +a needs root and a file system that keeps it)";
+            ::close(fd);
+        }
     }
     if (target == "FD")
         target = "/dev/fd/" + QByteArray::number(named_);
@@ -473,15 +631,22 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         QCOMPARE(written, list_);
         break;
     default:
-        // A refused list was written nowhere.
+        // A refused list was written nowhere, and an old one was kept.
         if (QFile::exists(QFile::decodeName(root_ + "/log.csv")))
             QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), QByteArray("alte Zeile\n"));
+        for (const QByteArray &old : std::as_const(oldLists_)) {
+            if (QFileInfo(QFile::decodeName(old)).isFile())
+                QCOMPARE(fixtures::readFile(QFile::decodeName(old)), QByteArray(5000, 'o'));
+        }
+        if (outcome == Outcome::writeFailed && oldLists_.isEmpty())
+            QVERIFY2(!QFileInfo::exists(QFile::decodeName(path)), "a failed new list is not made");
         break;
     }
     // Nothing else appeared beside the targets: no temporary file is left.
-    const QStringList hidden =
-            QDir(QFile::decodeName(root_)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
-    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
+    for (const QByteArray &folder : {root_, root_ + "/backing", root_ + "/pub"}) {
+        const QStringList hidden = hiddenFiles(folder);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
+    }
 }
 
 void TestListTarget::rule()
@@ -507,31 +672,59 @@ void TestListTarget::rule()
     }
     const std::string path =
             target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
-    Outcome seen = Outcome::replaced;
-    try {
-        const talvino::ListTarget checked = talvino::checkListTarget(path, music_.toStdString(), names);
-        if (checked.kind == talvino::ListTargetKind::standardOutput && !ownOutput)
-            seen = Outcome::standardOutput;
-        else
-            talvino::writeListFile(checked, std::string_view(list_.constData(), std::size_t(list_.size())));
-        if (checked.kind == talvino::ListTargetKind::openDescriptor
-            || (checked.kind == talvino::ListTargetKind::standardOutput && ownOutput))
-            seen = setup.contains("socketpipe") ? Outcome::intoPipe : Outcome::appended;
-        if (checked.kind == talvino::ListTargetKind::writeInto)
-            seen = setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
-    } catch (const talvino::EMp3TargetError &) {
-        seen = Outcome::refusedMp3;
-    } catch (const talvino::EFCreateError &) {
-        seen = Outcome::refusedCreate;
-    } catch (const talvino::EReaderGone &) {
-        seen = Outcome::readerGone;
-    }
+    const QByteArray comm = fixtures::readFile(QStringLiteral("/proc/self/comm"));
+    const auto attempt = [&]() {
+        std::optional<talvino::ListTarget> checked;
+        try {
+            checked = talvino::checkListTarget(path, music_.toStdString(), names);
+        } catch (const talvino::EMp3TargetError &) {
+            return Outcome::refusedMp3;
+        } catch (const talvino::EFCreateError &) {
+            return Outcome::refusedBeforeRead;
+        }
+        // Its owner may not replace the list but may write it (the folder
+        // is someone else's): the rule writes it in place.
+        if (setup.contains("inplace")) {
+            struct stat st {};
+            ::stat(checked->filePath.c_str(), &st);
+            checked->kind = talvino::ListTargetKind::overwriteFile;
+            checked->device = st.st_dev;
+            checked->inode = st.st_ino;
+        }
+        if (setup.contains("swapfifo")) {
+            ::unlink(checked->filePath.c_str());
+            ::mkfifo(checked->filePath.c_str(), 0600);
+        }
+        try {
+            if (checked->kind == talvino::ListTargetKind::standardOutput && !ownOutput)
+                return Outcome::standardOutput;
+            talvino::writeListFile(*checked, std::string_view(list_.constData(), std::size_t(list_.size())));
+        } catch (const talvino::EFCreateError &) {
+            return Outcome::refusedCreate;
+        } catch (const talvino::EReaderGone &) {
+            return Outcome::readerGone;
+        } catch (const talvino::EWriteError &) {
+            return Outcome::writeFailed;
+        }
+        if (checked->kind == talvino::ListTargetKind::openDescriptor
+            || checked->kind == talvino::ListTargetKind::standardOutput)
+            return setup.contains("socketpipe") ? Outcome::intoPipe : Outcome::appended;
+        if (checked->kind == talvino::ListTargetKind::writeInto)
+            return setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
+        return Outcome::replaced;
+    };
+    // Without /proc, as an ordinary user: in a child of its own.
+    const Outcome seen =
+            setup.contains("noproc")
+                    ? Outcome(fixtures::inChild([&]() { return becomeUserWithoutProc() ? int(attempt()) : 99; }))
+                    : attempt();
     if (ownOutput) {
         ::dup2(testOutput, 1);
         ::close(testOutput);
     }
     const QByteArray written = takeFifoBytes();
     QCOMPARE(int(seen), outcome);
+    QCOMPARE(fixtures::readFile(QStringLiteral("/proc/self/comm")), comm);
     verifyOutcome(Outcome(outcome), target, written);
     verifyMp3sUntouched();
 }
@@ -541,15 +734,21 @@ void TestListTarget::commandLine()
     QFETCH(QByteArray, setup);
     QFETCH(QByteArray, target);
     QFETCH(int, outcome);
-    if (const QString why = whyNot(setup); !why.isEmpty())
+    if (const QString why = whyNot(setup, true); !why.isEmpty())
         QSKIP(qPrintable(why));
     prepare(setup, target);
     if (!skip_.isEmpty())
         QSKIP(skip_.constData());
 
-    // Standard output of a row's own without -o, as "talvino-liste > x" has it.
-    const fixtures::RunResult run = setup.contains("stdout") ? fixtures::runListeRaw(root_, {"music"}, descriptor_)
-                                                             : fixtures::runListeRaw(root_, {"-o", target, "music"});
+    // Standard output of a row's own without -o, as "talvino-liste > x" has
+    // it; without /proc as an ordinary user where the row says so.
+    fixtures::RunResult run;
+    if (setup.contains("stdout"))
+        run = fixtures::runListeRaw(root_, {"music"}, descriptor_);
+    else if (setup.contains("noproc"))
+        run = fixtures::runRaw(root_, {TALVINO_LISTE, "-o", target, "music"}, -1, becomeUserWithoutProc);
+    else
+        run = fixtures::runListeRaw(root_, {"-o", target, "music"});
     const QByteArray written = takeFifoBytes();
     switch (Outcome(outcome)) {
     case Outcome::refusedMp3:
@@ -557,8 +756,13 @@ void TestListTarget::commandLine()
         QCOMPARE(run.err, target + ": Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
         break;
     case Outcome::refusedCreate:
+    case Outcome::refusedBeforeRead:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, target + ": Datei " + target + " kann nicht erstellt werden.\n");
+        break;
+    case Outcome::writeFailed:
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, target + ": Stream-Write-Fehler.\n");
         break;
     case Outcome::standardOutput:
         QCOMPARE(run.status, 0);
@@ -577,6 +781,68 @@ void TestListTarget::commandLine()
         break;
     }
     verifyOutcome(Outcome(outcome), target, written);
+    verifyMp3sUntouched();
+}
+
+void TestListTarget::signalDuringWrite_data()
+{
+    QTest::addColumn<int>("signal");
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR})
+        QTest::newRow(sigabbrev_np(signal)) << signal;
+    QTest::newRow("RTMIN") << int(SIGRTMIN);
+}
+
+// Every signal whose default action ends talvino-liste ends it while it
+// writes a list on a medium without unnamed files, from outside, as kill
+// or the shell sends it: the temporary file goes, the list is the old or
+// the new one whole, and the program ends by that signal.
+void TestListTarget::signalDuringWrite()
+{
+    QFETCH(int, signal);
+    const QByteArray setup = "medium slow-write|file backing/alt.csv";
+    if (const QString why = whyNot(setup, true); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QByteArray target = "medium/alt.csv";
+    prepare(setup, target);
+    if (!skip_.isEmpty())
+        QSKIP(skip_.constData());
+    const QByteArray backing = root_ + "/backing";
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Started as a shell starts it: the signal's default action, none
+        // held back, and no core file where the action dumps one.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(null, fd);
+        if (::chdir(root_.constData()) == 0)
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, "-o", target.constData(), "music", static_cast<char *>(nullptr));
+        ::_exit(96);
+    }
+    QVERIFY(child > 0);
+    bool writing = false;
+    for (int tries = 0; tries < 1000 && !writing; ++tries) {
+        writing = !hiddenFiles(backing).isEmpty();
+        if (!writing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, writing ? signal : SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(writing, "the temporary file never appeared");
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(WEXITSTATUS(status))));
+    QCOMPARE(WTERMSIG(status), signal);
+    const QStringList hidden = hiddenFiles(backing);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
+    const QByteArray list = fixtures::readFile(QFile::decodeName(backing + "/alt.csv"));
+    QVERIFY(list == QByteArray(5000, 'o') || list == list_);
     verifyMp3sUntouched();
 }
 

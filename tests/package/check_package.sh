@@ -73,12 +73,26 @@ fi
 
 echo "== hardening-check"
 # Stack protector, _FORTIFY_SOURCE, PIE, RELRO and BIND_NOW, on the
-# programs as the package holds them (stripped). Control-flow protection is
-# not asked for: Debian 12's C library start files lack its IBT and SHSTK
-# marks, so no program linked there carries them, whatever its own flags.
+# programs as the package holds them (stripped): what dpkg-buildflags gives
+# Debian's own packages on Debian 12 and 13 alike, and what their programs
+# (/usr/bin/dpkg, say) pass there. Not asked for is what the platform cannot
+# give, on Debian's programs neither:
+# - control-flow protection: the C library's start files (Scrt1.o, crti.o)
+#   lack its IBT and SHSTK marks on both releases, so no program linked
+#   there carries them, whatever its own flags (-fcf-protection);
+# - branch protection (BTI and PAC), which Debian 13's hardening-check knows:
+#   it is arm64's, and on amd64 it reports it missing for every program.
+# Stack clash protection is "unknown" where no function has a frame large
+# enough to need its probes; hardening-check counts that as no failure.
+options=(--nocfprotection)
+# (hardening-check --help exits with 1: its text is taken whole first.)
+usage="$(hardening-check --help 2>&1 || true)"
+if [ "$(dpkg --print-architecture)" != arm64 ] && [[ "$usage" == *--nobranchprotection* ]]; then
+  options+=(--nobranchprotection)
+fi
 dpkg-deb -x "${deb[0]}" "$out/root"
 for program in talvino talvino-liste; do
-  if ! hardening-check --nocfprotection "$out/root/usr/bin/$program"; then
+  if ! hardening-check "${options[@]}" "$out/root/usr/bin/$program"; then
     fail=1
   fi
 done

@@ -1,7 +1,9 @@
 #include "common/io_error.h"
+#include "common/path.h"
 #include "tag/get_ident.h"
 #include "tag/tag_block.h"
 
+#include "deep_folder.h"
 #include "fixtures.h"
 #include "without_root.h"
 
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +56,31 @@ struct Snapshot {
 
 const fixtures::Tag previousTag{"Vorher", "Alt", "Album", "1999", "frueher", ' '};
 
+// GetIdent by the full path, then by folder and name: the I/O code of each
+// (0 when it read the file) and the record after each.
+struct BothForms {
+    int byPath = 0;
+    int inFolder = 0;
+    TIdentDaten recordByPath;
+    TIdentDaten recordInFolder;
+};
+
+BothForms readBothForms(const std::string &path, const TIdentDaten &before)
+{
+    BothForms result{0, 0, before, before};
+    try {
+        GetIdent(path, result.recordByPath);
+    } catch (const EInOutError &e) {
+        result.byPath = e.code();
+    }
+    try {
+        GetIdent(talvino::folderOf(path), std::string(talvino::lastName(path)), result.recordInFolder);
+    } catch (const EInOutError &e) {
+        result.inFolder = e.code();
+    }
+    return result;
+}
+
 } // namespace
 
 class TestGetIdent : public QObject {
@@ -59,6 +88,7 @@ class TestGetIdent : public QObject {
 private slots:
     void read_data();
     void read();
+    void unreadableFileIsAccessDenied_data();
     void unreadableFileIsAccessDenied();
     void messages_data();
     void messages();
@@ -111,6 +141,11 @@ void TestGetIdent::read_data()
     QTest::newRow("empty file: 131") << "file" << QByteArray() << 131 << QByteArrayList();
     QTest::newRow("1 byte: 131") << "file" << QByteArray("x") << 131 << QByteArrayList();
     QTest::newRow("127 bytes: 131") << "file" << fixtures::audio(127) << 131 << QByteArrayList();
+    QTest::newRow("dangling symlink: 2") << "dangling" << QByteArray() << 2 << QByteArrayList();
+    QTest::newRow("loop of symlinks: 1921") << "loop" << QByteArray() << 1921 << QByteArrayList();
+    QTest::newRow("folder path longer than PATH_MAX")
+            << "deep" << fixtures::audio(300) + full.block() << 0
+            << QByteArrayList{full.titel, full.interpret, full.album, full.jahr, full.kommentar};
 }
 
 void TestGetIdent::read()
@@ -141,6 +176,20 @@ void TestGetIdent::read()
     } else if (kind == "fifo") {
         path = dir.filePath("pipe.mp3");
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "dangling") {
+        path = dir.filePath("weg.mp3");
+        QCOMPARE(::symlink("fehlt/lied.mp3", QFile::encodeName(path).constData()), 0);
+    } else if (kind == "loop") {
+        path = dir.filePath("kreis.mp3");
+        QCOMPARE(::symlink("kreis2.mp3", QFile::encodeName(path).constData()), 0);
+        QCOMPARE(::symlink("kreis.mp3", QFile::encodeName(dir.filePath("kreis2.mp3")).constData()), 0);
+    }
+    std::optional<fixtures::DeepFolder> deep;
+    if (kind == "deep") {
+        deep.emplace(QFile::encodeName(dir.path()));
+        QVERIFY(deep->isValid());
+        QVERIFY(deep->writeFile("lied.mp3", content));
+        path = QFile::decodeName(deep->path() + "/lied.mp3");
     }
 
     TIdentDaten record;
@@ -149,46 +198,58 @@ void TestGetIdent::read()
     const Snapshot fileBefore = kind == "file" ? Snapshot::of(path) : Snapshot();
     const int descriptorsBefore = openDescriptors();
 
-    int thrown = 0;
-    try {
-        GetIdent(QFile::encodeName(path).toStdString(), record);
-    } catch (const EInOutError &e) {
-        thrown = e.code();
-    }
+    const BothForms read = readBothForms(QFile::encodeName(path).toStdString(), record);
 
-    QCOMPARE(thrown, code);
-    QVERIFY2(openDescriptors() == descriptorsBefore, "the file must be closed on every path");
+    QCOMPARE(read.byPath, code);
+    QCOMPARE(read.inFolder, code);
+    QVERIFY2(openDescriptors() == descriptorsBefore, "the file and its folder must be closed on every path");
     if (kind == "file")
         QVERIFY2(Snapshot::of(path) == fileBefore, "the MP3 file must not change, not even its time");
+    if (deep)
+        QCOMPARE(deep->readFile("lied.mp3"), content);
     if (code == 0) {
-        QCOMPARE(fieldsOf(record), fields);
+        QCOMPARE(fieldsOf(read.recordByPath), fields);
+        QCOMPARE(fieldsOf(read.recordInFolder), fields);
     } else {
-        QVERIFY2(record == before, "a failed read must leave the record as it was");
+        QVERIFY2(read.recordByPath == before && read.recordInFolder == before,
+                 "a failed read must leave the record as it was");
     }
+}
+
+void TestGetIdent::unreadableFileIsAccessDenied_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("a file the user may not read") << false;
+    QTest::newRow("a symlink into a folder the user may not search") << true;
 }
 
 void TestGetIdent::unreadableFileIsAccessDenied()
 {
+    QFETCH(bool, throughLink);
     const fixtures::NobodyFolder dir;
     if (dir.closedToNobody())
         QSKIP(fixtures::NobodyFolder::closedMessage);
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("geheim.mp3");
-    QVERIFY(fixtures::writeMp3(path, previousTag));
-    QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    QVERIFY(QDir(dir.path()).mkdir("geschlossen"));
+    const QString file = dir.filePath(throughLink ? "geschlossen/geheim.mp3" : "geheim.mp3");
+    QVERIFY(fixtures::writeMp3(file, previousTag));
+    const Snapshot fileBefore = Snapshot::of(file);
+    const QString path = throughLink ? dir.filePath("verweis.mp3") : file;
+    if (throughLink)
+        QCOMPARE(::symlink("geschlossen/geheim.mp3", QFile::encodeName(path).constData()), 0);
+    QVERIFY(QFile::setPermissions(throughLink ? dir.filePath("geschlossen") : file, QFile::WriteOwner));
     const std::string bytes = QFile::encodeName(path).toStdString();
 
-    // Root reads everything: it drops to nobody in the child to see the failure.
-    QCOMPARE(fixtures::inChildWithoutRoot([&bytes]() {
-                 TIdentDaten record;
-                 try {
-                     GetIdent(bytes, record);
-                 } catch (const EInOutError &e) {
-                     return e.code();
-                 }
-                 return 0;
-             }),
-             5);
+    // Root reads everything: it drops to nobody in the child to see the
+    // failure, of both forms.
+    const int result = fixtures::inChildWithoutRoot([&bytes]() {
+        const BothForms read = readBothForms(bytes, TIdentDaten());
+        return read.byPath == read.inFolder ? read.byPath : 99;
+    });
+    QVERIFY(QFile::setPermissions(dir.filePath("geschlossen"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(result, 5);
+    QVERIFY2(Snapshot::of(file) == fileBefore, "the MP3 file must not change, not even its time");
 }
 
 void TestGetIdent::messages_data()

@@ -113,6 +113,14 @@ void TestTagFileWindows::failures()
         QCOMPARE(QString::fromUtf8(e.what()), message);
     }
     QCOMPARE(record.Titel.view(), std::string_view("vorher"));
+    // The same by folder and name, as the window's tag box reads.
+    try {
+        talvino::GetIdent(nativePath(folder_), name.toStdString(), record);
+        QFAIL("the read in the folder did not fail");
+    } catch (const talvino::EInOutError &e) {
+        QCOMPARE(e.code(), code);
+    }
+    QCOMPARE(record.Titel.view(), std::string_view("vorher"));
 
     // Nothing stays open: once the other handle is gone, the file reads.
     if (heldWithoutSharing) {

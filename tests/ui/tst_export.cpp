@@ -5,6 +5,9 @@
 #include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
 
+#ifndef _WIN32
+#include "deep_folder.h"
+#endif
 #include "fixtures.h"
 #include "modal_widget.h"
 #include "run_program.h"
@@ -185,6 +188,7 @@ private slots:
     void cancelChangesNothing();
     void shortFileStopsTheExport_data();
     void shortFileStopsTheExport();
+    void folderDeeperThanPathMax();
     void emptyListWritesHeaderAndBarLooksIdle();
     void missingFolderIsRefusedByTheDialog();
     void mp3IsRefusedByTheDialog_data();
@@ -384,9 +388,18 @@ void TestExport::shortFileStopsTheExport_data()
     QTest::addColumn<int>("others");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("first row") << QByteArray("0 kurz.mp3") << 0 << 0 << "0 kurz.mp3";
-    QTest::newRow("between others") << QByteArray("c kurz.mp3") << 0 << 2 << "c kurz.mp3";
-    QTest::newRow("last of many, a name not plain everywhere") << oddShortName << 60 << 64 << oddShortShown;
+    QTest::addColumn<QByteArray>("linkTo"); // empty: a file too short for a tag
+    QTest::addColumn<QString>("message");
+    const QString tooShort = QStringLiteral("I/O-Fehler 131.");
+    QTest::newRow("first row") << QByteArray("0 kurz.mp3") << 0 << 0 << "0 kurz.mp3" << QByteArray() << tooShort;
+    QTest::newRow("between others") << QByteArray("c kurz.mp3") << 0 << 2 << "c kurz.mp3" << QByteArray() << tooShort;
+    QTest::newRow("last of many, a name not plain everywhere")
+            << oddShortName << 60 << 64 << oddShortShown << QByteArray() << tooShort;
+#ifndef _WIN32
+    // Whether it is a file cannot be told: it is listed, and its read fails.
+    QTest::newRow("a dangling symlink") << QByteArray("c weg.mp3") << 0 << 2 << "c weg.mp3"
+                                        << QByteArray("fehlt/lied.mp3") << QStringLiteral("Datei nicht gefunden.");
+#endif
 }
 
 void TestExport::shortFileStopsTheExport()
@@ -395,8 +408,15 @@ void TestExport::shortFileStopsTheExport()
     QFETCH(int, others);
     QFETCH(int, row);
     QFETCH(QString, shown);
+    QFETCH(QByteArray, linkTo);
+    QFETCH(QString, message);
     const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator;
-    QVERIFY(fixtures::writeFile(root + shortName, QByteArray(50, 'k')));
+#ifndef _WIN32
+    if (!linkTo.isEmpty())
+        QCOMPARE(::symlink(linkTo.constData(), (root + shortName).constData()), 0);
+#endif
+    if (linkTo.isEmpty())
+        QVERIFY(fixtures::writeFile(root + shortName, QByteArray(50, 'k')));
     for (int i = 0; i < others; ++i)
         QVERIFY(fixtures::writeMp3(root + "m " + QByteArray::number(i + 10) + ".mp3", lied));
     const QString target = dir_->filePath("liste.csv");
@@ -413,7 +433,7 @@ void TestExport::shortFileStopsTheExport()
     QVERIFY2(boxes.boxes[0].text.contains("already exists"), "the dialog asks before replacing the file");
     QCOMPARE(boxes.boxes[1].title, QStringLiteral("TALVINO"));
     // The message as before, the culprit's name on a line below it.
-    QCOMPARE(boxes.boxes[1].text, QStringLiteral("I/O-Fehler 131.\n") + shown);
+    QCOMPARE(boxes.boxes[1].text, message + '\n' + shown);
     QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
     QCOMPARE(fixtures::readFile(target), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
@@ -426,6 +446,39 @@ void TestExport::shortFileStopsTheExport()
     QCOMPARE(files->currentIndex(), culprit);
     QVERIFY2(files->viewport()->rect().contains(files->visualRect(culprit)), "the file is scrolled into view");
     QCOMPARE(files->selectedPath(), (root + shortName).toStdString());
+}
+
+void TestExport::folderDeeperThanPathMax()
+{
+#ifdef _WIN32
+    QSKIP("PATH_MAX is a POSIX limit");
+#else
+    // Reached one folder at a time, as a user gets there: entered, listed,
+    // exported and its tags shown, the files opened in their folder.
+    const fixtures::DeepFolder deep(fixtures::pathBytes(music_));
+    QVERIFY(deep.isValid());
+    QVERIFY(deep.writeFile("b.mp3", fixtures::audio(500) + lied.block()));
+    QVERIFY(deep.writeFile("a.mp3", fixtures::audio(500) + nul.block()));
+    openForm();
+    form_->openRequestedFolder(deep.path());
+    auto *files = child<talvino::TFileListBox>("LstDatei");
+    QCOMPARE(files->folder(), deep.path().toStdString());
+    QCOMPARE(files->names(), std::vector<std::string>({"a.mp3", "b.mp3"}));
+
+    const BoxWatcher boxes;
+    files->setFocus();
+    files->selectRow(1);
+    QTest::keyClick(files, Qt::Key_Return);
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("Lied")), qPrintable(boxes.boxes[0].text));
+
+    const QString target = dir_->filePath("liste.csv");
+    form_->exportTo(fixtures::pathBytes(target).toStdString());
+    QCOMPARE(fixtures::readFile(target), fixtures::listText({nul, lied}));
+    QCOMPARE(deep.readFile("a.mp3"), fixtures::audio(500) + nul.block());
+    QCOMPARE(deep.readFile("b.mp3"), fixtures::audio(500) + lied.block());
+    form_.reset();
+#endif
 }
 
 void TestExport::emptyListWritesHeaderAndBarLooksIdle()
@@ -522,35 +575,24 @@ void TestExport::mp3IsRefusedByTheDialog()
 void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
 {
 #ifdef _WIN32
-    QSKIP("needs a folder deeper than any path the system opens, made step by step with mkdirat on POSIX");
+    QSKIP("a folder gone is another error number on Windows");
 #else
-    // A folder deeper than any path the system can open: it is listed, but
-    // entering it fails after its name has been looked up.
-    const QByteArray deep = QFile::encodeName(music_);
-    int fd = ::open(deep.constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(fd >= 0);
-    QByteArray path = deep;
-    const QByteArray name(250, 't');
-    while (path.size() < 4200) {
-        QCOMPARE(::mkdirat(fd, name.constData(), 0755), 0);
-        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        QVERIFY(fd >= 0);
-        path += '/' + name;
-    }
-    ::close(fd);
+    // A folder that is listed but gone when it is entered: entering it
+    // fails after its name has been shown.
+    const QString gone = music_ + QStringLiteral("/weg");
+    QVERIFY(QDir().mkdir(gone));
 
     openForm();
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
     auto *files = child<talvino::TFileListBox>("LstDatei");
     const std::vector<std::string> namesBefore = files->names();
     const int rowsBefore = folders->count();
-    const SeenBox box = closeBoxOpenedBy([&]() { emit folders->folderRequested(path); });
+    QVERIFY(QDir().rmdir(gone));
+    const SeenBox box = closeBoxOpenedBy([&]() { emit folders->folderRequested(fixtures::pathBytes(gone)); });
     QVERIFY(box.seen);
-    QCOMPARE(box.text, QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(box.text, QStringLiteral("Datei nicht gefunden."));
     QCOMPARE(QDir::currentPath(), music_);
-    QCOMPARE(folders->directory(), QFile::encodeName(music_).toStdString());
+    QCOMPARE(folders->directory(), fixtures::pathBytes(music_).toStdString());
     QCOMPARE(folders->count(), rowsBefore);
     QVERIFY(files->names() == namesBefore);
 
@@ -560,8 +602,6 @@ void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
     pressAltL();
     QTRY_VERIFY(QFile::exists(target));
     QCOMPARE(fixtures::readFile(target), listeOutput(music_));
-    // The tree is deeper than QTemporaryDir can remove.
-    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_ + "/" + QString(250, u't')});
 #endif
 }
 

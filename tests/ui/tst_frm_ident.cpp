@@ -26,6 +26,10 @@
 
 #include <memory>
 
+#ifdef _WIN32
+#include "import_patch_windows.h"
+#endif
+
 using talvino::TFrmIdent;
 
 namespace {
@@ -151,6 +155,7 @@ private slots:
     void entersFolders();
     void folderThatCannotBeEnteredChangesNothing();
     void driveBoxOpensTheLastFolderOfAVolume();
+    void driveThatCannotBeEnteredKeepsShowing_data();
     void driveThatCannotBeEnteredKeepsShowing();
     void doubleClickShowsTag_data();
     void doubleClickShowsTag();
@@ -573,27 +578,52 @@ void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
     QCOMPARE(drives->currentIndex(), 1);
 }
 
+void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing_data()
+{
+    QTest::addColumn<bool>("notReady");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("drive gone") << false << missingFolderError();
+#ifdef _WIN32
+    // A CD drive without its disc, which wine cannot make: the system's
+    // answer is the test's (DriveWithoutDisc).
+    QTest::newRow("drive not ready") << true << QStringLiteral("I/O-Fehler 21.");
+#endif
+}
+
 void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
 {
+    QFETCH(bool, notReady);
+    QFETCH(QString, error);
     openForm();
     auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
     auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    auto *files = child<talvino::TFileListBox>("LstDatei");
     const std::string here = folders->directory();
     const std::string root = native(rootOf(QDir::currentPath())).toStdString();
-    const std::string ejected = here + fixtures::separator + "ausgeworfen";
+    std::string ejected = here + fixtures::separator + "ausgeworfen";
+#ifdef _WIN32
+    const fixtures::DriveWithoutDisc emptyDrive;
+    QVERIFY(emptyDrive.applied());
+    if (notReady)
+        ejected = fixtures::DriveWithoutDisc::Root;
+#else
+    Q_UNUSED(notReady);
+#endif
     drives->setVolumes({{root, QString::fromStdString(root + " []")}, {ejected, "ausgeworfen"}});
     drives->showFolder(here);
     const QStringList folderRows = rowsOf(folders);
+    const QStringList fileRows = rowsOf(files);
 
     drives->setFocus();
-    const SeenBox error = closeBoxOpenedBy([&]() { QTest::keyClick(drives, Qt::Key_Down); });
-    QVERIFY(error.seen);
-    QCOMPARE(error.title, QStringLiteral("TALVINO"));
-    QCOMPARE(error.text, missingFolderError());
+    const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(drives, Qt::Key_Down); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("TALVINO"));
+    QCOMPARE(box.text, error);
     QCOMPARE(drives->currentIndex(), 1);
     QCOMPARE(folders->directory(), here);
     QCOMPARE(native(QDir::currentPath()).toStdString(), here);
     QCOMPARE(rowsOf(folders), folderRows);
+    QCOMPARE(rowsOf(files), fileRows);
 
     // The same drive again does nothing until another one was chosen.
     QVERIFY(!closeBoxOpenedBy([&]() { emit drives->activated(1); }).seen);

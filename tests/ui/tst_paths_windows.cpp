@@ -6,6 +6,7 @@
 #include "common/path.h"
 #include "ui/shown_path.h"
 #include "ui/volumes.h"
+#include "ui/volumes_windows.h"
 
 #include <QTest>
 
@@ -16,6 +17,8 @@ class TestPathsWindows : public QObject {
 private slots:
     void volumeOfFolder_data();
     void volumeOfFolder();
+    void driveRows_data();
+    void driveRows();
     void drivesInLetterOrder();
     void folderPart_data();
     void folderPart();
@@ -41,6 +44,61 @@ void TestPathsWindows::volumeOfFolder()
     QFETCH(int, volume);
     const std::vector<Volume> volumes{{"A:\\", "a:"}, {"C:\\", "c: [System]"}, {"K:\\", "k: []"}, {"Z:\\", "z: []"}};
     QCOMPARE(talvino::volumeIndexOf(volumes, folder.toStdString()), volume);
+}
+
+void TestPathsWindows::driveRows_data()
+{
+    QTest::addColumn<QChar>("letter");
+    QTest::addColumn<uint>("type");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("removable") << QChar(u'A') << uint(DRIVE_REMOVABLE) << ""
+                               << ""
+                               << "a:";
+    QTest::newRow("fixed") << QChar(u'C') << uint(DRIVE_FIXED) << "System"
+                           << ""
+                           << "c: [System]";
+    QTest::newRow("fixed without label") << QChar(u'D') << uint(DRIVE_FIXED) << ""
+                                         << ""
+                                         << "d: []";
+    QTest::newRow("CD with a disc") << QChar(u'E') << uint(DRIVE_CDROM) << "Musik-CD"
+                                    << ""
+                                    << "e: [Musik-CD]";
+    // The volume's label cannot be read from a drive that is not ready.
+    QTest::newRow("CD without a disc") << QChar(u'E') << uint(DRIVE_CDROM) << ""
+                                       << ""
+                                       << "e: []";
+    QTest::newRow("RAM disk") << QChar(u'R') << uint(DRIVE_RAMDISK) << "RAM"
+                              << ""
+                              << "r: [RAM]";
+    QTest::newRow("network drive") << QChar(u'X') << uint(DRIVE_REMOTE) << ""
+                                   << "\\\\server\\Musik f\u00FCr alle"
+                                   << "x: \\\\server\\Musik f\u00FCr alle";
+    QTest::newRow("network drive, share unknown") << QChar(u'Y') << uint(DRIVE_REMOTE) << ""
+                                                  << ""
+                                                  << "y:";
+    QTest::newRow("unknown type") << QChar(u'U') << uint(DRIVE_UNKNOWN) << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("no root folder") << QChar(u'V') << uint(DRIVE_NO_ROOT_DIR) << ""
+                                    << ""
+                                    << "";
+}
+
+void TestPathsWindows::driveRows()
+{
+    QFETCH(QChar, letter);
+    QFETCH(uint, type);
+    QFETCH(QString, label);
+    QFETCH(QString, share);
+    QFETCH(QString, row);
+    talvino::DriveFacts drive;
+    drive.letter = wchar_t(letter.unicode());
+    drive.type = type;
+    drive.label = label.toStdWString();
+    drive.share = share.toStdWString();
+    QCOMPARE(talvino::driveRowText(drive), row);
 }
 
 void TestPathsWindows::drivesInLetterOrder()

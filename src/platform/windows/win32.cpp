@@ -29,6 +29,46 @@ bool fullPath(const std::wstring &path, std::wstring &full)
             full);
 }
 
+namespace {
+
+bool startsWith(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Names the system takes as they are: "\\?\" and "\??\" pass no rule of
+// Win32's, "\\.\" names a device.
+bool isMarkedPath(std::wstring_view path)
+{
+    return startsWith(path, L"\\\\?\\") || startsWith(path, L"\\??\\") || startsWith(path, L"\\\\.\\");
+}
+
+} // namespace
+
+std::wstring longPath(std::wstring_view path)
+{
+    // A NUL would end the name early, and name another file.
+    if (path.find(L'\0') != std::wstring_view::npos)
+        return {};
+    if (isMarkedPath(path))
+        return std::wstring(path);
+    std::wstring full;
+    if (path.empty() || !fullPath(std::wstring(path), full))
+        return std::wstring(path);
+    if (isMarkedPath(full))
+        return full;
+    if (startsWith(full, L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    return full;
+}
+
+std::wstring longPath(std::string_view utf8)
+{
+    return longPath(std::wstring_view(toUtf16(utf8)));
+}
+
 bool isRootPath(std::wstring_view path)
 {
     if (path.size() == 3 && path[1] == L':' && path[2] == L'\\')

@@ -46,6 +46,18 @@ bool systemText(Fill fill, std::wstring &text)
 // says why.
 bool fullPath(const std::wstring &path, std::wstring &full);
 
+// The form of path that Windows takes at any length, for every call that
+// names a file or folder: made full as fullPath() makes it ("." and ".."
+// resolved, "/" turned into "\", relative paths joined to the working
+// directory), then marked "\\?\" (C:\Musik becomes \\?\C:\Musik, a share
+// \\server\share becomes \\?\UNC\server\share), which lifts the limit of 260
+// characters. A path already so marked and a device name (\\.\NUL) stay as
+// they are. A path that cannot be made full comes back as given, and one
+// holding a NUL (which would end it early) empty, so that the call it is
+// meant for fails with the system's own error.
+std::wstring longPath(std::wstring_view path);
+std::wstring longPath(std::string_view utf8);
+
 // True for the root of a drive (C:\) or of a network share (\\server\share\).
 bool isRootPath(std::wstring_view path);
 

@@ -1,5 +1,6 @@
 // The path rules the Windows files share: which folder is a root, how a
-// folder is named, and the full path a name stands for.
+// folder is named, the full path a name stands for, and the long form that
+// every file call gets.
 
 #include "platform/windows/win32.h"
 
@@ -12,6 +13,8 @@ private slots:
     void roots();
     void fullPath_data();
     void fullPath();
+    void longPath_data();
+    void longPath();
 };
 
 void TestWin32::roots_data()
@@ -61,6 +64,63 @@ void TestWin32::fullPath()
     std::wstring result;
     QVERIFY(talvino::windows::fullPath(path.toStdWString(), result));
     QCOMPARE(QString::fromStdWString(result), full);
+}
+
+void TestWin32::longPath_data()
+{
+    // Relative paths are taken in C:\Windows, a folder every Windows has.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("on a drive") << "C:\\Musik\\Lied.mp3"
+                                << "\\\\?\\C:\\Musik\\Lied.mp3";
+    QTest::newRow("drive root") << "C:\\"
+                                << "\\\\?\\C:\\";
+    QTest::newRow("forward slashes") << "C:/Musik/Alben/Lied.mp3"
+                                     << "\\\\?\\C:\\Musik\\Alben\\Lied.mp3";
+    QTest::newRow("dot folders") << "C:\\Musik\\.\\Alben\\..\\..\\Lied.mp3"
+                                 << "\\\\?\\C:\\Lied.mp3";
+    // Windows drops them where it takes the plain name; the long form would
+    // keep them, and name another file.
+    QTest::newRow("trailing dots and blanks") << "C:\\Musik\\Liste.csv. ."
+                                              << "\\\\?\\C:\\Musik\\Liste.csv";
+    QTest::newRow("relative") << "Musik\\Lied.mp3"
+                              << "\\\\?\\C:\\Windows\\Musik\\Lied.mp3";
+    QTest::newRow("relative, upwards") << "..\\Musik"
+                                       << "\\\\?\\C:\\Musik";
+    QTest::newRow("from the drive's root") << "\\Musik\\Lied.mp3"
+                                           << "\\\\?\\C:\\Musik\\Lied.mp3";
+    QTest::newRow("on a share") << "\\\\server\\share\\Musik\\..\\Lied.mp3"
+                                << "\\\\?\\UNC\\server\\share\\Lied.mp3";
+    QTest::newRow("on a share, forward slashes") << "//server/share/Lied.mp3"
+                                                 << "\\\\?\\UNC\\server\\share\\Lied.mp3";
+    QTest::newRow("already long") << "\\\\?\\C:\\Musik\\..\\Lied.mp3"
+                                  << "\\\\?\\C:\\Musik\\..\\Lied.mp3";
+    QTest::newRow("already long, on a share") << "\\\\?\\UNC\\server\\share\\Lied.mp3"
+                                              << "\\\\?\\UNC\\server\\share\\Lied.mp3";
+    QTest::newRow("a device") << "\\\\.\\NUL"
+                              << "\\\\.\\NUL";
+    QTest::newRow("a device's name") << "NUL"
+                                     << "\\\\.\\NUL";
+    QTest::newRow("empty") << ""
+                           << "";
+    // Past the 260 characters a plain path may have.
+    const QString deep = QStringLiteral("C:\\Musik") + QStringLiteral("\\Ein sehr langer Ordnername").repeated(12);
+    QTest::newRow("deep") << deep + QStringLiteral("\\.\\Lied.mp3")
+                          << QStringLiteral("\\\\?\\") + deep + QStringLiteral("\\Lied.mp3");
+}
+
+void TestWin32::longPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, form);
+    std::wstring previous;
+    QVERIFY(talvino::windows::systemText(GetCurrentDirectoryW, previous));
+    QVERIFY(SetCurrentDirectoryW(L"C:\\Windows"));
+    const std::wstring fromUtf16 = talvino::windows::longPath(path.toStdWString());
+    const std::wstring fromUtf8 = talvino::windows::longPath(path.toStdString());
+    QVERIFY(SetCurrentDirectoryW(previous.c_str()));
+    QCOMPARE(QString::fromStdWString(fromUtf16), form);
+    QCOMPARE(QString::fromStdWString(fromUtf8), form);
 }
 
 QTEST_GUILESS_MAIN(TestWin32)
