@@ -6,14 +6,24 @@ namespace talvino {
 
 const char *cliHelpText()
 {
-    return "Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"
+    return "Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-w] [ORDNER]\n"
            "Schreibt die ID3-V1-Inhaltsinformationen der MP3-Dateien von ORDNER (sonst des\n"
-           "aktuellen Verzeichnisses) als Liste mit Semikola, dieselben Bytes wie\n"
+           "aktuellen Verzeichnisses) als Liste mit Semikola, ohne -f dieselben Bytes wie\n"
            "\"Liste erzeugen\" in TALVINO. Ohne -o geht die Liste auf die Standardausgabe.\n"
            "\n"
            "Optionen:\n"
            "  -o, --output <LISTENDATEI>  Schreibt die Liste in LISTENDATEI: ganz oder gar\n"
            "                              nicht, eine vorhandene Datei wird ersetzt.\n"
+           "  -f, --format <FORMAT>       liste (sonst): die Liste des Fensters, feste\n"
+           "                              Breite, Windows-1252, für ein deutsches Excel.\n"
+           "                              csv: CSV (UTF-8) mit Dateiname, Titelnummer, Genre\n"
+           "                              und Hinweis, für LibreOffice, jedes andere Excel\n"
+           "                              und Programme, die CSV lesen.\n"
+           "  -r, --rekursiv              Listet auch alle Unterordner, wie das Fenster sie\n"
+           "                              zeigt. In der Liste ohne -f steht kein Dateiname:\n"
+           "                              dafür -f csv, dort steht der Pfad im ORDNER.\n"
+           "  -w, --weiter                Nennt eine unlesbare Datei oder einen unlesbaren\n"
+           "                              Ordner, lässt sie aus und schreibt den Rest.\n"
            "  -h, --help, --help-all      Zeigt diese Hilfe.\n"
            "  -v, --version               Zeigt Version und Lizenz.\n"
            "Nach -- ist jedes Wort der ORDNER, auch eines, das wie eine Option aussieht.\n"
@@ -22,7 +32,8 @@ const char *cliHelpText()
            "  ORDNER                      Der Ordner; sonst das aktuelle Verzeichnis.\n"
            "\n"
            "Rückgabewert: 0 bei Erfolg; 1 bei einem Fehler, die LISTENDATEI bleibt dann\n"
-           "unberührt; 2 bei falschem Aufruf.\n";
+           "unberührt (mit -w: die Liste ist geschrieben, aber etwas fehlt); 2 bei\n"
+           "falschem Aufruf.\n";
 }
 
 const char *cliVersionText()

@@ -1,17 +1,21 @@
-// talvino-liste [-o LISTFILE] [FOLDER]: writes the list file of a folder's
-// MP3 files, byte for byte what the window's "Liste erzeugen" writes.
+// talvino-liste [-o LISTFILE] [-f FORMAT] [-r] [-w] [FOLDER]: writes the list
+// file of a folder's MP3 files, by default byte for byte what the window's
+// "Liste erzeugen" writes.
 
 #include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
-#include "browse/name_order.h"
+#include "browse/folder_tree.h"
 #include "command_line.h"
 #include "common/error_text.h"
 #include "help_text.h"
+#include "listfile/csv_format.h"
 #include "listfile/list_errors.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
+#include "listfile/reader_count.h"
 #include "listfile/tag_list.h"
 #include "progress_line.h"
+#include "tag/tag_file.h"
+#include "tag/tag_folder.h"
 #include "talvino_config.h"
 #include "translation/german_translation.h"
 
@@ -19,6 +23,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -29,15 +35,20 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
-const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"
+const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-w] [ORDNER]\n"
                      "Schreibt die ID3-V1-Inhaltsinformationen der MP3-Dateien von ORDNER (sonst des\n"
                      "aktuellen Verzeichnisses) als Liste mit Semikola; ohne -o auf die Standardausgabe.\n"
                      "Mehr mit: talvino-liste --help\n";
 
 // "path: message." on standard error, by the error box's rule for the dot.
+std::string failureLine(const std::string &path, const std::string &message)
+{
+    return path + ": " + talvino::errorBoxText(message) + '\n';
+}
+
 int fail(const std::string &path, const std::string &message)
 {
-    talvino::writeText(talvino::StandardStream::error, path + ": " + talvino::errorBoxText(message) + '\n');
+    talvino::writeText(talvino::StandardStream::error, failureLine(path, message));
     return ExitFailure;
 }
 
@@ -86,8 +97,27 @@ RawArguments scanRawArguments(const std::vector<std::string> &words)
                 raw.output = words[++i];
         } else if (word.substr(0, 9) == "--output=") {
             raw.output = std::string(word.substr(9));
-        } else if (word.substr(0, 2) == "-o") {
-            raw.output = std::string(word.substr(2));
+        } else if (word == "-f" || word == "--format") {
+            ++i; // the format's name, read by the option parser
+        } else if (word.substr(0, 2) == "--") {
+            // a long option without a value of its own
+        } else {
+            // Short options may be joined ("-rw", "-rwo liste.csv"): -o
+            // takes the rest of the word, or else the next word, as -f does.
+            for (std::size_t k = 1; k < word.size(); ++k) {
+                if (word[k] == 'o') {
+                    if (k + 1 < word.size())
+                        raw.output = std::string(word.substr(k + 1));
+                    else if (i + 1 < argc)
+                        raw.output = words[++i];
+                    break;
+                }
+                if (word[k] == 'f') {
+                    if (k + 1 == word.size())
+                        ++i;
+                    break;
+                }
+            }
         }
     }
     return raw;
@@ -149,6 +179,16 @@ int run(int argc, char **argv)
                                     QStringLiteral("Schreibt die Liste in LISTENDATEI statt auf die Standardausgabe."),
                                     QStringLiteral("LISTENDATEI"));
     parser.addOption(output);
+    const QCommandLineOption format({QStringLiteral("f"), QStringLiteral("format")},
+                                    QStringLiteral("Das Format der Liste: liste (sonst) oder csv."),
+                                    QStringLiteral("FORMAT"));
+    parser.addOption(format);
+    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("rekursiv")},
+                                       QStringLiteral("Listet auch alle Unterordner."));
+    parser.addOption(recursive);
+    const QCommandLineOption goOn({QStringLiteral("w"), QStringLiteral("weiter")},
+                                  QStringLiteral("Lässt Unlesbares aus, nennt es und macht weiter."));
+    parser.addOption(goOn);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("ORDNER"),
@@ -160,12 +200,17 @@ int run(int argc, char **argv)
         return usageError(QStringLiteral("unbekannte Option '%1'").arg(QString::fromStdString(*raw.misspelt)));
     if (!parser.parse(parserWords(words))) {
         const QStringList unknown = parser.unknownOptionNames();
-        // The parser names an option without its dashes: one for a letter,
-        // two for a word, as the option is written.
-        const QString dashes =
-                unknown.isEmpty() || unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
-        return usageError(unknown.isEmpty() ? QStringLiteral("-o braucht den Namen der LISTENDATEI")
-                                            : QStringLiteral("unbekannte Option '%1'").arg(dashes + unknown.first()));
+        if (!unknown.isEmpty()) {
+            // The parser names an option without its dashes: one for a
+            // letter, two for a word, as the option is written.
+            const QString dashes = unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+            return usageError(QStringLiteral("unbekannte Option '%1'").arg(dashes + unknown.first()));
+        }
+        // Else a value is missing: the parser's text names the option as written.
+        const QString error = parser.errorText();
+        return usageError(error.contains(QLatin1String("'-f'")) || error.contains(QLatin1String("'--format'"))
+                                  ? QStringLiteral("-f braucht ein FORMAT: liste oder csv")
+                                  : QStringLiteral("-o braucht den Namen der LISTENDATEI"));
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         return showText(talvino::cliHelpText());
@@ -177,30 +222,125 @@ int run(int argc, char **argv)
     if (parser.isSet(output) && (!raw.output || raw.output->empty()))
         return usageError(QStringLiteral("-o braucht den Namen der LISTENDATEI"));
 
+    bool csv = false;
+    if (parser.isSet(format)) {
+        const QString name = parser.value(format).toLower();
+        if (name == QLatin1String("csv"))
+            csv = true;
+        else if (name != QLatin1String("liste"))
+            return usageError(QStringLiteral("unbekanntes FORMAT '%1': liste oder csv").arg(parser.value(format)));
+    }
+    const bool goingOn = parser.isSet(goOn);
+
     const std::string given = raw.positional.empty() ? std::string(".") : raw.positional.front();
     try {
         const std::string folder = talvino::resolveFolder(given);
-        talvino::FolderEntries entries;
+        talvino::FolderTree tree;
         try {
-            entries = talvino::readFolder(folder);
+            tree = talvino::readFolderTree(folder, parser.isSet(recursive));
         } catch (const talvino::Exception &e) {
             return fail(folder, e.what());
         }
-        std::vector<std::string> names = std::move(entries.mp3Files);
-        const talvino::NameOrder order;
-        order.sort(names);
+        // A folder that cannot be read stops the list, or with --weiter is
+        // named and left out.
+        bool leftOut = false;
+        for (const talvino::TreeFolder &unread : tree.folders) {
+            if (unread.error == 0)
+                continue;
+            const std::string message = talvino::EInOutError(unread.error).what();
+            if (!goingOn)
+                return fail(unread.path, message);
+            talvino::writeText(talvino::StandardStream::error, failureLine(unread.path, message));
+            leftOut = true;
+        }
 
         // The target is checked before the long read, and never is an MP3.
-        const talvino::ListTarget target = talvino::checkListTarget(raw.output.value_or("-"), folder, names);
+        const talvino::ListTarget target = talvino::checkListTarget(raw.output.value_or("-"), tree);
 
-        talvino::ListText list;
+        // The rows of every folder one after the other; row's folder is the
+        // last one starting at or before it.
+        std::vector<std::size_t> starts;
+        starts.reserve(tree.folders.size());
+        std::size_t rows = 0;
+        std::size_t nameBytes = 0;
+        for (const talvino::TreeFolder &listed : tree.folders) {
+            starts.push_back(rows);
+            rows += listed.mp3Files.size();
+            for (const std::string &name : listed.mp3Files)
+                nameBytes += listed.relative.size() + 1 + name.size();
+        }
+        const auto folderOf = [&](std::size_t row) -> const talvino::TreeFolder & {
+            const std::size_t at =
+                    std::size_t(std::upper_bound(starts.begin(), starts.end(), row) - starts.begin()) - 1;
+            // A folder without files starts where the next one does.
+            return tree.folders[at];
+        };
+        const auto nameOf = [&](std::size_t row) -> const std::string & {
+            const std::size_t at =
+                    std::size_t(std::upper_bound(starts.begin(), starts.end(), row) - starts.begin()) - 1;
+            return tree.folders[at].mp3Files[row - starts[at]];
+        };
+        const auto pathOf = [&](std::size_t row) { return talvino::joinPath(folderOf(row).path, nameOf(row)); };
+
+        // One folder is read relative to its descriptor, as the window reads
+        // it: also where its path is too long for a file's full path.
+        std::optional<talvino::TagFolder> single;
+        if (tree.folders.size() == 1 && rows > 0 && talvino::freeDescriptors() >= 2)
+            single.emplace(tree.folders.front().path);
+        talvino::ListText list(csv ? 0 : rows);
+        talvino::CsvText table(csv ? rows : 0, csv ? nameBytes : 0);
+        std::atomic<std::size_t> withoutTag{0};
+        std::vector<std::size_t> skipped;
+        const talvino::TagRows tagRows{
+                rows, pathOf,
+                [&](std::size_t row, const talvino::TagBlock &block) {
+                    if (!talvino::hasTagMarker(block))
+                        withoutTag.fetch_add(1, std::memory_order_relaxed);
+                    if (!csv) {
+                        list.setLine(row, talvino::cutFields(block));
+                        return;
+                    }
+                    const talvino::TreeFolder &in = folderOf(row);
+                    const std::string &name = nameOf(row);
+                    table.setRow(row, in.relative.empty() ? name : talvino::joinPath(in.relative, name), block);
+                },
+                [&](std::size_t row) {
+                    return single ? single->readTagBlock(nameOf(row)) : talvino::readTagBlock(pathOf(row));
+                }};
         try {
-            talvino::ProgressLine progress(names.size());
-            list = talvino::readTagList(folder, names, [&progress](std::size_t i) { progress.show(i + 1); });
+            talvino::ProgressLine progress(rows);
+            talvino::readTagRows(
+                    talvino::readerCountFor(rows), tagRows,
+                    [&](std::size_t row) {
+                        if (csv)
+                            table.take(row);
+                        progress.show(row + 1);
+                    },
+                    goingOn ? talvino::SkippedRow(
+                            [&](std::size_t row, const std::string &path, const talvino::EInOutError &e) {
+                                progress.say(failureLine(path, e.what()));
+                                skipped.push_back(row);
+                            })
+                            : talvino::SkippedRow());
         } catch (const talvino::EListReadError &e) {
             return fail(e.path(), e.what());
         }
-        talvino::writeListFile(target, list.bytes());
+        if (!csv)
+            list.dropLines(skipped);
+        talvino::writeListFile(target, csv ? table.bytes() : list.bytes());
+        leftOut = leftOut || !skipped.empty();
+
+        // What the list cannot show, said where a person reads it.
+        const std::size_t read = rows - skipped.size();
+        if (const std::size_t count = withoutTag.load();
+            count > 0 && talvino::isTerminal(talvino::StandardStream::error))
+            talvino::writeText(talvino::StandardStream::error, std::to_string(count) + " von " + std::to_string(read)
+                                                                       + (read == 1    ? " Datei hat"
+                                                                          : count == 1 ? " Dateien hat"
+                                                                                       : " Dateien haben")
+                                                                       + " kein ID3-V1-Tag.\n");
+        if (leftOut)
+            return ExitFailure;
     } catch (const talvino::EReaderGone &e) {
         talvino::endByClosedPipe();
         return fail(raw.output.value_or("-"), e.what());

@@ -31,6 +31,17 @@ void ProgressLine::show(std::size_t done)
     draw(done);
 }
 
+void ProgressLine::say(const std::string &text)
+{
+    if (drawn_) {
+        writeText(StandardStream::error, "\n");
+        interruption::setLineOpen(false);
+        drawn_ = false;
+        next_ = {};
+    }
+    writeText(StandardStream::error, text);
+}
+
 void ProgressLine::draw(std::size_t done)
 {
     if (!drawn_)

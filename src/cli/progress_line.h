@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace talvino {
 
@@ -18,6 +19,9 @@ public:
     ~ProgressLine();
 
     void show(std::size_t done);
+    // Writes a message line to standard error, on a line of its own when the
+    // progress line is on show; the progress line goes on below it.
+    void say(const std::string &text);
 
 private:
     void draw(std::size_t done);

@@ -48,4 +48,24 @@ void ListText::setLine(std::size_t row, const TIdentDaten &fields)
     std::copy(listformat::LineEnd.begin(), listformat::LineEnd.end(), at);
 }
 
+void ListText::dropLines(const std::vector<std::size_t> &rows)
+{
+    // Every line has the same length: the kept ones move up in place.
+    const std::size_t lineSize = listformat::LineSize + listformat::LineEnd.size();
+    const std::size_t lines = (bytes_.size() - lineOffset(0)) / lineSize;
+    std::size_t to = lineOffset(0);
+    std::size_t dropped = 0;
+    for (std::size_t row = 0; row < lines; ++row) {
+        if (dropped < rows.size() && rows[dropped] == row) {
+            ++dropped;
+            continue;
+        }
+        const std::size_t from = lineOffset(row);
+        if (from != to)
+            std::copy_n(bytes_.begin() + std::ptrdiff_t(from), lineSize, bytes_.begin() + std::ptrdiff_t(to));
+        to += lineSize;
+    }
+    bytes_.resize(to);
+}
+
 } // namespace talvino

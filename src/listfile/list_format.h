@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvino {
 
@@ -27,6 +28,9 @@ public:
     explicit ListText(std::size_t rows = 0);
 
     void setLine(std::size_t row, const TIdentDaten &fields);
+
+    // Takes out the lines of rows (ascending), whose files were left out.
+    void dropLines(const std::vector<std::size_t> &rows);
 
     const std::string &bytes() const { return bytes_; }
 

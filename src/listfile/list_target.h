@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browse/folder_tree.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,5 +40,10 @@ struct ListTarget {
 // rule is described with its code.
 ListTarget checkListTarget(const std::string &path, const std::string &folder = {},
                            const std::vector<std::string> &names = {});
+
+// The same rule for the files of a tree. Where the folder read told each
+// file's identity (POSIX), that is what the target is compared with: no
+// listed file is looked at again.
+ListTarget checkListTarget(const std::string &path, const FolderTree &listed);
 
 } // namespace talvino

@@ -7,6 +7,7 @@
 #include "common/path.h"
 #include "listfile/list_errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -159,22 +160,54 @@ int descriptorOnTheWay(const std::string &path)
     return -1;
 }
 
-bool isListedFile(const struct stat &target, const std::string &folder, const std::vector<std::string> &names)
-{
-    if (names.empty())
-        return false;
-    // Relative to the folder, as the files are read: also where the
-    // folder's path is too long for a file's full path.
-    const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
-    for (const std::string &name : names) {
-        struct stat st {};
-        const int found = open.get() >= 0 ? ::fstatat(open.get(), name.c_str(), &st, 0)
-                                          : ::stat(joinPath(folder, name).c_str(), &st);
-        if (found == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            return true;
+// Whether a target file is one of the listed files: told by their
+// identities where the folder read gave them, else by a stat of each.
+class ListedFiles {
+public:
+    ListedFiles(const std::string &folder, const std::vector<std::string> &names)
+        : folder_(&folder)
+        , names_(&names)
+    {}
+    explicit ListedFiles(const FolderTree &tree)
+        : tree_(&tree)
+    {}
+
+    bool contains(const struct stat &target) const
+    {
+        if (tree_ && tree_->identified)
+            return std::binary_search(tree_->fileIdentities.begin(), tree_->fileIdentities.end(),
+                                      FileIdentity(std::uint64_t(target.st_dev), std::uint64_t(target.st_ino)));
+        if (tree_) {
+            for (const TreeFolder &folder : tree_->folders)
+                if (statsAny(target, folder.path, folder.mp3Files))
+                    return true;
+            return false;
+        }
+        return statsAny(target, *folder_, *names_);
     }
-    return false;
-}
+
+private:
+    static bool statsAny(const struct stat &target, const std::string &folder, const std::vector<std::string> &names)
+    {
+        if (names.empty())
+            return false;
+        // Relative to the folder, as the files are read: also where the
+        // folder's path is too long for a file's full path.
+        const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
+        for (const std::string &name : names) {
+            struct stat st {};
+            const int found = open.get() >= 0 ? ::fstatat(open.get(), name.c_str(), &st, 0)
+                                              : ::stat(joinPath(folder, name).c_str(), &st);
+            if (found == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+                return true;
+        }
+        return false;
+    }
+
+    const std::string *folder_ = nullptr;
+    const std::vector<std::string> *names_ = nullptr;
+    const FolderTree *tree_ = nullptr;
+};
 
 // A socket that is a pipe's: an unnamed pair of local sockets from which
 // nothing can come back, as some shells make their pipes. A connection to
@@ -263,14 +296,14 @@ bool isProtected(const std::string &path)
 }
 
 // Standard output or a named descriptor: written where it points.
-ListTarget descriptorTarget(ListTarget target, int fd, const std::string &folder, const std::vector<std::string> &names)
+ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed)
 {
     if (!givenAtStart(fd))
         throw EFCreateError(target.path);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
         throw EFCreateError(target.path);
-    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(openingName(fd, st))) || isListedFile(st, folder, names)))
+    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(openingName(fd, st))) || listed.contains(st)))
         throw EMp3TargetError(target.path);
     struct statfs fs {};
     if (::fstatfs(fd, &fs) == 0 && isKernelFileSystem(fs))
@@ -353,15 +386,13 @@ void decideExistingFile(ListTarget &target, const struct stat &file)
     target.inode = std::uint64_t(file.st_ino);
 }
 
-} // namespace
-
-ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+ListTarget checkTarget(const std::string &path, const ListedFiles &listed)
 {
     ListTarget target;
     target.path = path;
     if (path == "-") {
         target.kind = ListTargetKind::standardOutput;
-        return descriptorTarget(std::move(target), STDOUT_FILENO, folder, names);
+        return descriptorTarget(std::move(target), STDOUT_FILENO, listed);
     }
     if (path.empty())
         throw EFCreateError(path);
@@ -370,7 +401,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
 
     if (const int fd = descriptorOnTheWay(path); fd >= 0) {
         target.kind = ListTargetKind::openDescriptor;
-        return descriptorTarget(std::move(target), fd, folder, names);
+        return descriptorTarget(std::move(target), fd, listed);
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -386,7 +417,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         if (!S_ISREG(st.st_mode))
             throw EFCreateError(path);
         target.filePath = followLinks(path);
-        if (hasMp3Extension(lastName(target.filePath)) || isListedFile(st, folder, names))
+        if (hasMp3Extension(lastName(target.filePath)) || listed.contains(st))
             throw EMp3TargetError(path);
         decideExistingFile(target, st);
         return target;
@@ -404,6 +435,18 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     if (isProtected(newFolder) || !folderTakesNewFile(newFolder))
         throw EFCreateError(path);
     return target;
+}
+
+} // namespace
+
+ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+{
+    return checkTarget(path, ListedFiles(folder, names));
+}
+
+ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
+{
+    return checkTarget(path, ListedFiles(listed));
 }
 
 } // namespace talvino

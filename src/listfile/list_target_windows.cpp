@@ -15,14 +15,14 @@ namespace {
 
 // The volume and file index that tell one file from every other, whatever
 // name or link leads to it.
-struct FileIdentity {
+struct VolumeFileIdentity {
     DWORD volume = 0;
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
-    bool operator==(const FileIdentity &) const = default;
+    bool operator==(const VolumeFileIdentity &) const = default;
 };
 
-bool identify(const std::wstring &path, FileIdentity &identity)
+bool identify(const std::wstring &path, VolumeFileIdentity &identity)
 {
     // No access asked for: the identity needs none, and others keep theirs.
     const windows::Handle file(CreateFileW(windows::longPath(path).c_str(), 0,
@@ -35,15 +35,16 @@ bool identify(const std::wstring &path, FileIdentity &identity)
     return true;
 }
 
-bool isListedFile(const std::wstring &target, const std::string &folder, const std::vector<std::string> &names)
+bool isListedFile(const std::wstring &target, const std::vector<TreeFolder> &folders)
 {
-    FileIdentity targetIdentity;
+    VolumeFileIdentity targetIdentity;
     if (!identify(target, targetIdentity))
         return false;
-    FileIdentity identity;
-    for (const std::string &name : names)
-        if (identify(windows::toUtf16(joinPath(folder, name)), identity) && identity == targetIdentity)
-            return true;
+    VolumeFileIdentity identity;
+    for (const TreeFolder &folder : folders)
+        for (const std::string &name : folder.mp3Files)
+            if (identify(windows::toUtf16(joinPath(folder.path, name)), identity) && identity == targetIdentity)
+                return true;
     return false;
 }
 
@@ -128,8 +129,6 @@ ListTarget deviceTarget(ListTarget target, const wchar_t *device)
     return target;
 }
 
-} // namespace
-
 // Windows has no FIFOs or descriptor names among files. The rule refuses
 // MP3 names, also with the trailing dots and blanks Windows drops
 // ("Lied.mp3." opens "Lied.mp3"), folders, read-only files, names in a
@@ -139,7 +138,7 @@ ListTarget deviceTarget(ListTarget target, const wchar_t *device)
 // other device names and every stream name ("Liste.csv:x", which would
 // write into another file; a stream of an MP3, "Lied.mp3::$DATA" among
 // them, counts as the MP3). Any other file is replaced.
-ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &folders)
 {
     ListTarget target;
     target.path = path;
@@ -158,7 +157,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     if (!windows::fullPath(std::wstring(parts.file), file))
         file = parts.file;
     if (hasMp3Extension(parts.file) || hasMp3Extension(file)
-        || (parts.stream && isListedFile(std::wstring(parts.file), folder, names)))
+        || (parts.stream && isListedFile(std::wstring(parts.file), folders)))
         throw EMp3TargetError(path);
     if (parts.stream)
         throw EFCreateError(path);
@@ -178,7 +177,7 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
         // write at all.
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
             throw EFCreateError(path);
-        if (isListedFile(full, folder, names))
+        if (isListedFile(full, folders))
             throw EMp3TargetError(path);
     } else {
         // A new list needs its folder.
@@ -191,6 +190,18 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder, c
     }
     target.filePath = path;
     return target;
+}
+
+} // namespace
+
+ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+{
+    return checkTarget(path, {TreeFolder{folder, {}, names, 0}});
+}
+
+ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
+{
+    return checkTarget(path, listed.folders);
 }
 
 } // namespace talvino

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,22 +32,16 @@ struct RowFailure {
 
 // The rows of one list, read by the calling thread and up to readers - 1
 // helpers. Rows are taken in list order; after a failure no row behind it
-// is started, but every row before it is read to its end. A row that is
+// is started, but every row before it is read to its end. A read that goes
+// on past unreadable files keeps their codes and never stops for them. A row that is
 // taken is always read to its end, so that waiting for it always ends.
-// Files are opened relative to the folder, held open meanwhile (see
-// TagFolder), unless the process has no descriptor to spare for it beside
-// the file it reads: then each is opened by its full path.
 class RowReader {
 public:
-    RowReader(const std::string &folder, const std::vector<std::string> &names, bool holdFolder)
-        : folder_(folder)
-        , names_(names)
-        , list_(names.size())
-        , states_(std::make_unique<std::atomic<RowState>[]>(names.size()))
-    {
-        if (holdFolder)
-            openFolder_.emplace(folder);
-    }
+    RowReader(const TagRows &rows, bool goOn)
+        : rows_(rows)
+        , goOn_(goOn)
+        , states_(std::make_unique<std::atomic<RowState>[]>(rows.rows))
+    {}
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
 
@@ -71,15 +66,17 @@ public:
     bool readNextRow()
     {
         const std::size_t row = next_.fetch_add(1, std::memory_order_relaxed);
-        if (row >= names_.size() || row > firstFailure_.load(std::memory_order_acquire))
+        if (row >= rows_.rows || row > firstFailure_.load(std::memory_order_acquire))
             return false;
         RowState state = RowState::read;
         try {
-            list_.setLine(row, cutFields(openFolder_ ? openFolder_->readTagBlock(names_[row])
-                                                     : readTagBlock(joinPath(folder_, names_[row]))));
+            rows_.keep(row, rows_.read ? rows_.read(row) : readTagBlock(rows_.pathOf(row)));
         } catch (const EInOutError &e) {
             state = RowState::failed;
-            keepFailure(row, e.code(), nullptr);
+            if (goOn_)
+                keepSkipped(row, e.code());
+            else
+                keepFailure(row, e.code(), nullptr);
         } catch (...) {
             state = RowState::failed;
             keepFailure(row, 0, std::current_exception());
@@ -106,20 +103,37 @@ public:
         stopHelpers();
         if (failure_.other)
             std::rethrow_exception(failure_.other);
-        throw EListReadError(EInOutError(failure_.code), joinPath(folder_, names_[row]), row);
+        throw EListReadError(EInOutError(failure_.code), rows_.pathOf(row), row);
     }
 
-    ListText takeList()
+    // Whether the failure of row is one to go on past, and its I/O code.
+    bool skippedCode(std::size_t row, int &code)
     {
-        stopHelpers();
-        return std::move(list_);
+        const std::lock_guard lock(failureMutex_);
+        const auto found = skipped_.find(row);
+        if (found == skipped_.end())
+            return false;
+        code = found->second;
+        skipped_.erase(found);
+        return true;
     }
 
-private:
     void stopHelpers()
     {
         if (helpers_)
             helpers_->stop();
+    }
+
+private:
+    // Short of memory even for that, the read stops at row after all.
+    void keepSkipped(std::size_t row, int code)
+    {
+        try {
+            const std::lock_guard lock(failureMutex_);
+            skipped_.emplace(row, code);
+        } catch (...) {
+            keepFailure(row, code, nullptr);
+        }
     }
 
     // Keeps the failure of row when it is the first in list order so far.
@@ -133,10 +147,11 @@ private:
             failure_ = {row, code, std::move(other)};
     }
 
-    const std::string &folder_;
-    const std::vector<std::string> &names_;
-    std::optional<TagFolder> openFolder_;
-    ListText list_;
+    const TagRows &rows_;
+    const bool goOn_;
+    // The rows gone past and their I/O codes, until the calling thread has
+    // reported them: only those in flight, never the whole list.
+    std::map<std::size_t, int> skipped_;
     std::unique_ptr<std::atomic<RowState>[]> states_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
@@ -157,32 +172,56 @@ ListText readTagList(const std::string &folder, const std::vector<std::string> &
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
                      const std::function<void(std::size_t)> &progress)
 {
+    // Files are opened relative to the folder, held open meanwhile (see
+    // TagFolder), unless the process has no descriptor to spare for it
+    // beside the file it reads: then each is opened by its full path.
     // The folder's descriptor and a file's: where fewer are known to be
     // free (a tight descriptor limit), the one there is goes to the files.
     const bool holdFolder = !names.empty() && (readers > 1 || freeDescriptors() >= 2);
-    RowReader rows(folder, names, holdFolder);
+    std::optional<TagFolder> openFolder;
+    if (holdFolder)
+        openFolder.emplace(folder);
+    ListText list(names.size());
+    const TagRows rows{names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
+                       [&](std::size_t row, const TagBlock &block) { list.setLine(row, cutFields(block)); },
+                       [&](std::size_t row) {
+                           return openFolder ? openFolder->readTagBlock(names[row])
+                                             : readTagBlock(joinPath(folder, names[row]));
+                       }};
+    readTagRows(readers, rows, progress);
+    return list;
+}
+
+void readTagRows(std::size_t readers, const TagRows &source, const std::function<void(std::size_t)> &done,
+                 const SkippedRow &skipped)
+{
+    RowReader rows(source, bool(skipped));
     if (readers > 1)
         rows.startHelpers(readers - 1);
 
     // The calling thread reads too, and between its reads reports the rows
     // done in list order; it waits only when nothing is left to take.
     bool more = true;
-    for (std::size_t done = 0; done < names.size(); ++done) {
-        RowState state = rows.stateOf(done, false);
+    for (std::size_t row = 0; row < source.rows; ++row) {
+        RowState state = rows.stateOf(row, false);
         while (state == RowState::pending && more) {
             more = rows.readNextRow();
             if (!more)
                 rows.stopTaking();
-            state = rows.stateOf(done, !more);
+            state = rows.stateOf(row, !more);
         }
         if (state == RowState::pending)
-            state = rows.stateOf(done, true);
-        if (state == RowState::failed)
-            rows.throwFailure(done);
-        if (progress)
-            progress(done);
+            state = rows.stateOf(row, true);
+        if (state == RowState::failed) {
+            int code = 0;
+            if (!skipped || !rows.skippedCode(row, code))
+                rows.throwFailure(row);
+            skipped(row, source.pathOf(row), EInOutError(code));
+        }
+        if (done)
+            done(row);
     }
-    return rows.takeList();
+    rows.stopHelpers();
 }
 
 } // namespace talvino

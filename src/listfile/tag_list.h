@@ -2,6 +2,7 @@
 
 #include "common/io_error.h"
 #include "listfile/list_format.h"
+#include "tag/tag_block.h"
 
 #include <cstddef>
 #include <functional>
@@ -38,5 +39,27 @@ ListText readTagList(const std::string &folder, const std::vector<std::string> &
 // the calling thread). Fewer run when the system cannot start more threads.
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
                      const std::function<void(std::size_t)> &progress = {});
+
+// The rows of any list, read as readTagList reads one folder's: rows files,
+// row i's file at pathOf(i), its tag block handed to keep(i, block) on
+// whichever thread read it (once for every row read, each row by one thread).
+struct TagRows {
+    std::size_t rows = 0;
+    std::function<std::string(std::size_t row)> pathOf;
+    std::function<void(std::size_t row, const TagBlock &block)> keep;
+    // How row's tag block is read, where not by its path (relative to an
+    // open folder, say).
+    std::function<TagBlock(std::size_t row)> read = {};
+};
+
+// A row whose file cannot be read, when the read goes on past it: on the
+// calling thread, in list order, before done for that row.
+using SkippedRow = std::function<void(std::size_t row, const std::string &path, const EInOutError &error)>;
+
+// Reads every row, at most readers at once; done(i) follows each row in list
+// order on the calling thread, after keep or skipped. Without skipped, the
+// first row in list order that cannot be read ends it with EListReadError.
+void readTagRows(std::size_t readers, const TagRows &rows, const std::function<void(std::size_t)> &done,
+                 const SkippedRow &skipped = {});
 
 } // namespace talvino

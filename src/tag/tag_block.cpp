@@ -23,4 +23,19 @@ TIdentDaten cutFields(const TagBlock &block)
     return fields;
 }
 
+bool hasTagMarker(const TagBlock &block)
+{
+    return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
+}
+
+unsigned char trackNumber(const TagBlock &block)
+{
+    return block[id3v1::TrackOffset - 1] == 0 ? block[id3v1::TrackOffset] : 0;
+}
+
+unsigned char genreNumber(const TagBlock &block)
+{
+    return block[id3v1::GenreOffset];
+}
+
 } // namespace talvino

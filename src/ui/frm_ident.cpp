@@ -3,8 +3,10 @@
 #include "browse/folder_path.h"
 #include "browse/folder_snapshot.h"
 #include "common/exception.h"
+#include "listfile/csv_format.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
+#include "listfile/reader_count.h"
 #include "listfile/tag_list.h"
 #include "tag/get_ident.h"
 #include "tag/info_text.h"
@@ -261,10 +263,10 @@ void TFrmIdent::BtnErzeugenClick()
     // The export keeps the event loop waiting: paint the window whole now,
     // where the dialog was, or its picture stays until the list is done.
     repaint();
-    exportTo(*target);
+    exportTo(*target, DlgSpeichern->chosenType());
 }
 
-void TFrmIdent::exportTo(const std::string &target)
+void TFrmIdent::exportTo(const std::string &target, ListFileType type)
 {
     const std::string &folder = LstPfad->directory();
     const std::vector<std::string> &names = LstDatei->names();
@@ -275,14 +277,27 @@ void TFrmIdent::exportTo(const std::string &target)
     // cannot be read ends the export and no list file is written. That file
     // is selected, so that the user finds it once the error box is closed.
     ListText list;
+    std::size_t nameBytes = 0;
+    for (const std::string &name : names)
+        nameBytes += name.size();
+    CsvText table(type == ListFileType::csvUtf8 ? names.size() : 0, type == ListFileType::csvUtf8 ? nameBytes : 0);
     try {
-        list = readTagList(folder, names, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+        if (type == ListFileType::csvUtf8) {
+            const TagRows rows{names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
+                               [&](std::size_t row, const TagBlock &block) { table.setRow(row, names[row], block); }};
+            readTagRows(readerCountFor(names.size()), rows, [&](std::size_t i) {
+                table.take(i);
+                ScrDatei->setPosition(int(i));
+            });
+        } else {
+            list = readTagList(folder, names, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
+        }
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());
         LstDatei->setFocus();
         throw;
     }
-    writeListFile(checked, list.bytes());
+    writeListFile(checked, type == ListFileType::csvUtf8 ? table.bytes() : list.bytes());
 }
 
 void TFrmIdent::BtnHilfeClick()

@@ -95,7 +95,8 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setNameFilter(QStringLiteral("Comma Separated Values (*.csv)"));
+    setNameFilters({QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("CSV (UTF-8) (*.csv)")});
+    selectNameFilter(nameFilters().first());
     setDefaultSuffix(QStringLiteral("csv"));
     setWindowModality(Qt::ApplicationModal);
 
@@ -105,6 +106,11 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     // what their header and the rows shown need, once the folder is read.
     if (auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel()))
         connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::widenColumns);
+}
+
+ListFileType CsvFileDialog::selectedType() const
+{
+    return selectedNameFilter() == nameFilters().value(1) ? ListFileType::csvUtf8 : ListFileType::fixedWidth;
 }
 
 void CsvFileDialog::widenColumns()
@@ -239,6 +245,7 @@ std::optional<std::string> TSaveDialog::run()
         dialog.setRememberedPath(lastFile_);
     const int result = dialog.exec();
     reactivateAfterBox(owner_);
+    chosenType_ = dialog.selectedType();
     if (result != QDialog::Accepted)
         return std::nullopt;
     std::string chosen = dialog.selectedPath();

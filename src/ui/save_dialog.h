@@ -8,8 +8,12 @@
 
 namespace talvino {
 
-// Qt's own file dialog set up for the list file: one filter for CSV files,
-// default suffix "csv", a question before overwriting, a folder that must
+// The two kinds of list the save dialog offers, in its order: the
+// fixed-width list first and chosen, then "CSV (UTF-8)".
+enum class ListFileType { fixedWidth, csvUtf8 };
+
+// Qt's own file dialog set up for the list file: two filters for CSV files,
+// the list's own first and chosen, default suffix "csv", a question before overwriting, a folder that must
 // exist, placed centred across the screen at a third of its free height;
 // sizes and dates in German whatever the system's language.
 // A target that the check refuses is named in a warning and the dialog
@@ -26,6 +30,9 @@ public:
     // folders and files exactly as stored, also where they are not UTF-8;
     // empty until the dialog is accepted.
     std::string selectedPath() const { return accepted_; }
+
+    // The file type whose filter is chosen.
+    ListFileType selectedType() const;
 
     // The remembered path, whose bytes are kept when it is chosen again.
     void setRememberedPath(const std::string &path);
@@ -60,6 +67,10 @@ public:
     // Runs the dialog; the chosen full path as bytes, nothing when cancelled.
     std::optional<std::string> run();
 
+    // The file type chosen in the dialog's last run. Not remembered: every
+    // run starts with the first.
+    ListFileType chosenType() const { return chosenType_; }
+
     // Folders with more entries than this are not where the dialog starts:
     // its file view would read every one of them.
     static constexpr std::size_t MaxStartFolderEntries = 10000;
@@ -68,6 +79,7 @@ private:
     QWidget *owner_;
     CsvFileDialog::TargetCheck check_;
     std::string lastFile_;
+    ListFileType chosenType_ = ListFileType::fixedWidth;
 };
 
 } // namespace talvino

@@ -137,6 +137,8 @@ private slots:
     void namesThatAreNotUtf8();
     void noThreadsStillExports();
     void unreadableFolderIsRefused();
+    void subfolders_data();
+    void subfolders();
     void shortOfMemory();
     void interruptEndsProgressLine();
     void fourDescriptors();
@@ -398,6 +400,11 @@ void TestTalvinoListe::usage_data()
     QTest::newRow("--o=name") << QStringList{"--o=x"} << QByteArray("unbekannte Option '--o'");
     // Qt's own options are not the program's.
     QTest::newRow("an option of Qt's") << QStringList{"-qmljsdebugger=port:1"} << QByteArray("unbekannte Option '-q'");
+    QTest::newRow("a format not known") << QStringList{"-f", "xml"}
+                                        << QByteArray("unbekanntes FORMAT 'xml': liste oder csv");
+    QTest::newRow("-f without a name") << QStringList{"-f"} << QByteArray("-f braucht ein FORMAT: liste oder csv");
+    QTest::newRow("--format without a name")
+            << QStringList{"--format"} << QByteArray("-f braucht ein FORMAT: liste oder csv");
 }
 
 void TestTalvinoListe::usage()
@@ -408,7 +415,7 @@ void TestTalvinoListe::usage()
     QCOMPARE(run.status, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith("talvino-liste: " + problem + "\n")
-                     && run.err.contains("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]"),
+                     && run.err.contains("Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-w] [ORDNER]"),
              run.err.constData());
 }
 
@@ -429,7 +436,8 @@ void TestTalvinoListe::help()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QString text = QString::fromUtf8(run.out);
-    QVERIFY2(text.startsWith("Aufruf: talvino-liste [-o LISTENDATEI] [ORDNER]\n"), run.out.constData());
+    QVERIFY2(text.startsWith("Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-w] [ORDNER]\n"),
+             run.out.constData());
     QVERIFY2(text.contains("--output <LISTENDATEI>") && text.contains("Optionen:")
                      && text.contains("Zeigt diese Hilfe"),
              run.out.constData());
@@ -632,6 +640,75 @@ void TestTalvinoListe::unreadableFolderIsRefused()
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err, folder + ": Dateizugriff verweigert.\n");
+}
+
+void TestTalvinoListe::subfolders_data()
+{
+    QTest::addColumn<QByteArrayList>("format");
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("the list") << QByteArrayList{} << false;
+    QTest::newRow("CSV (UTF-8)") << QByteArrayList{"--format", "csv"} << true;
+}
+
+// A collection as folders: files first, then each subfolder's tree in the
+// folder list's order; hidden, empty, symlinked folders and a loop; one
+// folder that cannot be read stops it, or with --weiter is named and left
+// out.
+void TestTalvinoListe::subfolders()
+{
+    QFETCH(QByteArrayList, format);
+    QFETCH(bool, csv);
+    const WithoutRoot unprivileged(dir_->path());
+    if (!unprivileged.whyNot().isEmpty())
+        QSKIP(qPrintable(unprivileged.whyNot()));
+    QVERIFY(unprivileged.programReady());
+    const QByteArray root = QFile::encodeName(unprivileged.folder() + "/sammlung");
+    for (const char *folder : {"", "/B", "/B/Sub", "/.versteckt", "/leer", "/zu"})
+        QCOMPARE(::mkdir(root + folder, 0755), 0);
+    const fixtures::Tag third{"Drittes", "", "", "", "", ' '};
+    const QByteArray noTag = fixtures::audio(300);
+    QVERIFY(fixtures::writeMp3(root + "/z.mp3", second));
+    QVERIFY(fixtures::writeMp3(root + "/a.mp3", first));
+    QVERIFY(fixtures::writeMp3(root + "/B/b.mp3", third));
+    QVERIFY(fixtures::writeFile(root + "/B/Sub/c.mp3", noTag));
+    QVERIFY(fixtures::writeMp3(root + "/.versteckt/h.mp3", first));
+    QVERIFY(fixtures::writeMp3(root + "/zu/x.mp3", first));
+    QCOMPARE(::symlink("B", root + "/verweis"), 0);
+    QCOMPARE(::symlink("..", root + "/B/zurueck"), 0);
+
+    QByteArray expected;
+    if (csv) {
+        expected = "\xEF\xBB\xBF"
+                   "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis\r\n"
+                   "a.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;\r\n"
+                   "z.mp3;Zweites \xE2\x82\xAC;\"B;C\";;2001;;;Other;\r\n"
+                   "B/b.mp3;Drittes;;;;;;Other;\r\n"
+                   "B/Sub/c.mp3;;;;;;;;kein ID3-V1-Tag\r\n";
+    } else {
+        const QByteArray tail = noTag.right(128);
+        expected = fixtures::listText({first, second, third}) + tail.mid(3, 30) + ';' + tail.mid(33, 30) + ';'
+                   + tail.mid(63, 30) + ';' + tail.mid(93, 4) + ';' + tail.mid(97, 30) + "\r\n";
+    }
+    const QByteArray refused = root + "/zu: Dateizugriff verweigert.\n";
+    QCOMPARE(::chmod(root + "/zu", 0311), 0);
+    const QByteArrayList command = bytesOf(unprivileged.command()) + format;
+    const fixtures::RunResult stopped = fixtures::runRaw("/", command + QByteArrayList{"-r", root});
+    const fixtures::RunResult goneOn = fixtures::runRaw("/", command + QByteArrayList{"--rekursiv", "--weiter", root});
+    QCOMPARE(::chmod(root + "/zu", 0755), 0);
+    QCOMPARE(stopped.status, 1);
+    QVERIFY(stopped.out.isEmpty());
+    QCOMPARE(stopped.err, refused);
+    QCOMPARE(goneOn.status, 1);
+    QCOMPARE(goneOn.err, refused);
+    QCOMPARE(goneOn.out, expected);
+
+    // Readable, the folder is listed in its place and all is well.
+    const fixtures::RunResult whole = fixtures::runRaw("/", command + QByteArrayList{"-rw", root});
+    QCOMPARE(whole.status, 0);
+    QVERIFY2(whole.err.isEmpty(), whole.err.constData());
+    QCOMPARE(whole.out.size(),
+             expected.size()
+                     + (csv ? qsizetype(sizeof "zu/x.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;\r\n") - 1 : 130));
 }
 
 namespace {

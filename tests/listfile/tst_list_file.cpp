@@ -1,5 +1,6 @@
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
+#include "listfile/csv_format.h"
 #include "listfile/list_errors.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
@@ -139,6 +140,8 @@ class TestListFile : public QObject {
 private slots:
     void listBytes_data();
     void listBytes();
+    void csvRows_data();
+    void csvRows();
     void rootFolderPaths();
     void unreadableFileEndsTheList_data();
     void unreadableFileEndsTheList();
@@ -171,6 +174,75 @@ void TestListFile::listBytes_data()
                           {"Gleich", "Gleich", "Gleich", "1999", "Gleich", ' '}}
             << false;
     QTest::newRow("a folder path longer than PATH_MAX") << odd << true;
+}
+
+// A tag block with a genre and, for a version 1.1 tag, a track in the
+// comment's last byte after a NUL.
+QByteArray blockOf(const Tag &tag, unsigned char genre, int track = -1)
+{
+    QByteArray block = tag.block();
+    block[127] = char(genre);
+    if (track >= 0) {
+        block[125] = '\0';
+        block[126] = char(track);
+    }
+    return block;
+}
+
+void TestListFile::csvRows_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("row"); // without its CR LF
+
+    QTest::newRow("quoted where ';', '\"' or a line break are in a field")
+            << QByteArray("a;b.mp3") << blockOf({"Sag \"Hallo\"; jetzt", "Gruppe", "Platte", "1987", "gut", ' '}, 17)
+            << QByteArray("\"a;b.mp3\";\"Sag \"\"Hallo\"\"; jetzt\";Gruppe;Platte;1987;gut;;Rock;");
+    QTest::newRow("Windows-1252 letters as UTF-8") << QByteArray("\xC3\xA4.mp3")
+                                                   << blockOf({"Gr\xFC\xDF"
+                                                               "e \x80",
+                                                               "\xC4rger \x9E", "", "", "", '\0'},
+                                                              255)
+                                                   << QByteArray("\xC3\xA4.mp3;Gr\xC3\xBC\xC3\x9F"
+                                                                 "e \xE2\x82\xAC;\xC3\x84rger \xC5\xBE;;;;;;");
+    QTest::newRow("version 1.1: a track, the comment 28 bytes")
+            << QByteArray("t.mp3") << blockOf({"T", "", "", "2001", QByteArray(28, 'k'), '\0'}, 0, 7)
+            << "t.mp3;T;;;2001;" + QByteArray(28, 'k') + ";7;Blues;";
+    QTest::newRow("version 1.0: no track in a full comment")
+            << QByteArray("t.mp3") << blockOf({"T", "", "", "", QByteArray(30, 'k'), ' '}, 191)
+            << "t.mp3;T;;;;" + QByteArray(30, 'k') + ";;Psybient;";
+    QTest::newRow("NUL before a NUL: no track, genre past the table")
+            << QByteArray("t.mp3") << blockOf({"T", "", "", "", "", '\0'}, 192) << QByteArray("t.mp3;T;;;;;;;");
+    QTest::newRow("no marker: empty fields and the note")
+            << QByteArray("x.mp3") << QByteArray("TAB").append(fixtures::audio(125))
+            << QByteArray("x.mp3;;;;;;;;kein ID3-V1-Tag");
+    QTest::newRow("padding cut, control bytes made blanks") << QByteArray("n.mp3")
+                                                            << blockOf({QByteArray("A\tB\x01"
+                                                                                   "C\0D\r\nE\x7F\x81",
+                                                                                   12),
+                                                                        "  x  ", "", "19\0\0", "", ' '},
+                                                                       255)
+                                                            << QByteArray("n.mp3;A B C D  E;  x;;19;;;;");
+    QTest::newRow("what a spreadsheet takes for a formula stays text")
+            << QByteArray("=1+1.mp3") << blockOf({"=HYPERLINK(\"x\";\"y\")", "+49", "-", "@", "@SUM(A1)", ' '}, 255)
+            << QByteArray("'=1+1.mp3;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";'+49;'-;'@;'@SUM(A1);;;");
+}
+
+void TestListFile::csvRows()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, row);
+    QCOMPARE(block.size(), 128);
+    talvino::TagBlock tail;
+    std::copy(block.begin(), block.end(), tail.begin());
+    talvino::CsvText text(2);
+    text.setRow(1, name.toStdString(), tail);
+    text.take(0); // a row left out
+    text.take(1);
+    const QByteArray head = "\xEF\xBB\xBF"
+                            "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis\r\n";
+    QCOMPARE(QByteArray::fromStdString(text.bytes()), head + row + "\r\n");
 }
 
 void TestListFile::listBytes()

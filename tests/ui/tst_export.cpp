@@ -50,6 +50,7 @@ public:
             size = dialog->frameGeometry().size();
             modality = dialog->windowModality();
             filters = dialog->nameFilters();
+            chosenFilter = dialog->selectedNameFilter();
             folder = dialog->directory().absolutePath();
             suffix = dialog->defaultSuffix();
             acceptMode = dialog->acceptMode();
@@ -66,6 +67,7 @@ public:
     QSize size;
     Qt::WindowModality modality = Qt::NonModal;
     QStringList filters;
+    QString chosenFilter;
     QString folder;
     QString suffix;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
@@ -180,6 +182,7 @@ private slots:
     void init();
     void cleanup();
     void altLWritesWhatTheCommandWrites();
+    void secondFileTypeWritesTheCsv();
     void secondExportProposesTheLastFile_data();
     void secondExportProposesTheLastFile();
     void cancelChangesNothing();
@@ -284,12 +287,45 @@ void TestExport::altLWritesWhatTheCommandWrites()
     const QRect screen = form_->screen()->geometry();
     QCOMPARE(dialog.position, QPoint(screen.x() + (screen.width() - dialog.size.width()) / 2,
                                      screen.y() + (screen.height() - dialog.size.height()) / 3));
-    QCOMPARE(dialog.filters, QStringList{"Comma Separated Values (*.csv)"});
+    QCOMPARE(dialog.filters, QStringList({"Comma Separated Values (*.csv)", "CSV (UTF-8) (*.csv)"}));
+    QCOMPARE(dialog.chosenFilter, dialog.filters.first());
     QCOMPARE(dialog.suffix, QStringLiteral("csv"));
     QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
     QCOMPARE(dialog.fileMode, QFileDialog::AnyFile);
     QVERIFY(dialog.ownDialog);
     QVERIFY(dialog.confirmsOverwrite);
+}
+
+// The second file type writes what talvino-liste --format csv writes; the
+// next run starts with the first type again and writes the fixed-width list.
+void TestExport::secondFileTypeWritesTheCsv()
+{
+    openForm();
+    const QString csv = dir_->filePath("tabelle.csv");
+    {
+        const DialogAnswer dialog([csv](CsvFileDialog *open) {
+            open->selectNameFilter(open->nameFilters().value(1));
+            typeName(csv)(open);
+        });
+        pressAltL();
+        QTRY_VERIFY(QFile::exists(csv));
+    }
+    const QByteArray expected = fixtures::runListe({QStringLiteral("--format"), QStringLiteral("csv"), music_}).out;
+    QVERIFY(expected.startsWith("\xEF\xBB\xBF"
+                                "Datei;Titel;"));
+    QCOMPARE(fixtures::readFile(csv), expected);
+    // Input reaches the window through the event loop, as a person's would.
+    QTest::qWait(50);
+
+    // The same file again, the question to replace it answered Yes.
+    const BoxWatcher replace;
+    const DialogAnswer again([](CsvFileDialog *dialog) {
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    pressAltL();
+    const QByteArray list = listeOutput(music_);
+    QTRY_COMPARE(fixtures::readFile(csv), list);
+    QCOMPARE(again.chosenFilter, QStringLiteral("Comma Separated Values (*.csv)"));
 }
 
 void TestExport::secondExportProposesTheLastFile_data()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace talvino {
+
+// One folder of a tree, as the window would show it on the way down.
+struct TreeFolder {
+    std::string path; // full path, the folder given first
+    std::string relative; // the path below the folder given: "" for that folder itself
+    std::vector<std::string> mp3Files; // sorted
+    int error = 0; // the I/O code when the folder could not be read; then it lists nothing
+};
+
+// A device and an inode (on Windows unused): one file, whatever name leads
+// to it.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+
+struct FolderTree {
+    // In the order a user meets them in the window: a folder, then each of
+    // its subfolders' trees in the folder list's order, depth first.
+    std::vector<TreeFolder> folders;
+    // The identities of every listed file, sorted, where the system's folder
+    // read gives them (POSIX); empty on Windows.
+    std::vector<FileIdentity> fileIdentities;
+    // Whether fileIdentities holds every listed file.
+    bool identified = false;
+};
+
+// Reads the folder at root (an absolute path as the system names it) and,
+// with subfolders set, every folder below it: hidden folders left out as the
+// folder list leaves them out, a folder reached a second time (a bind mount,
+// a symlinked folder, a loop) listed only where it is reached first. Folders
+// are read in parallel where there are many. A subfolder that cannot be read
+// is kept in its place with its error; root itself throws EInOutError.
+// Names are sorted as NameOrder sorts them.
+FolderTree readFolderTree(const std::string &root, bool subfolders);
+
+} // namespace talvino

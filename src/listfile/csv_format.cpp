@@ -1,0 +1,193 @@
+#include "listfile/csv_format.h"
+
+#include "common/windows1252.h"
+#include "tag/genre_names.h"
+
+namespace talvino {
+
+namespace {
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// C0, DEL and C1: what a cell must not hold.
+bool isControl(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+// A tag field as text: trailing blanks and NULs cut (the padding of the
+// fixed width), each byte decoded as Windows-1252, a control character left
+// inside (a NUL, a tab, a line break) made a blank so that no word runs
+// into the next, and the blanks that leaves at the end cut too.
+std::string tagText(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        const char16_t code = windows1252ToUtf16(static_cast<unsigned char>(byte));
+        appendUtf8(text, isControl(code) ? u' ' : code);
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[i] and its code
+// point, or 0 when the byte there starts none.
+std::size_t utf8Sequence(std::string_view bytes, std::size_t i, char32_t &code)
+{
+    const auto at = [&](std::size_t k) { return i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u; };
+    const auto tail = [&](std::size_t k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
+    const unsigned lead = at(0);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && tail(1)) {
+        code = (char32_t(lead & 0x1F) << 6) | (at(1) & 0x3F);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned second = at(1);
+        const bool ok = lead == 0xE0   ? second >= 0xA0 && second <= 0xBF
+                        : lead == 0xED ? second >= 0x80 && second <= 0x9F
+                                       : tail(1);
+        if (!ok || !tail(2))
+            return 0;
+        code = (char32_t(lead & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | (at(2) & 0x3F);
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned second = at(1);
+        const bool ok = lead == 0xF0   ? second >= 0x90 && second <= 0xBF
+                        : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                       : tail(1);
+        if (!ok || !tail(2) || !tail(3))
+            return 0;
+        code = (char32_t(lead & 0x07) << 18) | (char32_t(second & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6)
+               | (at(3) & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+// A file name as text: UTF-8 kept, each byte that is not UTF-8 (an old
+// Latin-1 name) and each control character one U+FFFD, as the window
+// shows such names.
+std::string nameText(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const std::size_t length = utf8Sequence(bytes, i, code);
+        if (length == 0 || isControl(code)) {
+            appendUtf8(text, U'\uFFFD');
+            i += length == 0 ? 1 : length;
+        } else {
+            text.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return text;
+}
+
+// A field as a cell. What a spreadsheet would take for a formula (a first
+// "=", "+", "-" or "@", as OWASP lists them) gets an apostrophe before it,
+// which Excel and Calc read as "text follows" and a CSV reader keeps
+// visibly; a field with ";", a quote, CR or LF is quoted, quotes doubled.
+void appendField(std::string &out, std::string_view text)
+{
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    const bool quoted = text.find_first_of(";\"\r\n") != std::string_view::npos;
+    if (quoted)
+        out += '"';
+    if (formula)
+        out += '\'';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    if (quoted)
+        out += '"';
+}
+
+} // namespace
+
+void appendCsvRow(std::string &text, std::string_view name, const TagBlock &block)
+{
+    using namespace id3v1;
+    const auto field = [&block](std::size_t offset, std::size_t width) {
+        return tagText(std::string_view(reinterpret_cast<const char *>(block.data()) + offset, width));
+    };
+    appendField(text, nameText(name));
+    if (!hasTagMarker(block)) {
+        // Nothing is cut from bytes that are no tag: they are audio.
+        text += ";;;;;;;;";
+        text += csvformat::NoTagNote;
+        text += csvformat::LineEnd;
+        return;
+    }
+    const unsigned char track = trackNumber(block);
+    for (const auto &[offset, width] : {std::pair{TitelOffset, TitelWidth},
+                                        {InterpretOffset, InterpretWidth},
+                                        {AlbumOffset, AlbumWidth},
+                                        {JahrOffset, JahrWidth},
+                                        {KommentarOffset, track != 0 ? ShortKommentarWidth : KommentarWidth}}) {
+        text += ';';
+        appendField(text, field(offset, width));
+    }
+    text += ';';
+    if (track != 0)
+        text += std::to_string(track);
+    text += ';';
+    appendField(text, genreName(genreNumber(block)));
+    text += ';'; // no note
+    text += csvformat::LineEnd;
+}
+
+CsvText::CsvText(std::size_t rows, std::size_t nameBytes)
+    : rows_(rows)
+{
+    // A byte becomes at most three (U+FFFD, or a Windows-1252 letter
+    // outside Latin-1), a quote two; each field may get quotes and an
+    // apostrophe; the genre is at most 22 bytes, the track 3, the note 15.
+    using namespace id3v1;
+    constexpr std::size_t TagBytes = TitelWidth + InterpretWidth + AlbumWidth + JahrWidth + KommentarWidth;
+    constexpr std::size_t RowBytes = 3 * TagBytes + 9 * 3 + 22 + 3 + 15 + 8 + 2;
+    bytes_.reserve(3 + csvformat::Header.size() + 2 + rows * RowBytes + 3 * nameBytes);
+    bytes_.append(csvformat::ByteOrderMark);
+    bytes_.append(csvformat::Header);
+    bytes_.append(csvformat::LineEnd);
+}
+
+void CsvText::setRow(std::size_t row, std::string_view name, const TagBlock &block)
+{
+    appendCsvRow(rows_[row], name, block);
+}
+
+void CsvText::take(std::size_t row)
+{
+    bytes_.append(rows_[row]);
+    std::string().swap(rows_[row]);
+}
+
+} // namespace talvino
