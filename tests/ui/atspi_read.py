@@ -60,10 +60,24 @@ def application():
          + ", ".join(repr(a.name) for a in children(desktop)))
 
 
+def is_child(node, role, name):
+    """Whether node has that role and name; a node gone meanwhile (a box just
+    closed) has neither."""
+    try:
+        return node.getRoleName() == role and node.name == name
+    except GLib.GError:
+        return False
+
+
 def wait_for(app, role, name, present=True):
     """The child of app with that role and name; or waits until it is gone."""
     for _ in range(100):
-        found = [c for c in children(app) if c.getRoleName() == role and c.name == name]
+        try:
+            found = [c for c in children(app) if is_child(c, role, name)]
+        except GLib.GError:
+            # the list of children changed while it was read
+            time.sleep(0.1)
+            continue
         if present and found:
             return found[0]
         if not present and not found:
