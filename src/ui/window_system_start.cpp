@@ -54,9 +54,9 @@ WindowSystemStart::~WindowSystemStart()
 
 const char *WindowSystemStart::noDisplayText()
 {
-    return "talvino: Das Fenster kann nicht öffnen: keine Anzeige erreichbar (weder X11 über\n"
-           "DISPLAY noch Wayland über WAYLAND_DISPLAY). Listen ohne Fenster schreibt\n"
-           "talvino-liste.\n";
+    return "talvino: Das Fenster kann nicht geöffnet werden: keine Anzeige erreichbar\n"
+           "(weder X11 über DISPLAY noch Wayland über WAYLAND_DISPLAY). Listen ohne Fenster\n"
+           "schreibt talvino-liste.\n";
 }
 
 } // namespace talvino

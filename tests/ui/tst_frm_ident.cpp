@@ -476,7 +476,7 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay_data()
             << QStringList{"--version"} << QByteArray("closed") << 1 << QString() << "talvino: Stream-Write-Fehler.\n";
     // The window without a display: a German word and status 1, never Qt's
     // English advice and an abort.
-    const QString noDisplay = QStringLiteral("talvino: Das Fenster kann nicht öffnen: keine Anzeige");
+    const QString noDisplay = QStringLiteral("talvino: Das Fenster kann nicht geöffnet werden: keine Anzeige");
     QTest::newRow("no display") << QStringList{} << QByteArray() << 1 << QString() << noDisplay;
     QTest::newRow("a display nobody serves")
             << QStringList{"-display", "unix:/nonexistent/X0"} << QByteArray() << 1 << QString() << noDisplay;
