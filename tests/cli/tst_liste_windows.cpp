@@ -410,7 +410,7 @@ void TestListeWindows::redirectedTextIsUtf8_data()
                              << QStringLiteral("Dies ist freie Software: Sie dürfen sie verändern und weitergeben.");
     // Once written in code page 1252 while the other messages were UTF-8.
     QTest::newRow("usage error") << QStringList{QStringLiteral("--größe")} << 2 << true
-                                 << QStringLiteral("talvino-liste: unbekannte Option 'größe'");
+                                 << QStringLiteral("talvino-liste: unbekannte Option '--größe'");
     QTest::newRow("missing folder") << QStringList{QStringLiteral("C:\\Gibt es nicht ÄÖÜ ж 日本")} << 1 << true
                                     << QStringLiteral("C:\\Gibt es nicht ÄÖÜ ж 日本: Datei nicht gefunden.");
 }
