@@ -9,6 +9,7 @@
 // reader counts (add --cold to drop the cache before each).
 
 #include "bench_support.h"
+#include "slow_mount.h"
 
 #include "browse/mp3_folder.h"
 #include "listfile/tag_list.h"
@@ -230,36 +231,6 @@ int readerSweep(const std::string &folder, bool cold)
     return 0;
 }
 
-// Mounts the slow view of source on mountpoint; returns the server's pid.
-pid_t mountSlow(const std::string &source, const std::string &mountpoint)
-{
-    ::mkdir(mountpoint.c_str(), 0755);
-    struct stat before {};
-    ::stat(mountpoint.c_str(), &before);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::execl(SLOW_FS, SLOW_FS, source.c_str(), mountpoint.c_str(), "2", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    for (int i = 0; i < 100; ++i) {
-        struct stat now {};
-        if (::stat(mountpoint.c_str(), &now) == 0 && now.st_dev != before.st_dev)
-            return server;
-        ::usleep(50000);
-    }
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
-    return -1;
-}
-
-void unmount(const std::string &mountpoint, pid_t server)
-{
-    const std::string command = "fusermount3 -u '" + mountpoint + "'";
-    if (std::system(command.c_str()) != 0)
-        ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
-}
-
 int slowMedium(const std::string &liste)
 {
     const std::string source = "/tmp/talvino-bench-10k";
@@ -267,7 +238,7 @@ int slowMedium(const std::string &liste)
     bench::makeMp3Folder(source, SlowFileCount);
     const std::string out = source + "-out";
     ::mkdir(out.c_str(), 0755);
-    const pid_t server = mountSlow(source, mountpoint);
+    const pid_t server = bench::mountSlow(source, mountpoint);
     if (server < 0) {
         std::printf("the slow medium cannot be mounted here (needs /dev/fuse and root): skipped\n");
         return 0;
@@ -275,7 +246,7 @@ int slowMedium(const std::string &liste)
     std::printf("slow medium: %zu files, 2 ms more on every open and read\n", SlowFileCount);
     // The one-at-a-time loop takes about 40 s: once.
     const ProcessFigures figures = runLoopsAndListe(liste, mountpoint, out, 3, false, 1);
-    unmount(mountpoint, server);
+    bench::unmountSlow(mountpoint, server);
     bool kept = reportProcesses(figures, 1.3, 0.1, "slow medium");
     if (!sameFile(out + "/liste.csv", out + "/ploop.csv") || !sameFile(out + "/liste.csv", out + "/loop.csv")) {
         std::printf("talvino-liste and the loops wrote different files\n");

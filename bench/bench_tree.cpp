@@ -9,6 +9,8 @@
 // --slow-medium reads the tree through the benchmark's FUSE mount, which
 // adds 2 ms to every open and read (a smaller tree suits it).
 
+#include "slow_mount.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -148,27 +150,6 @@ Run best(int runs, const std::vector<std::string> &words)
     return result;
 }
 
-pid_t mountSlow(const std::string &source, const std::string &mountpoint)
-{
-    ::mkdir(mountpoint.c_str(), 0755);
-    struct stat before {};
-    ::stat(mountpoint.c_str(), &before);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::execl(SLOW_FS, SLOW_FS, source.c_str(), mountpoint.c_str(), "2", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    for (int i = 0; i < 100; ++i) {
-        struct stat now {};
-        if (::stat(mountpoint.c_str(), &now) == 0 && now.st_dev != before.st_dev)
-            return server;
-        ::usleep(50000);
-    }
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,7 +174,7 @@ int main(int argc, char **argv)
     pid_t server = -1;
     const std::string mountpoint = source + "-langsam";
     if (slow) {
-        server = mountSlow(source, mountpoint);
+        server = bench::mountSlow(source, mountpoint);
         if (server < 0) {
             std::printf("the slow medium cannot be mounted here (needs /dev/fuse): skipped\n");
             return 0;
@@ -215,10 +196,7 @@ int main(int argc, char **argv)
     std::printf("talvino-liste -r -f csv %5.0f ms  peak %7ld KB  ratio %.2f\n", csv.ms, csv.peakKb, csv.ms / floor.ms);
     ::unlink(out.c_str());
     if (server > 0) {
-        const std::string command = "fusermount3 -u '" + mountpoint + "'";
-        if (std::system(command.c_str()) != 0)
-            ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
+        bench::unmountSlow(mountpoint, server);
         ::rmdir(mountpoint.c_str());
     }
     return 0;
