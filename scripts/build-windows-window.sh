@@ -26,7 +26,7 @@ prefix=$cache/qt6-mingw
 build=$cache/qt6-build
 stamp=$prefix/.talvino-stamp
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-jobs=${TALVINO_JOBS:-2}
+jobs=${TALVINO_JOBS:-$(nproc)}
 screenshot=no
 [ "${1:-}" = "--screenshot" ] && screenshot=yes
 

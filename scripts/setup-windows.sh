@@ -15,7 +15,7 @@ cache=${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
 prefix=$cache/qt6-mingw
 build=$cache/qt6-build
 stamp=$prefix/.talvino-stamp
-jobs=${TALVINO_JOBS:-2}
+jobs=${TALVINO_JOBS:-$(nproc)}
 
 log() { printf '[setup-windows] %s\n' "$*"; }
 

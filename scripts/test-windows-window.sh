@@ -39,7 +39,7 @@ step() {  # step NAME COMMAND...: runs a step, notes its status and time
 # 1. The tests under wine, the window's among them.
 windows_tests() {
   (cd "$repo" && cmake --preset windows -DTALVINO_QT_MINGW_PREFIX="$prefix" > /dev/null \
-     && nice -n "${TALVINO_NICE:-10}" cmake --build --preset windows \
+     && nice -n "${TALVINO_NICE:-10}" cmake --build --preset windows --parallel "$(nproc)" \
      && ctest --preset windows)
 }
 step "tests under wine" windows_tests

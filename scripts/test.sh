@@ -2,12 +2,16 @@
 # Installs what is missing, then builds and runs every test three times: in a
 # normal build, in a Release build as the README's "Building by hand" makes
 # it, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Then the Windows build: cross-built with mingw-w64, its tests run under
-# wine. Warnings are errors in all four.
+# Then the Windows build: cross-built with mingw-w64, its tests (the
+# window's among them) run under wine, then talvino.exe driven under wine
+# and the installer installed and removed (scripts/test-windows-window.sh).
+# Warnings are errors in all four builds.
 #
-# The Windows set-up (packages, and the first time Qt for mingw) runs in the
-# background beside the Linux builds: its downloads and the idle moments of
-# the Linux tests overlap with it. ccache keeps compiled objects between runs.
+# The Windows build (packages; the first time Qt for mingw, with Gui and
+# Widgets; the programs, the folder to hand out and the installer:
+# scripts/build-windows-window.sh) runs in the background beside the Linux
+# builds, at a lower priority: its downloads and the idle moments of the
+# Linux tests overlap with it. ccache keeps compiled objects between runs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -32,14 +36,14 @@ if command -v ccache > /dev/null; then
 fi
 started_all=$SECONDS
 
-# Windows set-up in its own process group, so that a failure here stops it.
+# The Windows build in its own process group, so that a failure here stops it.
 mkdir -p "$root/build"
-windows_log="$root/build/setup-windows.log"
+windows_log="$root/build/build-windows.log"
 set -m
-"$root/scripts/setup-windows.sh" > "$windows_log" 2>&1 &
+"$root/scripts/build-windows-window.sh" > "$windows_log" 2>&1 &
 windows_pid=$!
 set +m
-echo "== windows set-up started in the background (log: $windows_log)"
+echo "== windows build started in the background (log: $windows_log)"
 
 # run_build DIR CTEST_EXCLUDE CMAKE_ARGS...: CTEST_EXCLUDE is a test name
 # pattern not to run in this build ("" runs all).
@@ -57,19 +61,20 @@ run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVINO_BUILD_B
 run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
 run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
 
-# Windows: the set-up installs mingw-w64 and wine and, the first time,
-# builds Qt Core + Test for mingw into a cache folder; the workflow preset
-# configures, builds and runs the tests under wine.
+# Windows: the build installs mingw-w64 and wine and, the first time,
+# builds Qt for mingw into a cache folder; then the tests under wine (the
+# workflow preset's build), the program driven under wine and the installer.
 started=$SECONDS
-echo "== windows: waiting for the set-up"
+echo "== windows: waiting for the build"
 if ! wait "$windows_pid"; then
   windows_pid=
   tail -40 "$windows_log"
-  echo "== windows set-up failed (log: $windows_log)"
+  echo "== windows build failed (log: $windows_log)"
   exit 1
 fi
 windows_pid=
-cat "$windows_log" | grep '^\[setup-windows\]' || true
-(cd "$root" && cmake --workflow --preset windows)
+grep -E '^\[(setup-windows|build-windows-window)\]' "$windows_log" || true
+echo "== windows: built $((SECONDS - started)) s after the Linux builds"
+"$root/scripts/test-windows-window.sh"
 echo "== windows: $((SECONDS - started)) s after the Linux builds"
 echo "== all: $((SECONDS - started_all)) s"
