@@ -24,15 +24,17 @@ HELP = (
     "Diese läßt sich mit einem Tabellenkalkulationsprogramm öffnen."
 )
 
-# The controls of the window, in their order: role and name.
+# The controls of the window, in their order: role and name. Roles are
+# compared as numbers: their names change between at-spi2 releases (a push
+# button is a "push button" in at-spi2 2.46, Debian 12's, a "button" in 2.56).
 CONTROLS = [
-    ("combo box", "Laufwerk"),
-    ("list", "Ordner"),
-    ("list", "MP3-Dateien"),
-    ("progress bar", "Fortschritt der Liste"),
-    ("push button", "Liste erzeugen"),
-    ("push button", "Hilfe"),
-    ("push button", "Info"),
+    (pyatspi.ROLE_COMBO_BOX, "Laufwerk"),
+    (pyatspi.ROLE_LIST, "Ordner"),
+    (pyatspi.ROLE_LIST, "MP3-Dateien"),
+    (pyatspi.ROLE_PROGRESS_BAR, "Fortschritt der Liste"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Liste erzeugen"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Hilfe"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Info"),
 ]
 
 window_id = sys.argv[1]
@@ -41,6 +43,15 @@ window_id = sys.argv[1]
 def fail(what):
     print(f"FAIL: {what}", file=sys.stderr)
     sys.exit(1)
+
+
+def role_name(role):
+    """The role's name as this at-spi2 spells it."""
+    return pyatspi.Atspi.role_get_name(role)
+
+
+def readable(controls):
+    return [(role_name(role), name) for role, name in controls]
 
 
 def children(node):
@@ -53,7 +64,7 @@ def application():
     for _ in range(100):
         apps = children(desktop)
         for app in apps:
-            if any(c.getRoleName() == "frame" for c in children(app)):
+            if any(c.getRole() == pyatspi.ROLE_FRAME for c in children(app)):
                 return app
         time.sleep(0.1)
     fail("no application with a window on the accessibility bus: "
@@ -64,7 +75,7 @@ def is_child(node, role, name):
     """Whether node has that role and name; a node gone meanwhile (a box just
     closed) has neither."""
     try:
-        return node.getRoleName() == role and node.name == name
+        return node.getRole() == role and node.name == name
     except GLib.GError:
         return False
 
@@ -83,17 +94,16 @@ def wait_for(app, role, name, present=True):
         if not present and not found:
             return None
         time.sleep(0.1)
-    fail(f"{role} \"{name}\" {'did not appear' if present else 'stayed open'}")
+    fail(f"{role_name(role)} \"{name}\" {'did not appear' if present else 'stayed open'}")
 
 
 def named_without_name(node, path):
     """The parts below node that a screen reader finds without a name."""
     unnamed = []
     for child in children(node):
-        role = child.getRoleName()
-        if role in ("list item", "table cell"):
+        if child.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL):
             continue
-        here = f"{path}/{role}"
+        here = f"{path}/{child.getRoleName()}"
         if not child.name:
             unnamed.append(here)
         unnamed += named_without_name(child, here)
@@ -110,14 +120,14 @@ def press(node):
 
 def read_alert(app, caption, opened_by):
     """Waits for the alert, reads its labels and closes it with its OK."""
-    alert = wait_for(app, "alert", caption)
-    texts = [c.name for c in children(alert) if c.getRoleName() == "label" and c.name]
-    buttons = [b for c in children(alert) for b in [c] + children(c) if b.getRoleName() == "push button"]
+    alert = wait_for(app, pyatspi.ROLE_ALERT, caption)
+    texts = [c.name for c in children(alert) if c.getRole() == pyatspi.ROLE_LABEL and c.name]
+    buttons = [b for c in children(alert) for b in [c] + children(c) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     if [b.name for b in buttons] != ["OK"]:
         fail(f"the box of {opened_by} has the buttons {[b.name for b in buttons]}, not OK alone")
     print(f"alert \"{caption}\" ({opened_by}): {texts!r}")
     press(buttons[0])
-    wait_for(app, "alert", caption, present=False)
+    wait_for(app, pyatspi.ROLE_ALERT, caption, present=False)
     return "\n".join(texts)
 
 
@@ -131,7 +141,7 @@ def export(app, target):
     told = []
 
     def on_value(event):
-        if event.source.getRoleName() == "progress bar":
+        if event.source.getRole() == pyatspi.ROLE_PROGRESS_BAR:
             told.append(event.source.queryValue().currentValue)
 
     pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
@@ -170,18 +180,18 @@ if len(sys.argv) > 3 and sys.argv[2] == "--export":
 print(f"application \"{app.name}\"")
 if app.name != "TALVINO":
     fail(f"the application is named \"{app.name}\", not TALVINO")
-frames = [c for c in children(app) if c.getRoleName() == "frame"]
+frames = [c for c in children(app) if c.getRole() == pyatspi.ROLE_FRAME]
 if [f.name for f in frames] != ["TALVINO"]:
     fail(f"the windows are {[f.name for f in frames]}, not the one frame TALVINO")
 window = frames[0]
 print("frame \"TALVINO\"")
 
 controls = children(window)
-shown = [(c.getRoleName(), c.name) for c in controls]
+shown = [(c.getRole(), c.name) for c in controls]
 for role, name in shown:
-    print(f"  {role} \"{name}\"")
+    print(f"  {role_name(role)} \"{name}\"")
 if shown != CONTROLS:
-    fail(f"the controls are {shown}, not {CONTROLS}")
+    fail(f"the controls are {readable(shown)}, not {readable(CONTROLS)}")
 for control in controls[1:3]:
     if not control.description:
         fail(f"the {control.name} list does not say what Enter or a double-click does")
