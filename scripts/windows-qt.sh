@@ -115,12 +115,21 @@ configure_qt_tree() {
   # plugin referring to a font database class that QtGui does not export.
   # Without OpenGL the windows platform plugin still refers to the dynamic GL
   # loader; the patch puts those two places behind the opengl feature too.
-  local patchfile=$repo/cmake/qtbase-mingw-no-opengl.patch
-  if patch -p1 -d "$qt_src" --dry-run --forward --silent < "$patchfile" > /dev/null 2>&1; then
-    patch -p1 -d "$qt_src" --forward --silent < "$patchfile"
-  elif ! patch -p1 -d "$qt_src" --dry-run --reverse --silent < "$patchfile" > /dev/null 2>&1; then
-    echo "cannot apply $patchfile to $qt_src" >&2; return 1
+  # Without Direct2D, Qt 6.8's font database (not 6.4's) keeps a font file
+  # loader whose class exists only with Direct2D; its patch puts the loader
+  # behind direct2d as well.
+  local patches=(no-opengl) name patchfile
+  if grep -qs 'unique_ptr<QCustomFontFileLoader>' "$qt_src/src/gui/text/windows/qwindowsfontdatabasebase_p.h"; then
+    patches+=(no-direct2d)
   fi
+  for name in "${patches[@]}"; do
+    patchfile=$repo/cmake/qtbase-mingw-$name.patch
+    if patch -p1 -d "$qt_src" --dry-run --forward --silent < "$patchfile" > /dev/null 2>&1; then
+      patch -p1 -d "$qt_src" --forward --silent < "$patchfile"
+    elif ! patch -p1 -d "$qt_src" --dry-run --reverse --silent < "$patchfile" > /dev/null 2>&1; then
+      echo "cannot apply $patchfile to $qt_src" >&2; return 1
+    fi
+  done
 
   # Qt 6.8 writes a software bill of materials on install, and checks it
   # against the whole install: the core stage's partial install stops there
