@@ -82,12 +82,14 @@ mkdir -p "$out/platforms" "$out/styles"
 cp "$app_build/src/ui/talvino.exe" "$app_build/src/cli/talvino-liste.exe" "$out/"
 cp "$prefix"/bin/Qt6Core.dll "$prefix"/bin/Qt6Gui.dll "$prefix"/bin/Qt6Widgets.dll "$out/"
 cp "$prefix/plugins/platforms/qwindows.dll" "$out/platforms/"
-# The Vista style looks like the system's own controls.
-if [ -f "$prefix/plugins/styles/qwindowsvistastyle.dll" ]; then
-  cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
-else
-  rmdir "$out/styles"
-fi
+# The Vista style looks like the system's own controls; from Qt 6.7 on its
+# plugin is the modern Windows style's.
+for style in qwindowsvistastyle.dll qmodernwindowsstyle.dll; do
+  if [ -f "$prefix/plugins/styles/$style" ]; then
+    cp "$prefix/plugins/styles/$style" "$out/styles/"
+  fi
+done
+rmdir --ignore-fail-on-non-empty "$out/styles"
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
   cp "$gcc_dir/$dll" "$out/"
