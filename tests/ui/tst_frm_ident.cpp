@@ -77,7 +77,24 @@ QString missingFolderError()
 QString notAFolderError()
 {
 #ifdef _WIN32
-    return fixtures::underWine() ? QStringLiteral("I/O-Fehler 123.") : QStringLiteral("I/O-Fehler 267.");
+    if (!fixtures::underWine())
+        return QStringLiteral("I/O-Fehler 267.");
+    // A search in a file: Windows answers ERROR_DIRECTORY; wine did not
+    // always (wine 8 gives ERROR_INVALID_NAME, 123): under wine, the code this
+    // wine gives.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("datei"));
+    if (!fixtures::writeFile(file, QByteArray("x")))
+        return QStringLiteral("no file made in %1").arg(dir.path());
+    const std::wstring pattern = L"\\\\?\\" + QDir::toNativeSeparators(file + QStringLiteral("/*")).toStdWString();
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        return QStringLiteral("this wine searches in the file %1").arg(file);
+    }
+    const DWORD code = GetLastError();
+    return QStringLiteral("I/O-Fehler %1.").arg(code);
 #else
     return QString::fromUtf8("Ungültiger Dateiname.");
 #endif
