@@ -26,7 +26,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64
-  nsis qt6-translations-l10n
+  nsis qt6-translations-l10n shared-mime-info
 )
 # shellcheck source=scripts/packages.sh
 . "$repo/scripts/packages.sh"

@@ -131,6 +131,16 @@ configure_qt_tree() {
     fi
   done
 
+  # Qt 6.8's MIME types for Windows (not 6.4's) are Apache Tika's, which
+  # describe no type: the file dialog would call a list "text/csv" where 6.4
+  # and Linux say "CSV-Dokument". The machine's freedesktop.org database, with
+  # its translations, is built in instead, as 6.4 built in its own copy.
+  local tika=$qt_src/src/corelib/mimetypes/3rdparty/tika-mimetypes.xml
+  local freedesktop=/usr/share/mime/packages/freedesktop.org.xml
+  if [ -f "$tika" ] && ! cmp -s "$freedesktop" "$tika"; then
+    cp "$freedesktop" "$tika" || { echo "no $freedesktop (shared-mime-info) for Qt Core" >&2; return 1; }
+  fi
+
   # Qt 6.8 writes a software bill of materials on install, and checks it
   # against the whole install: the core stage's partial install stops there
   # ("Cannot find 'bin/Qt6Core.dll' to compute its checksum"). Older Qt has
