@@ -25,3 +25,15 @@ stop_xvfb() {
     wait "$xvfb" 2> /dev/null || true
   fi
 }
+
+# activate_by_click WINDOW: makes TALVINO's main window WINDOW the active one
+# under wine, as a person's click does. Wine 10 takes the X focus that
+# xdotool gives only from a window manager, and Xvfb has none; Qt 6.8's
+# window does not make itself active when shown there (Windows activates
+# it). The click lands on the progress bar, which does nothing on a click.
+activate_by_click() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  # The stored layout is 169 pixels wide; the bar is at (8, 280), 153 x 17.
+  xdotool mousemove --sync $((X + 84 * WIDTH / 169)) $((Y + 288 * WIDTH / 169)) click 1
+}

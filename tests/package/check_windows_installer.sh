@@ -109,6 +109,7 @@ else
   # Closed as a person closes it (the program then removes what it keeps in
   # Temp while it runs); the uninstaller starts a new wineserver.
   if [ -n "$window" ]; then
+    activate_by_click "$window"
     xdotool windowfocus --sync "$window" key alt+F4 2> /dev/null || true
     for _ in $(seq 100); do
       kill -0 "$talvino" 2> /dev/null || break
@@ -130,8 +131,9 @@ check "Start-menu entry gone" absent "$link"
 check "uninstall key gone" unregistered
 # The uninstaller ran from a copy in the user's Temp folder; NSIS deletes
 # the copy but not its (then empty) folder ~nsuN.tmp, which goes with the
-# next clean-up of Temp. Anything else left is a fault.
-snapshot | grep -v '^\./users/[^/]*/Temp/~nsu[0-9]*\.tmp$' > "$work/after" || true
+# next clean-up of Temp (wine 10's is AppData\Local\Temp as on Windows, wine
+# 8's the user's Temp). Anything else left is a fault.
+snapshot | grep -Ev '^\./users/[^/]*/(AppData/Local/)?Temp/~nsu[0-9]*\.tmp$' > "$work/after" || true
 if diff "$work/before" "$work/after" > "$work/left"; then
   ok "drive C: as before the install (but an empty ~nsuN.tmp in Temp)"
 else

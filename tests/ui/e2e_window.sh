@@ -99,6 +99,7 @@ start() {
   pid=$!
 }
 stop() {  # closing the main window ends the program with status 0
+  [ "$wine" = no ] || activate_by_click "$main"
   xdotool windowfocus --sync "$main"
   xdotool key alt+F4
   for _ in $(seq 100); do
@@ -196,6 +197,7 @@ others() {  # the visible windows other than the main window
   xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$main\$" || true
 }
 open_dialog() {  # Alt+L; sets dialog to the save dialog's window
+  [ "$wine" = no ] || activate_by_click "$main"
   xdotool windowfocus --sync "$main"
   xdotool key alt+l
   dialog=""
