@@ -10,17 +10,6 @@
 
 namespace talvino {
 
-std::string joinPath(std::string_view folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 std::string currentDirectory()
 {
     // glibc sizes the buffer itself when given none.

@@ -5,17 +5,6 @@
 
 namespace talvino {
 
-std::string joinPath(std::string_view folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    path += name;
-    return path;
-}
-
 std::string currentDirectory()
 {
     std::wstring current;

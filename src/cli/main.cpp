@@ -2,10 +2,10 @@
 // file of a folder's MP3 files, by default byte for byte what the window's
 // "Liste erzeugen" writes.
 
-#include "browse/folder_path.h"
 #include "browse/folder_tree.h"
 #include "command_line.h"
 #include "common/error_text.h"
+#include "common/path.h"
 #include "help_text.h"
 #include "listfile/csv_format.h"
 #include "listfile/list_errors.h"

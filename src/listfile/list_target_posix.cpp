@@ -1,8 +1,7 @@
 #include "listfile/list_target.h"
 
-#include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
 #include "common/descriptor_posix.h"
+#include "common/mp3_extension.h"
 #include "common/open_path_posix.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"

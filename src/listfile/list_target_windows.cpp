@@ -1,8 +1,8 @@
 #include "listfile/list_target.h"
 
-#include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
 #include "common/ascii_case.h"
+#include "common/mp3_extension.h"
+#include "common/path.h"
 #include "listfile/list_errors.h"
 #include "platform/windows/win32.h"
 

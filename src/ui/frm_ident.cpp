@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/folder_snapshot.h"
 #include "common/exception.h"
+#include "common/path.h"
 #include "listfile/csv_format.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
