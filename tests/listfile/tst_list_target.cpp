@@ -659,7 +659,7 @@ void TestListTarget::rule()
     prepare(setup, target);
     if (!skip_.isEmpty())
         QSKIP(skip_.constData());
-    std::vector<std::string> names = talvino::listMp3Files(music_.toStdString());
+    std::vector<std::string> names = talvino::readFolder(music_.toStdString()).mp3Files;
     talvino::NameOrder().sort(names);
 
     // A row's own standard output stands in for the test's while the rule
