@@ -42,24 +42,31 @@ Utf8Sequence utf8SequenceAt(std::string_view bytes, std::size_t i)
 
 void utf8ToUtf16(std::string_view bytes, std::u16string &text)
 {
-    text.clear();
-    text.reserve(bytes.size());
+    // Never more units than bytes: four bytes make two units, fewer one.
+    text.resize(bytes.size());
+    char16_t *out = text.data();
     for (std::size_t i = 0; i < bytes.size();) {
+        // Most names are ASCII: those bytes need no table.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            *out++ = char16_t(static_cast<unsigned char>(bytes[i++]));
+            continue;
+        }
         const Utf8Sequence sequence = utf8SequenceAt(bytes, i);
         if (sequence.length == 0) {
-            text.push_back(u'\uFFFD');
+            *out++ = u'\uFFFD';
             ++i;
             continue;
         }
         if (sequence.code >= 0x10000) {
             const char32_t above = sequence.code - 0x10000;
-            text.push_back(char16_t(0xD800 + (above >> 10)));
-            text.push_back(char16_t(0xDC00 + (above & 0x3FF)));
+            *out++ = char16_t(0xD800 + (above >> 10));
+            *out++ = char16_t(0xDC00 + (above & 0x3FF));
         } else {
-            text.push_back(char16_t(sequence.code));
+            *out++ = char16_t(sequence.code);
         }
         i += sequence.length;
     }
+    text.resize(std::size_t(out - text.data()));
 }
 
 } // namespace talvino
