@@ -1,0 +1,215 @@
+#include "cli/liste_arguments.h"
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace talvino {
+
+namespace {
+
+const char OutputMissing[] = "-o braucht den Namen der LISTENDATEI";
+const char FormatMissing[] = "-f braucht ein FORMAT: liste oder csv";
+
+// What the words give, before it is decided what they ask.
+struct Found {
+    // The first "--" with one letter ("--o", "--o=x"): never the letter's
+    // option, as in getopt; said before any other mistake.
+    std::optional<QString> misspelt;
+    // The first option not known, as it is named.
+    std::optional<QString> unknown;
+    // The last option that lacks its value or has one it takes none of, as
+    // written ("-o", "--format", "-rf", "--rekursiv"): "-f" and "--format"
+    // lack a FORMAT, any other the name of the LISTENDATEI.
+    std::optional<std::string> wrongValue;
+    // The list file's bytes, and the format as text.
+    std::optional<std::string> output;
+    std::optional<QString> format;
+    bool help = false;
+    bool version = false;
+    bool recursive = false;
+    bool goOn = false;
+    std::vector<std::string> folders;
+};
+
+// Messages are UTF-8: a byte that is none shows as U+FFFD.
+QString textOf(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The next word as an option's value; none left, the option lacks it.
+std::optional<std::string> nextWord(const std::vector<std::string> &words, std::size_t &i, Found &found)
+{
+    if (i + 1 < words.size())
+        return words[++i];
+    found.wrongValue = words[i];
+    return std::nullopt;
+}
+
+// The option of a name that takes no value, or none.
+bool *flagOf(std::string_view name, Found &found)
+{
+    if (name == "rekursiv")
+        return &found.recursive;
+    if (name == "weiter")
+        return &found.goOn;
+    if (name == "help" || name == "help-all")
+        return &found.help;
+    if (name == "version")
+        return &found.version;
+    return nullptr;
+}
+
+// The option of a letter that takes no value, or none.
+bool *flagOf(char letter, Found &found)
+{
+    switch (letter) {
+    case 'r': return &found.recursive;
+    case 'w': return &found.goOn;
+    case 'h': return &found.help;
+#ifdef _WIN32
+    case '?': return &found.help; // as Windows programs have it
+#endif
+    case 'v': return &found.version;
+    default: return nullptr;
+    }
+}
+
+// "--name", "--name=value", "--name value".
+void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found &found)
+{
+    const std::string &word = words[i];
+    if (word.size() == 3 || word[3] == '=') {
+        if (!found.misspelt)
+            found.misspelt = textOf(std::string_view(word).substr(0, 3));
+        return;
+    }
+    const std::size_t assign = word.find('=');
+    const std::string_view name = std::string_view(word).substr(2, assign == std::string::npos ? assign : assign - 2);
+    const bool joined = assign != std::string::npos;
+    if (name == "output") {
+        found.output = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, found);
+    } else if (name == "format") {
+        if (joined)
+            found.format = textOf(word).mid(qsizetype(assign + 1));
+        else if (const std::optional<std::string> value = nextWord(words, i, found))
+            found.format = textOf(*value);
+    } else if (bool *flag = flagOf(name, found)) {
+        *flag = true;
+        if (joined)
+            found.wrongValue = word.substr(0, assign);
+    } else if (!found.unknown) {
+        // A name of one letter is named with one dash, as a letter is.
+        const QString text = textOf(word).mid(2).section(u'=', 0, 0);
+        found.unknown = (text.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + text;
+    }
+}
+
+// Letters after one dash, joined or not: "-r", "-rw", "-rwo liste.csv",
+// "-oliste.csv", "-fcsv", "-f=csv".
+void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Found &found)
+{
+    const std::string &word = words[i];
+    for (std::size_t at = 1; at < word.size(); ++at) {
+        const char letter = word[at];
+        if (letter == 'o' || letter == 'f') {
+            // The rest of the word is the value, after an "=" for -f only:
+            // "-o=x" names the file "=x".
+            const bool rest = at + 1 < word.size();
+            if (letter == 'o')
+                found.output = rest ? std::optional(word.substr(at + 1)) : nextWord(words, i, found);
+            else if (rest)
+                found.format = textOf(word).mid(qsizetype(at + 1 + (word[at + 1] == '=' ? 1 : 0)));
+            else if (const std::optional<std::string> value = nextWord(words, i, found))
+                found.format = textOf(*value);
+            return;
+        }
+        if (bool *flag = flagOf(letter, found)) {
+            *flag = true;
+            if (at + 1 < word.size() && word[at + 1] == '=') {
+                found.wrongValue = word.substr(0, at + 1);
+                return;
+            }
+            continue;
+        }
+        // Only known letters come before: the letter is one UTF-16 unit of
+        // the word's text at the same place.
+        if (!found.unknown)
+            found.unknown = QStringLiteral("-") + textOf(word).mid(qsizetype(at), 1);
+        if (letter == '=')
+            return; // what follows is no option, and takes no word
+    }
+}
+
+ListeArguments wrongCall(const QString &problem)
+{
+    ListeArguments arguments;
+    arguments.action = ListeArguments::Action::usage;
+    arguments.problem = problem.toStdString();
+    return arguments;
+}
+
+ListeArguments decide(const Found &found)
+{
+    ListeArguments arguments;
+    if (found.misspelt || found.unknown)
+        return wrongCall(
+                QStringLiteral("unbekannte Option '%1'").arg(found.misspelt ? *found.misspelt : *found.unknown));
+    if (found.wrongValue) {
+        const bool format = *found.wrongValue == "-f" || *found.wrongValue == "--format";
+        return wrongCall(QString::fromUtf8(format ? FormatMissing : OutputMissing));
+    }
+    if (found.help) {
+        arguments.action = ListeArguments::Action::help;
+        return arguments;
+    }
+    if (found.version) {
+        arguments.action = ListeArguments::Action::version;
+        return arguments;
+    }
+    if (found.folders.size() > 1)
+        return wrongCall(QStringLiteral("nur ein ORDNER ist erlaubt"));
+    if (found.output && found.output->empty())
+        return wrongCall(QString::fromUtf8(OutputMissing));
+    if (found.format) {
+        const QString name = found.format->toLower();
+        if (name != QLatin1String("csv") && name != QLatin1String("liste"))
+            return wrongCall(QStringLiteral("unbekanntes FORMAT '%1': liste oder csv").arg(*found.format));
+        arguments.csv = name == QLatin1String("csv");
+    }
+    if (!found.folders.empty())
+        arguments.folder = found.folders.front();
+    if (found.output)
+        arguments.output = *found.output;
+    arguments.recursive = found.recursive;
+    arguments.goOn = found.goOn;
+    return arguments;
+}
+
+} // namespace
+
+ListeArguments readListeArguments(const std::vector<std::string> &words)
+{
+    // No words at all, not even the program's name: the command line could
+    // not be read.
+    if (words.empty())
+        return wrongCall(QString::fromUtf8(OutputMissing));
+    Found found;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string &word = words[i];
+        if (optionsEnded || word.size() < 2 || word.front() != '-')
+            found.folders.push_back(word);
+        else if (word == "--")
+            optionsEnded = true;
+        else if (word.starts_with("--"))
+            readLongOption(words, i, found);
+        else
+            readShortOptions(words, i, found);
+    }
+    return decide(found);
+}
+
+} // namespace talvino
