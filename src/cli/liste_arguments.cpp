@@ -1,3 +1,7 @@
+// One pass over the words notes each option as it is met (Found); decide()
+// then says what they ask. Folder and list file stay the bytes given; what a
+// message quotes is read as UTF-8 text.
+
 #include "cli/liste_arguments.h"
 
 #include <QString>
@@ -81,6 +85,7 @@ bool *flagOf(char letter, Found &found)
 void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found &found)
 {
     const std::string &word = words[i];
+    // Two dashes and one byte, alone or before "=".
     if (word.size() == 3 || word[3] == '=') {
         if (!found.misspelt)
             found.misspelt = textOf(std::string_view(word).substr(0, 3));
@@ -128,6 +133,7 @@ void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Fou
         }
         if (bool *flag = flagOf(letter, found)) {
             *flag = true;
+            // "-r=1": a value for an option that takes none.
             if (at + 1 < word.size() && word[at + 1] == '=') {
                 found.wrongValue = word.substr(0, at + 1);
                 return;
@@ -151,6 +157,8 @@ ListeArguments wrongCall(const QString &problem)
     return arguments;
 }
 
+// A wrong option first, then a wrong value, then help, version, and what is
+// wrong with the folder, the list file and the format, in that order.
 ListeArguments decide(const Found &found)
 {
     ListeArguments arguments;
