@@ -745,9 +745,21 @@ void TestListTarget::commandLine()
     fixtures::RunResult run;
     if (setup.contains("stdout"))
         run = fixtures::runListeRaw(root_, {"music"}, descriptor_);
-    else if (setup.contains("noproc"))
-        run = fixtures::runRaw(root_, {TALVINO_LISTE, "-o", target, "music"}, -1, becomeUserWithoutProc);
-    else
+    else if (setup.contains("noproc")) {
+        // nobody may not reach the build tree (a clone under /root, say):
+        // a copy of the program where it may.
+        const fixtures::NobodyFolder programFolder;
+        if (programFolder.closedToNobody())
+            QSKIP(fixtures::NobodyFolder::closedMessage);
+        struct statvfs programFs {};
+        if (::statvfs(QFile::encodeName(programFolder.path()).constData(), &programFs) == 0
+            && (programFs.f_flag & ST_NOEXEC))
+            QSKIP("the temporary folder nobody can reach is mounted noexec: no copy of the program can start there");
+        const QString program = fixtures::copyProgram(QStringLiteral(TALVINO_LISTE), programFolder.path());
+        QVERIFY2(!program.isEmpty(), "talvino-liste could not be copied for nobody");
+        run = fixtures::runRaw(root_, {QFile::encodeName(program), "-o", target, "music"}, -1, becomeUserWithoutProc);
+        QVERIFY2(run.status != 96, "nobody could not start the copy of talvino-liste");
+    } else
         run = fixtures::runListeRaw(root_, {"-o", target, "music"});
     const QByteArray written = takeFifoBytes();
     switch (Outcome(outcome)) {

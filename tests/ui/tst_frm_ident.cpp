@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,6 +173,9 @@ private slots:
 
 private:
     TFrmIdent *openForm(const std::optional<std::string> &startFolder = std::nullopt);
+    // Whether, at this scale of the stored layout, each button's picture
+    // and caption fit side by side in the window's font.
+    bool captionsFit(double scale) const;
     template <class T>
     T *child(const char *name)
     {
@@ -226,6 +230,18 @@ TFrmIdent *TestFrmIdent::openForm(const std::optional<std::string> &startFolder)
     return form_.get();
 }
 
+bool TestFrmIdent::captionsFit(double scale) const
+{
+    const QFontMetrics metrics(form_->font());
+    const int margin = form_->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const auto s = [scale](int v) { return int(std::lround(v * scale)); };
+    for (const auto &[caption, width] : {std::pair{"Liste erzeugen", 153}, {"Hilfe", 73}, {"Info", 73}}) {
+        if (s(21) + 4 + metrics.horizontalAdvance(QString::fromLatin1(caption)) + 2 * margin > s(width))
+            return false;
+    }
+    return true;
+}
+
 void TestFrmIdent::windowLayout_data()
 {
     QTest::addColumn<QString>("name");
@@ -240,8 +256,8 @@ void TestFrmIdent::windowLayout()
     QFETCH(QRect, stored);
     openForm();
     // Where the user sees each control in the window: the stored place,
-    // scaled by the height of the text the window shows.
-    const double scale = QFontMetrics(form_->font()).height() / 13.0;
+    // scaled by one factor (windowFrame checks which).
+    const double scale = form_->layoutScale();
     const auto s = [scale](int v) { return int(std::lround(v * scale)); };
     const auto shownRect = [this](const QWidget *widget) {
         return QRect(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
@@ -261,7 +277,15 @@ void TestFrmIdent::windowFrame()
     openForm();
     QCOMPARE(form_->windowTitle(), QStringLiteral("TALVINO"));
     QCOMPARE(form_->font().pointSize(), 8);
-    const double scale = QFontMetrics(form_->font()).height() / 13.0;
+    // The stored layout is scaled by the height of the text the window
+    // shows; in a font wider for its height than the stored layout's, by
+    // as much more as the buttons need to show picture and caption whole.
+    const double byHeight = QFontMetrics(form_->font()).height() / 13.0;
+    const double scale = form_->layoutScale();
+    if (captionsFit(byHeight))
+        QCOMPARE(scale, byHeight);
+    else
+        QVERIFY2(scale > byHeight && captionsFit(scale), qPrintable(QString::number(scale)));
     const QSize client(int(std::lround(169 * scale)), int(std::lround(401 * scale)));
     QCOMPARE(form_->size(), client);
     QCOMPARE(form_->minimumSize(), client);
