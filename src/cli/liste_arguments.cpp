@@ -23,10 +23,13 @@ struct Found {
     std::optional<QString> misspelt;
     // The first option not known, as it is named.
     std::optional<QString> unknown;
-    // The last option that lacks its value or has one it takes none of, as
-    // written ("-o", "--format", "-rf", "--rekursiv"): "-f" and "--format"
-    // lack a FORMAT, any other the name of the LISTENDATEI.
-    std::optional<std::string> wrongValue;
+    // The last option that lacks its value ("-o", "--format", the "f" of
+    // "-rf", named "-f"): "-f" and "--format" lack a FORMAT, "-o" and
+    // "--output" the name of the LISTENDATEI.
+    std::optional<std::string> missingValue;
+    // The last option given a value it takes none of ("--rekursiv=1",
+    // "-r=1"), as written before the "=".
+    std::optional<std::string> unexpectedValue;
     // The list file's bytes, and the format as text.
     std::optional<std::string> output;
     std::optional<QString> format;
@@ -43,12 +46,14 @@ QString textOf(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// The next word as an option's value; none left, the option lacks it.
-std::optional<std::string> nextWord(const std::vector<std::string> &words, std::size_t &i, Found &found)
+// The next word as the value of the option named option; none left, the
+// option lacks it.
+std::optional<std::string> nextWord(const std::vector<std::string> &words, std::size_t &i, std::string option,
+                                    Found &found)
 {
     if (i + 1 < words.size())
         return words[++i];
-    found.wrongValue = words[i];
+    found.missingValue = std::move(option);
     return std::nullopt;
 }
 
@@ -95,16 +100,16 @@ void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found
     const std::string_view name = std::string_view(word).substr(2, assign == std::string::npos ? assign : assign - 2);
     const bool joined = assign != std::string::npos;
     if (name == "output") {
-        found.output = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, found);
+        found.output = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, word, found);
     } else if (name == "format") {
         if (joined)
             found.format = textOf(word).mid(qsizetype(assign + 1));
-        else if (const std::optional<std::string> value = nextWord(words, i, found))
+        else if (const std::optional<std::string> value = nextWord(words, i, word, found))
             found.format = textOf(*value);
     } else if (bool *flag = flagOf(name, found)) {
         *flag = true;
         if (joined)
-            found.wrongValue = word.substr(0, assign);
+            found.unexpectedValue = word.substr(0, assign);
     } else if (!found.unknown) {
         // A name of one letter is named with one dash, as a letter is.
         const QString text = textOf(word).mid(2).section(u'=', 0, 0);
@@ -123,11 +128,12 @@ void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Fou
             // The rest of the word is the value, after an "=" for -f only:
             // "-o=x" names the file "=x".
             const bool rest = at + 1 < word.size();
+            const std::string option{'-', letter};
             if (letter == 'o')
-                found.output = rest ? std::optional(word.substr(at + 1)) : nextWord(words, i, found);
+                found.output = rest ? std::optional(word.substr(at + 1)) : nextWord(words, i, option, found);
             else if (rest)
                 found.format = textOf(word).mid(qsizetype(at + 1 + (word[at + 1] == '=' ? 1 : 0)));
-            else if (const std::optional<std::string> value = nextWord(words, i, found))
+            else if (const std::optional<std::string> value = nextWord(words, i, option, found))
                 found.format = textOf(*value);
             return;
         }
@@ -135,7 +141,7 @@ void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Fou
             *flag = true;
             // "-r=1": a value for an option that takes none.
             if (at + 1 < word.size() && word[at + 1] == '=') {
-                found.wrongValue = word.substr(0, at + 1);
+                found.unexpectedValue = std::string{'-', letter};
                 return;
             }
             continue;
@@ -157,7 +163,8 @@ ListeArguments wrongCall(const QString &problem)
     return arguments;
 }
 
-// A wrong option first, then a wrong value, then help, version, and what is
+// A wrong option first, then a missing value, a value where none belongs,
+// then help, version, and what is
 // wrong with the folder, the list file and the format, in that order.
 ListeArguments decide(const Found &found)
 {
@@ -165,10 +172,12 @@ ListeArguments decide(const Found &found)
     if (found.misspelt || found.unknown)
         return wrongCall(
                 QStringLiteral("unbekannte Option '%1'").arg(found.misspelt ? *found.misspelt : *found.unknown));
-    if (found.wrongValue) {
-        const bool format = *found.wrongValue == "-f" || *found.wrongValue == "--format";
+    if (found.missingValue) {
+        const bool format = *found.missingValue == "-f" || *found.missingValue == "--format";
         return wrongCall(QString::fromUtf8(format ? FormatMissing : OutputMissing));
     }
+    if (found.unexpectedValue)
+        return wrongCall(QStringLiteral("unerwarteter Wert nach '%1'").arg(textOf(*found.unexpectedValue)));
     if (found.help) {
         arguments.action = ListeArguments::Action::help;
         return arguments;

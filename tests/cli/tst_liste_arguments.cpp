@@ -108,12 +108,18 @@ void TestListeArguments::read_data()
     row("-o without a name", {"-o"}, outputMissing);
     row("--output without a name", {"--output"}, outputMissing);
     row("joined -o without a name", {"-ro"}, outputMissing);
+    row("joined -f without a format", {"-rf"}, formatMissing);
+    row("joined -f without a format after -o", {"-rwo", "liste.csv", "-wf"}, formatMissing);
     row("-o with an empty name", {"-o", ""}, outputMissing);
     row("--output= with an empty name", {"--output="}, outputMissing);
     row("-f without a name", {"-f"}, formatMissing);
     row("--format without a name", {"--format"}, formatMissing);
     row("-f without a name after -o", {"-o", "liste.csv", "-f"}, formatMissing);
     row("an unknown option before a missing value", {"-x", "-o"}, "wrong: unbekannte Option '-x'");
+    row("a value for --rekursiv", {"--rekursiv=1"}, "wrong: unerwarteter Wert nach '--rekursiv'");
+    row("a value for -w", {"-w=ja"}, "wrong: unerwarteter Wert nach '-w'");
+    row("a value for a joined letter", {"-rw=ja", "musik"}, "wrong: unerwarteter Wert nach '-w'");
+    row("a missing value before a value where none belongs", {"-r=1", "-o"}, outputMissing);
     row("a format not known", {"-f", "xml"}, "wrong: unbekanntes FORMAT 'xml': liste oder csv");
     row("an empty format", {"--format="}, "wrong: unbekanntes FORMAT '': liste oder csv");
     row("an empty list file before a format not known", {"-o", "", "-f", "xml"}, outputMissing);
