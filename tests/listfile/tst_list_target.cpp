@@ -836,6 +836,7 @@ void TestListTarget::rule()
         } catch (const talvino::EFCreateError &) {
             return Outcome::refusedBeforeRead;
         }
+        // Written in place, and the list swapped after the check.
         if (row.run == Run::swappedForFifo) {
             struct stat st {};
             ::stat(checked->filePath.c_str(), &st);
