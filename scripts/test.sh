@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times: in a
-# normal build, in a Release build as the README's "Building by hand" makes
-# it, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build, in a Release build as docs/building.md makes it, and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Then the Windows build: cross-built with mingw-w64, its tests (the
 # window's among them) run under wine, then talvino.exe driven under wine
 # and the installer installed and removed (scripts/test-windows-window.sh).
