@@ -9,6 +9,9 @@
 #     (scripts/windows-folder.sh);
 #  4. the installer build/talvino-windows-setup.exe from that folder
 #     (scripts/windows-installer.sh).
+# Qt's stages take long once (the full stage 2.5 minutes on 15 cores, about
+# 25 on 2 with nothing beside it); the cache's timings.log keeps each
+# stage's time. With Qt ready the rest takes well under a minute.
 # scripts/test-windows-window.sh then tries them under wine;
 # scripts/windows-screenshot.sh takes the window's picture.
 set -euo pipefail

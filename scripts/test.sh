@@ -12,6 +12,13 @@
 # scripts/build-windows-window.sh) runs in the background beside the Linux
 # builds, at a lower priority: its downloads and the idle moments of the
 # Linux tests overlap with it. ccache keeps compiled objects between runs.
+#
+# Measured (2026-12-30, Debian 12, a clean clone, the packages installed,
+# an empty Windows cache, ccache off, on 2 cores): 29 minutes in all; the
+# Linux builds 9 (normal 197 s, Release 147 s, sanitizers 191 s), then Qt
+# Gui + Widgets for mingw 17 more, then the tests under wine, the driven
+# window and the installer 3. With the Windows cache filled and 15 cores,
+# the Windows part takes about 3 minutes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/lib.sh

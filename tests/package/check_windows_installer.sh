@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer, tried under wine as a user would, in a fresh wine
-# prefix of its own: a silent install (/S) puts every file of the folder
-# into the user's programs folder, with a Start-menu entry and an
+# prefix of its own (a temporary folder, about 700 MB while it runs): a
+# silent install (/S) puts every file of the folder into the user's
+# programs folder, with a Start-menu entry and an
 # uninstaller registered for that user; talvino-liste.exe and talvino.exe
 # start from there; the silent uninstall leaves nothing behind: no file, no
 # folder, no Start-menu entry, no registry key.
