@@ -20,6 +20,11 @@ struct FolderStep {
 // folder, the root first and folder last.
 std::vector<FolderStep> folderChain(const std::string &folder);
 
+// The steps of folder from its byte start on, below the root that ends
+// there: one for each name between separators, an empty name (a doubled
+// separator) none. Each system's folderChain adds them after its root.
+void appendStepsBelowRoot(std::vector<FolderStep> &chain, const std::string &folder, std::size_t start, char separator);
+
 // The folder to fall back on when the working directory cannot be entered:
 // the root ("/", on Windows the working drive's root).
 std::string fallbackFolder();

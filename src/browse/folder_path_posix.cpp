@@ -22,15 +22,7 @@ std::string currentDirectory()
 std::vector<FolderStep> folderChain(const std::string &folder)
 {
     std::vector<FolderStep> chain{{"/", "/"}};
-    std::size_t start = 1;
-    while (start < folder.size()) {
-        std::size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (end > start)
-            chain.push_back({folder.substr(start, end - start), folder.substr(0, end)});
-        start = end + 1;
-    }
+    appendStepsBelowRoot(chain, folder, 1, '/');
     return chain;
 }
 
