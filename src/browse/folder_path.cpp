@@ -2,8 +2,7 @@
 
 namespace talvino {
 
-void appendStepsBelowRoot(std::vector<FolderStep> &chain, const std::string &folder, std::size_t start,
-                          char separator)
+void appendStepsBelowRoot(std::vector<FolderStep> &chain, const std::string &folder, std::size_t start, char separator)
 {
     while (start < folder.size()) {
         std::size_t end = folder.find(separator, start);
