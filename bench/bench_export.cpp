@@ -222,7 +222,7 @@ int readerSweep(const std::string &folder, bool cold)
         std::printf("cannot drop the page cache (needs root): no cold sweep\n");
         return 0;
     }
-    std::vector<std::string> names = talvino::listMp3Files(folder);
+    std::vector<std::string> names = talvino::readFolder(folder).mp3Files;
     std::sort(names.begin(), names.end());
     for (std::size_t readers : {1, 2, 4, 8, 16, 32, 64, 128}) {
         const double ms = timeMs(cold, [&]() { talvino::readTagList(readers, folder, names); });

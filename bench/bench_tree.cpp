@@ -2,7 +2,7 @@
 //
 // talvino-liste --rekursiv on a tree of FOLDERS folders of FILES-PER-FOLDER
 // MP3 files each (made under /tmp/talvino-bench-tree-N once, deleted by
-// nobody but you), warm, against a floor: a program that walks the same
+// nobody but you: 10,000 folders of 100 files take about 4 GB), warm, against a floor: a program that walks the same
 // tree, reads each file's last 128 bytes and writes them one after the
 // other, with as many folders and files in flight as talvino-liste. Prints
 // wall time, the ratio to the floor and each run's peak memory.

@@ -4,8 +4,7 @@
 // every run pays the delay again. Many requests are served at once.
 //   talvino_bench_slow_fs SOURCE MOUNTPOINT DELAY-MS [fuse options]
 
-#define FUSE_USE_VERSION 31
-#include <fuse3/fuse.h>
+#include "fuse_view.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,33 +20,13 @@
 
 namespace {
 
-std::string source;
+using fuse_view::readDir;
+using fuse_view::sourcePath;
 std::chrono::microseconds delay{2000};
-
-std::string sourcePath(const char *path)
-{
-    return source + path;
-}
 
 int getAttr(const char *path, struct stat *st, fuse_file_info *)
 {
     return ::lstat(sourcePath(path).c_str(), st) == 0 ? 0 : -errno;
-}
-
-int readDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
-{
-    DIR *dir = ::opendir(sourcePath(path).c_str());
-    if (!dir)
-        return -errno;
-    while (const dirent *entry = ::readdir(dir)) {
-        struct stat st {};
-        st.st_ino = entry->d_ino;
-        st.st_mode = mode_t(DTTOIF(entry->d_type));
-        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags(0)) != 0)
-            break;
-    }
-    ::closedir(dir);
-    return 0;
 }
 
 int openFile(const char *path, fuse_file_info *file)
@@ -91,7 +70,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s SOURCE MOUNTPOINT DELAY-MS [fuse options]\n", argv[0]);
         return 2;
     }
-    source = argv[1];
+    fuse_view::source = argv[1];
     delay = std::chrono::microseconds(long(std::atof(argv[3]) * 1000));
     fuse_operations operations{};
     operations.getattr = getAttr;

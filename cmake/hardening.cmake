@@ -3,7 +3,7 @@
 # _FORTIFY_SOURCE, stack clash and control-flow protection, a position
 # independent executable, and the relocations read-only after loading
 # (RELRO) with every symbol bound at start (BIND_NOW). So the Release build
-# of the README and the package made from it pass hardening-check.
+# of docs/building.md and the package made from it pass hardening-check.
 #
 # A distribution's own CXXFLAGS and LDFLAGS come first: where they already
 # choose a protection (on or off), it is left to them. Debug builds stay as

@@ -13,17 +13,15 @@
 # Each step runs even when an earlier one failed; a step that cannot run
 # says so and the script fails: it never passes silently.
 set -euo pipefail
-
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
-prefix=$cache/qt6-mingw
+# shellcheck source=scripts/lib.sh
+. "$repo/scripts/lib.sh"
+# shellcheck source=scripts/windows-qt.sh
+. "$repo/scripts/windows-qt.sh"
 out=$repo/build/talvino-windows
 
-log() { printf '[test-windows-window] %s\n' "$*"; }
-
-if [ ! -f "$out-setup.exe" ] || [ ! -f "$out/talvino.exe" ] \
-   || ! grep -q '^full ' "$prefix/.talvino-stamp" 2> /dev/null; then
-  log "no full Qt for mingw in $prefix, or no $out-setup.exe: run scripts/build-windows-window.sh first"
+if [ ! -f "$out-setup.exe" ] || [ ! -f "$out/talvino.exe" ] || ! qt_stage_ready "$(qt_mingw_version)" full; then
+  log "no full Qt for mingw in $qt_prefix, or no $out-setup.exe: run scripts/build-windows-window.sh first"
   exit 1
 fi
 status=0
@@ -38,8 +36,8 @@ step() {  # step NAME COMMAND...: runs a step, notes its status and time
 
 # 1. The tests under wine, the window's among them.
 windows_tests() {
-  (cd "$repo" && cmake --preset windows -DTALVINO_QT_MINGW_PREFIX="$prefix" > /dev/null \
-     && nice -n "${TALVINO_NICE:-10}" cmake --build --preset windows --parallel "$(nproc)" \
+  (cd "$repo" && cmake --preset windows -DTALVINO_QT_MINGW_PREFIX="$qt_prefix" > /dev/null \
+     && nice -n "$background_nice" cmake --build --preset windows --parallel "$jobs" \
      && ctest --preset windows)
 }
 step "tests under wine" windows_tests

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times: in a
-# normal build, in a Release build as the README's "Building by hand" makes
-# it, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build, in a Release build as docs/building.md makes it, and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Then the Windows build: cross-built with mingw-w64, its tests (the
 # window's among them) run under wine, then talvino.exe driven under wine
 # and the installer installed and removed (scripts/test-windows-window.sh).
@@ -12,8 +12,17 @@
 # scripts/build-windows-window.sh) runs in the background beside the Linux
 # builds, at a lower priority: its downloads and the idle moments of the
 # Linux tests overlap with it. ccache keeps compiled objects between runs.
+#
+# Measured (2026-12-30, Debian 12, a clean clone, the packages installed,
+# an empty Windows cache, ccache off, on 2 cores): 29 minutes in all; the
+# Linux builds 9 (normal 197 s, Release 147 s, sanitizers 191 s), then Qt
+# Gui + Widgets for mingw 17 more, then the tests under wine, the driven
+# window and the installer 3. With the Windows cache filled and 15 cores,
+# the Windows part takes about 3 minutes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$root/scripts/lib.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/check-format.sh"
 
@@ -30,7 +39,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-jobs="$(nproc)"
 if command -v ccache > /dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
@@ -62,18 +70,19 @@ run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
 run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
 
 # Windows: the build installs mingw-w64 and wine and, the first time,
-# builds Qt for mingw into a cache folder; then the tests under wine (the
-# workflow preset's build), the program driven under wine and the installer.
+# builds Qt for mingw into a cache folder; then the tests under wine, the
+# program driven under wine and the installer.
 started=$SECONDS
 echo "== windows: waiting for the build"
-if ! wait "$windows_pid"; then
-  windows_pid=
-  tail -40 "$windows_log"
-  echo "== windows build failed (log: $windows_log)"
+status=0
+wait "$windows_pid" || status=$?
+windows_pid=
+if [ "$status" -ne 0 ]; then
+  show_failure "$windows_log" "$status"
+  echo "== windows build failed"
   exit 1
 fi
-windows_pid=
-grep -E '^\[(setup-windows|build-windows-window)\]' "$windows_log" || true
+grep -E '^\[(setup-windows|build-windows-window|windows-folder)\]' "$windows_log" || true
 echo "== windows: built $((SECONDS - started)) s after the Linux builds"
 "$root/scripts/test-windows-window.sh"
 echo "== windows: $((SECONDS - started)) s after the Linux builds"

@@ -1,24 +1,38 @@
-# Sourced by setup-windows.sh and build-windows-window.sh: one Qt for mingw,
+# Sourced by the Windows scripts (after scripts/lib.sh): one Qt for mingw,
 # built once in one tree and installed into one prefix, in two stages.
 #
 #   stage "core": Qt Core + Test, enough for talvino-liste.exe and the tests of
-#                 everything below the window (scripts/test.sh);
+#                 everything below the window (scripts/setup-windows.sh);
 #   stage "full": the same tree built on with Gui, Widgets and the platform
 #                 plugins, for talvino.exe and the window's tests
 #                 (scripts/build-windows-window.sh).
 # Both stages are configured alike from the start, so the second compiles
 # only what the first left out: no Qt Core built twice.
 #
-# Cache folder (CACHE): ${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
+# The cache folder, windows_cache: ${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
 #   qt6-base-src/  Debian's qt6-base source, unpacked once
-#   qt6-build/     Qt's build tree, kept between the stages
-#   qt6-mingw/     the install prefix; .talvino-stamp says "core VERSION" or
-#                  "full VERSION" once that stage is installed
+#   qt6-build/     Qt's build tree (qt_build), kept between the stages
+#   qt6-mingw/     the install prefix (qt_prefix); .talvino-stamp (qt_stamp)
+#                  says "core VERSION" or "full VERSION" once that stage is
+#                  installed
 #   ccache/        compiled objects, when ccache is installed
 #   apt/           private apt state for the deb-src download
-#
-# fetch_qt_source CACHE VERSION: unpacks Debian's qt6-base source of VERSION
-# into CACHE/qt6-base-src (once) and sets qt_src to its folder.
+#   wineprefix/    the wine prefix of the tests under wine
+#   *.log          the logs of Qt's configure, build and install;
+#                  timings.log, how long each stage took
+windows_cache=${TALVINO_WINDOWS_CACHE:-$HOME/.cache/talvino-windows}
+qt_prefix=$windows_cache/qt6-mingw
+qt_build=$windows_cache/qt6-build
+qt_stamp=$qt_prefix/.talvino-stamp
+
+# qt_mingw_version: the version of Debian's Qt, which the Qt for mingw is
+# built from.
+qt_mingw_version() {
+  dpkg-query -W -f='${Version}' qt6-base-dev
+}
+
+# fetch_qt_source VERSION: unpacks Debian's qt6-base source of VERSION into
+# the cache (once) and sets qt_src to its folder.
 #
 # apt-get source needs deb-src entries. They are written to a private sources
 # list built from the machine's own Debian entries (same archives, suites,
@@ -65,7 +79,7 @@ write_deb_src_lists() {
 }
 
 fetch_qt_source() {
-  local cache=$1 version=$2
+  local cache=$windows_cache version=$1
   local upstream=${version#*:}
   upstream=${upstream%-*}
   qt_src=$cache/qt6-base-src/qt6-base-$upstream
@@ -91,25 +105,25 @@ fetch_qt_source() {
   echo "$version" > "$qt_src/.talvino-source"
 }
 
-# qt_stage_ready PREFIX VERSION STAGE...: true when PREFIX holds one of the
+# qt_stage_ready VERSION STAGE...: true when the prefix holds one of the
 # given stages of Qt VERSION.
 qt_stage_ready() {
-  local prefix=$1 version=$2 stage
-  shift 2
-  [ -f "$prefix/.talvino-stamp" ] || return 1
+  local version=$1 stage
+  shift
+  [ -f "$qt_stamp" ] || return 1
   for stage in "$@"; do
-    [ "$(cat "$prefix/.talvino-stamp")" = "$stage $version" ] && return 0
+    [ "$(cat "$qt_stamp")" = "$stage $version" ] && return 0
   done
   return 1
 }
 
-# configure_qt_tree CACHE VERSION REPO: the source (fetched and patched) and
-# the configured build tree CACHE/qt6-build; a tree configured earlier for
-# the same version is kept as it is.
+# configure_qt_tree VERSION REPO: the source (fetched and patched) and the
+# configured build tree; a tree configured earlier for the same version is
+# kept as it is.
 configure_qt_tree() {
-  local cache=$1 version=$2 repo=$3
-  local build=$cache/qt6-build prefix=$cache/qt6-mingw
-  fetch_qt_source "$cache" "$version"   # sets qt_src
+  local version=$1 repo=$2
+  local cache=$windows_cache build=$qt_build prefix=$qt_prefix
+  fetch_qt_source "$version"   # sets qt_src
 
   # DirectWrite 3 is off: with it, Debian's source leaves the windows platform
   # plugin referring to a font database class that QtGui does not export.
@@ -154,8 +168,8 @@ configure_qt_tree() {
     # A tree configured before the option was given gets it now, without
     # building anew.
     if [ ${#sbom_args[@]} -gt 0 ] && ! grep -q '^QT_GENERATE_SBOM:BOOL=OFF$' "$build/CMakeCache.txt"; then
-      cmake "${sbom_args[@]}" "$build" > "$cache/configure-qt.log" 2>&1 || {
-        tail -40 "$cache/configure-qt.log" >&2; return 1; }
+      : > "$cache/configure-qt.log"
+      run_logged "$cache/configure-qt.log" cmake "${sbom_args[@]}" "$build" || return 1
     fi
     return 0
   fi
@@ -169,7 +183,8 @@ configure_qt_tree() {
   fi
   # Trimmed to what the programs and their tests use: no OpenGL, Vulkan,
   # D-Bus, network, SQL, XML, printing, JPEG or concurrent module.
-  cmake -S "$qt_src" -B "$build" -G Ninja \
+  : > "$cache/configure-qt.log"
+  run_logged "$cache/configure-qt.log" cmake -S "$qt_src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
     -DTALVINO_QT_MINGW_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
@@ -183,19 +198,64 @@ configure_qt_tree() {
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF \
-    -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF "${sbom_args[@]}" \
-    > "$cache/configure-qt.log" 2>&1 || { tail -40 "$cache/configure-qt.log" >&2; return 1; }
+    -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF "${sbom_args[@]}" || return 1
   echo "$version" > "$build/.talvino-configured"
 }
 
-# install_qt_folders BUILD PREFIX FOLDER...: installs what those folders of
-# the tree install, without their subfolders (the "core" stage installs
-# Core's and Test's parts only; a full install would ask for the rest).
+# install_qt_folders FOLDER...: installs what those folders of the tree
+# install, without their subfolders (the "core" stage installs Core's and
+# Test's parts only; a full install would ask for the rest).
 install_qt_folders() {
-  local build=$1 prefix=$2 folder
-  shift 2
+  local folder
   for folder in "$@"; do
-    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -DCMAKE_INSTALL_PREFIX="$prefix" \
-      -P "$build/$folder/cmake_install.cmake" || return 1
+    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+      -P "$qt_build/$folder/cmake_install.cmake" || return 1
   done
+}
+
+# build_qt_stage STAGE REPO: makes the prefix hold STAGE ("core" or "full")
+# of Qt for mingw, in Debian's Qt version, unless it holds it already (a
+# full Qt serves for "core" too). The tree of the "core" stage goes on into
+# "full"; a tree that is gone is configured again (Qt Core is then compiled
+# again too, from ccache where it can). The prefix is installed anew, whole.
+build_qt_stage() {
+  local stage=$1 repo=$2 version started configured finished
+  version=$(qt_mingw_version)
+  local ready=(full)
+  [ "$stage" = core ] && ready=(core full)
+  if qt_stage_ready "$version" "${ready[@]}"; then
+    log "Qt $version for mingw ($(cut -d' ' -f1 "$qt_stamp") stage) is ready in $qt_prefix"
+    return 0
+  fi
+  mkdir -p "$windows_cache"
+  # Folders of earlier layouts: one prefix per stage.
+  rm -rf "$windows_cache/qt6-mingw-core" "$windows_cache/qt6-mingw-full" "$windows_cache/build-core"
+  started=$(date +%s)
+  log "configuring Qt in $qt_build (log: $windows_cache/configure-qt.log)"
+  configure_qt_tree "$version" "$repo"
+  configured=$(date +%s)
+  local targets=()
+  [ "$stage" = core ] && targets=(--target Core Test EntryPointImplementation)
+  log "configured in $((configured - started)) s; building the $stage stage (log: $windows_cache/build-qt.log)"
+  run_logged "$windows_cache/build-qt.log" \
+    nice -n "$background_nice" cmake --build "$qt_build" --parallel "$jobs" "${targets[@]}" || return 1
+  rm -rf "$qt_prefix"
+  : > "$windows_cache/install-qt.log"
+  if [ "$stage" = core ]; then
+    run_logged "$windows_cache/install-qt.log" install_qt_folders . src src/corelib src/testlib src/entrypoint \
+      src/3rdparty src/3rdparty/zlib src/3rdparty/pcre2 || return 1
+  else
+    run_logged "$windows_cache/install-qt.log" cmake --install "$qt_build" --prefix "$qt_prefix" || return 1
+    local plugin
+    for plugin in platforms/qwindows.dll platforms/qoffscreen.dll; do
+      [ -f "$qt_prefix/plugins/$plugin" ] || { log "missing plugin $plugin"; return 1; }
+    done
+  fi
+  finished=$(date +%s)
+  echo "$stage $version" > "$qt_stamp"
+  printf '%s qt6-mingw %s %s: configure %d s, build + install %d s\n' "$(date -u +%FT%TZ)" "$stage" "$version" \
+    $((configured - started)) $((finished - configured)) >> "$windows_cache/timings.log"
+  # Nothing builds on after the full stage.
+  [ "$stage" = full ] && rm -rf "$qt_build"
+  log "Qt $stage stage for mingw built in $((finished - started)) s ($(du -sh "$qt_prefix" | cut -f1)) into $qt_prefix"
 }

@@ -1,4 +1,5 @@
-# Sourced by the test scripts that need an X server of their own.
+# Sourced by the test scripts that drive a program in an X server of their
+# own: the server, and waiting for what the program shows or does.
 #
 # start_xvfb FOLDER SIZE: starts Xvfb with a screen of SIZE (e.g. 1024x768x24)
 # on a free display, sets xvfb to its process and exports DISPLAY. Xvfb names
@@ -24,6 +25,24 @@ stop_xvfb() {
     kill "$xvfb" 2> /dev/null || true
     wait "$xvfb" 2> /dev/null || true
   fi
+}
+
+# within TENTHS COMMAND...: runs COMMAND until it succeeds, every tenth of a
+# second, at most TENTHS times; fails when it never did. COMMAND runs in this
+# shell, so a function may set what it found.
+within() {
+  local tries=$1
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# ended PID: the process has ended.
+ended() {
+  ! kill -0 "$1" 2> /dev/null
 }
 
 # activate_by_click WINDOW: makes TALVINO's main window WINDOW the active one

@@ -10,17 +10,6 @@
 
 namespace talvino {
 
-std::string joinPath(std::string_view folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 std::string currentDirectory()
 {
     // glibc sizes the buffer itself when given none.
@@ -33,15 +22,7 @@ std::string currentDirectory()
 std::vector<FolderStep> folderChain(const std::string &folder)
 {
     std::vector<FolderStep> chain{{"/", "/"}};
-    std::size_t start = 1;
-    while (start < folder.size()) {
-        std::size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (end > start)
-            chain.push_back({folder.substr(start, end - start), folder.substr(0, end)});
-        start = end + 1;
-    }
+    appendStepsBelowRoot(chain, folder, 1, '/');
     return chain;
 }
 

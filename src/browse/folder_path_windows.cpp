@@ -5,17 +5,6 @@
 
 namespace talvino {
 
-std::string joinPath(std::string_view folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    path += name;
-    return path;
-}
-
 std::string currentDirectory()
 {
     std::wstring current;
@@ -36,15 +25,7 @@ std::vector<FolderStep> folderChain(const std::string &folder)
         return {{folder + '\\', folder + '\\'}};
     const std::string root = folder.substr(0, rootEnd + 1);
     std::vector<FolderStep> chain{{root, root}};
-    std::size_t start = rootEnd + 1;
-    while (start < folder.size()) {
-        std::size_t end = folder.find('\\', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (end > start)
-            chain.push_back({folder.substr(start, end - start), folder.substr(0, end)});
-        start = end + 1;
-    }
+    appendStepsBelowRoot(chain, folder, rootEnd + 1, '\\');
     return chain;
 }
 

@@ -1,13 +1,14 @@
 #include "browse/folder_tree.h"
 
-#include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
+#include "browse/hidden_name_posix.h"
 #include "browse/name_order.h"
 #include "common/descriptor_posix.h"
 #include "common/helper_threads.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
+#include "common/mp3_extension.h"
 #include "common/open_path_posix.h"
+#include "common/path.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -82,9 +83,9 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
         const std::string_view name(entry->d_name);
         if (name == ".")
             dotInode = entry->d_ino;
-        if (name.front() == '.') // hidden names, "." and ".." among them
+        if (posix::isHiddenName(name))
             continue;
-        const bool mp3 = isListedMp3Name(name);
+        const bool mp3 = hasMp3Extension(name);
         if (!mp3 && !subfolders)
             continue;
         if (entry->d_type == DT_REG) {

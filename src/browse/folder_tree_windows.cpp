@@ -1,9 +1,9 @@
 #include "browse/folder_tree.h"
 
-#include "browse/folder_path.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "common/io_error.h"
+#include "common/path.h"
 #include "platform/windows/win32.h"
 
 #include <optional>

@@ -1,8 +1,10 @@
 #include "browse/mp3_folder_posix.h"
 
+#include "browse/hidden_name_posix.h"
 #include "common/descriptor_posix.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
+#include "common/mp3_extension.h"
 #include "common/open_path_posix.h"
 
 #include <cerrno>
@@ -14,11 +16,6 @@ namespace talvino {
 
 namespace {
 
-bool isVisible(std::string_view name)
-{
-    return name.front() != '.'; // hidden names, "." and ".." among them
-}
-
 // What an entry's type is taken as: a symlink that cannot be followed
 // (dangling, a loop, or through a folder the user may not search) is told
 // apart from a regular file or folder by nothing the user can see, so it is
@@ -27,13 +24,13 @@ bool isVisible(std::string_view name)
 constexpr mode_t Unfollowable = S_IFLNK;
 
 // Calls take(name, type) for every entry of the folder open as folderFd
-// whose name passes accept, where type is S_IFREG or S_IFDIR with symlinks
+// that is not hidden, where type is S_IFREG or S_IFDIR with symlinks
 // followed, or Unfollowable; other entries (FIFOs, devices, sockets) are
 // left out. Returns 0 once the folder has been read to its end, or the
 // errno of the step that failed. folderFd stays open unless it is handed
 // over, and then it is closed on every path.
-template <class Accept, class Take>
-int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
+template <class Take>
+int forEachEntry(int folderFd, bool handOver, Take take)
 {
     // The stream takes a descriptor: the one handed over, or else one of its
     // own, so that closing it leaves the caller's open. Not duplicating what
@@ -54,7 +51,7 @@ int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
         if (!entry)
             return errno; // 0 at the end, else the failure midway
         const std::string_view name(entry->d_name);
-        if (!accept(name))
+        if (posix::isHiddenName(name))
             continue;
         mode_t type = 0;
         switch (entry->d_type) {
@@ -77,22 +74,13 @@ int forEachEntry(int folderFd, bool handOver, Accept accept, Take take)
     }
 }
 
-int openFolder(const std::string &folder)
-{
-    if (folder.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return posix::openPath(folder, O_RDONLY | O_DIRECTORY);
-}
-
 FolderEntries readEntries(int folderFd, bool handOver, const std::string &folder)
 {
     FolderEntries entries;
-    const int failure = forEachEntry(folderFd, handOver, isVisible, [&entries](std::string_view name, mode_t type) {
+    const int failure = forEachEntry(folderFd, handOver, [&entries](std::string_view name, mode_t type) {
         if (type == S_IFDIR)
             entries.subfolders.emplace_back(name);
-        else if (isListedMp3Name(name))
+        else if (hasMp3Extension(name))
             entries.mp3Files.emplace_back(name);
     });
     if (failure != 0)
@@ -101,26 +89,6 @@ FolderEntries readEntries(int folderFd, bool handOver, const std::string &folder
 }
 
 } // namespace
-
-std::vector<std::string> listMp3Files(const std::string &folder, int *error)
-{
-    std::vector<std::string> names;
-    int failure = 0;
-    const int fd = openFolder(folder);
-    if (fd < 0) {
-        failure = errno;
-    } else {
-        failure = forEachEntry(fd, true, isListedMp3Name, [&names](std::string_view name, mode_t type) {
-            if (type != S_IFDIR)
-                names.emplace_back(name);
-        });
-    }
-    if (failure != 0)
-        names.clear();
-    if (error)
-        *error = failure;
-    return names;
-}
 
 FolderEntries posix::readFolderAt(int folderFd, const std::string &folder)
 {
@@ -131,7 +99,7 @@ FolderEntries readFolder(const std::string &folder)
 {
     if (folder.empty())
         throw EInOutError(iocode::PathNotFound);
-    const int fd = openFolder(folder);
+    const int fd = posix::openPath(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         throw EInOutError(posix::ioCodeFromErrno(errno, folder));
     return readEntries(fd, true, folder);

@@ -1,7 +1,8 @@
 #include "browse/mp3_folder.h"
 
-#include "browse/folder_path.h"
 #include "common/io_error.h"
+#include "common/mp3_extension.h"
+#include "common/path.h"
 #include "platform/windows/win32.h"
 
 #include <memory>
@@ -51,15 +52,6 @@ DWORD readEntries(const std::string &folder, FolderEntries &entries)
 }
 
 } // namespace
-
-std::vector<std::string> listMp3Files(const std::string &folder, int *error)
-{
-    FolderEntries entries;
-    const DWORD failure = readEntries(folder, entries);
-    if (error)
-        *error = int(failure);
-    return std::move(entries.mp3Files);
-}
 
 FolderEntries readFolder(const std::string &folder)
 {

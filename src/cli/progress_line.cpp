@@ -1,6 +1,6 @@
-#include "progress_line.h"
+#include "cli/progress_line.h"
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 #include "common/interruption.h"
 
 #include <string>

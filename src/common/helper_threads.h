@@ -21,7 +21,7 @@ public:
     // already works: started from the calling thread, 127 helpers made the
     // read of 2,000 cached tags take twice as long.
     HelperThreads(std::size_t count, Work work);
-    // Asks for a stop and waits for every helper to end.
+    // Stops as stop() does: the starter is a std::jthread.
     ~HelperThreads() = default;
     HelperThreads(const HelperThreads &) = delete;
     HelperThreads &operator=(const HelperThreads &) = delete;

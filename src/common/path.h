@@ -7,11 +7,17 @@ namespace talvino {
 
 // A path is bytes: on POSIX as the system stores them, on Windows UTF-8.
 // Its names are separated by "/", on Windows by "\" or "/".
+// The program itself joins names with the first.
 #ifdef _WIN32
 inline constexpr std::string_view PathSeparators = "\\/";
 #else
 inline constexpr std::string_view PathSeparators = "/";
 #endif
+
+// The full path of name in folder: one separator between them, none added
+// when the folder already ends in the one the program joins with (the
+// root: "/", "C:\").
+std::string joinPath(std::string_view folder, std::string_view name);
 
 // The folder part of path: up to and with its last separator, so that the
 // root keeps its own ("/", "C:\"); empty where path is a name alone.

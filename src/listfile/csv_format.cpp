@@ -1,5 +1,6 @@
 #include "listfile/csv_format.h"
 
+#include "common/utf8.h"
 #include "common/windows1252.h"
 #include "tag/genre_names.h"
 
@@ -49,45 +50,6 @@ std::string tagText(std::string_view bytes)
     return text;
 }
 
-// The length of the well-formed UTF-8 sequence at bytes[i] and its code
-// point, or 0 when the byte there starts none.
-std::size_t utf8Sequence(std::string_view bytes, std::size_t i, char32_t &code)
-{
-    const auto at = [&](std::size_t k) { return i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u; };
-    const auto tail = [&](std::size_t k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
-    const unsigned lead = at(0);
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF && tail(1)) {
-        code = (char32_t(lead & 0x1F) << 6) | (at(1) & 0x3F);
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned second = at(1);
-        const bool ok = lead == 0xE0   ? second >= 0xA0 && second <= 0xBF
-                        : lead == 0xED ? second >= 0x80 && second <= 0x9F
-                                       : tail(1);
-        if (!ok || !tail(2))
-            return 0;
-        code = (char32_t(lead & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | (at(2) & 0x3F);
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned second = at(1);
-        const bool ok = lead == 0xF0   ? second >= 0x90 && second <= 0xBF
-                        : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
-                                       : tail(1);
-        if (!ok || !tail(2) || !tail(3))
-            return 0;
-        code = (char32_t(lead & 0x07) << 18) | (char32_t(second & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6)
-               | (at(3) & 0x3F);
-        return 4;
-    }
-    return 0;
-}
-
 // A file name as text: UTF-8 kept, each byte that is not UTF-8 (an old
 // Latin-1 name) and each control character one U+FFFD, as the window
 // shows such names.
@@ -96,14 +58,13 @@ std::string nameText(std::string_view bytes)
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        char32_t code = 0;
-        const std::size_t length = utf8Sequence(bytes, i, code);
-        if (length == 0 || isControl(code)) {
+        const Utf8Sequence sequence = utf8SequenceAt(bytes, i);
+        if (sequence.length == 0 || isControl(sequence.code)) {
             appendUtf8(text, U'\uFFFD');
-            i += length == 0 ? 1 : length;
+            i += sequence.length == 0 ? 1 : sequence.length;
         } else {
-            text.append(bytes.substr(i, length));
-            i += length;
+            text.append(bytes.substr(i, sequence.length));
+            i += sequence.length;
         }
     }
     return text;

@@ -6,22 +6,30 @@
 
 namespace talvino {
 
+// A failure of the list file itself: it cannot be created, is refused, or
+// cannot be written. The command line names the list file before any of
+// them, in one place.
+class EListTargetError : public Exception {
+protected:
+    using Exception::Exception;
+};
+
 // The list file cannot be created: its folder is missing or not writable,
 // the name is a folder, and the like.
-class EFCreateError : public Exception {
+class EFCreateError : public EListTargetError {
 public:
     explicit EFCreateError(const std::string &path)
-        : Exception("Datei " + path + " kann nicht erstellt werden")
+        : EListTargetError("Datei " + path + " kann nicht erstellt werden")
     {}
 };
 
 // The chosen list file is an MP3 file, or the same file as one of those the
 // list is made of; it is never written. The message names no path: the
 // command line puts the path before it, the save dialog above it.
-class EMp3TargetError : public Exception {
+class EMp3TargetError : public EListTargetError {
 public:
     explicit EMp3TargetError(std::string path)
-        : Exception("Eine Liste wird nie in eine MP3-Datei geschrieben")
+        : EListTargetError("Eine Liste wird nie in eine MP3-Datei geschrieben")
         , path_(std::move(path))
     {}
     const std::string &path() const { return path_; }
@@ -31,10 +39,10 @@ private:
 };
 
 // Writing the list file, or putting it in place, failed.
-class EWriteError : public Exception {
+class EWriteError : public EListTargetError {
 public:
     EWriteError()
-        : Exception("Stream-Write-Fehler")
+        : EListTargetError("Stream-Write-Fehler")
     {}
 };
 

@@ -31,9 +31,9 @@ struct ListTarget {
 // is never a target: a name ending in ".mp3" in any letter case (the given
 // one or the one the system really writes), or the same file as any of the
 // listed files names in folder, is refused with EMp3TargetError. What is no
-// file to write (a folder, a block device, a socket that is no pipe's) and
-// what cannot be written is refused with EFCreateError at once, not after
-// every file was read. Standard output ("-") and the names of descriptors
+// file to write (an empty name, one holding a NUL byte, a folder, a block
+// device, a socket that is no pipe's) and what cannot be written is refused
+// with EFCreateError at once, not after every file was read. Standard output ("-") and the names of descriptors
 // the program was given when it started mean those very descriptors. A
 // file is replaced whole where that is allowed, else written in place as
 // the shell's ">" would write it. Nothing is written here; each system's

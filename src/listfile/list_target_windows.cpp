@@ -1,9 +1,9 @@
-#include "listfile/list_target.h"
+#include "listfile/list_target_system.h"
 
-#include "browse/folder_path.h"
-#include "browse/mp3_folder.h"
 #include "common/ascii_case.h"
+#include "common/mp3_extension.h"
 #include "listfile/list_errors.h"
+#include "listfile/list_permissions_windows.h"
 #include "platform/windows/win32.h"
 
 #include <algorithm>
@@ -12,41 +12,6 @@
 namespace talvino {
 
 namespace {
-
-// The volume and file index that tell one file from every other, whatever
-// name or link leads to it.
-struct VolumeFileIdentity {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    bool operator==(const VolumeFileIdentity &) const = default;
-};
-
-bool identify(const std::wstring &path, VolumeFileIdentity &identity)
-{
-    // No access asked for: the identity needs none, and others keep theirs.
-    const windows::Handle file(CreateFileW(windows::longPath(path).c_str(), 0,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &info))
-        return false;
-    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    return true;
-}
-
-bool isListedFile(const std::wstring &target, const std::vector<TreeFolder> &folders)
-{
-    VolumeFileIdentity targetIdentity;
-    if (!identify(target, targetIdentity))
-        return false;
-    VolumeFileIdentity identity;
-    for (const TreeFolder &folder : folders)
-        for (const std::string &name : folder.mp3Files)
-            if (identify(windows::toUtf16(joinPath(folder.path, name)), identity) && identity == targetIdentity)
-                return true;
-    return false;
-}
 
 bool isSeparator(wchar_t c)
 {
@@ -129,6 +94,14 @@ ListTarget deviceTarget(ListTarget target, const wchar_t *device)
     return target;
 }
 
+} // namespace
+
+// Standard output is the handle the program was given, written as it is.
+ListTarget checkStandardOutput(ListTarget target, const ListedFiles &)
+{
+    return target;
+}
+
 // Windows has no FIFOs or descriptor names among files. The rule refuses
 // MP3 names, also with the trailing dots and blanks Windows drops
 // ("Lied.mp3." opens "Lied.mp3"), folders, read-only files, names in a
@@ -138,26 +111,17 @@ ListTarget deviceTarget(ListTarget target, const wchar_t *device)
 // other device names and every stream name ("Liste.csv:x", which would
 // write into another file; a stream of an MP3, "Lied.mp3::$DATA" among
 // them, counts as the MP3). Any other file is replaced.
-ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &folders)
+ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
 {
-    ListTarget target;
-    target.path = path;
-    if (path == "-") {
-        target.kind = ListTargetKind::standardOutput;
-        return target;
-    }
-    if (path.empty())
-        throw EFCreateError(path);
+    const std::string &path = target.path;
     const std::wstring given = windows::toUtf16(path);
-    if (given.find(L'\0') != std::wstring::npos)
-        throw EFCreateError(path);
 
     const PathParts parts = partsOf(given);
     std::wstring file;
     if (!windows::fullPath(std::wstring(parts.file), file))
         file = parts.file;
     if (hasMp3Extension(parts.file) || hasMp3Extension(file)
-        || (parts.stream && isListedFile(std::wstring(parts.file), folders)))
+        || (parts.stream && isListedFile(listed, std::wstring(parts.file))))
         throw EMp3TargetError(path);
     if (parts.stream)
         throw EFCreateError(path);
@@ -175,9 +139,9 @@ ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &f
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         // An existing target is a regular file to replace, or nothing to
         // write at all.
-        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        if (refusesList(attributes))
             throw EFCreateError(path);
-        if (isListedFile(full, folders))
+        if (isListedFile(listed, full))
             throw EMp3TargetError(path);
     } else {
         // A new list needs its folder.
@@ -190,18 +154,6 @@ ListTarget checkTarget(const std::string &path, const std::vector<TreeFolder> &f
     }
     target.filePath = path;
     return target;
-}
-
-} // namespace
-
-ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
-{
-    return checkTarget(path, {TreeFolder{folder, {}, names, 0}});
-}
-
-ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
-{
-    return checkTarget(path, listed.folders);
 }
 
 } // namespace talvino

@@ -4,7 +4,7 @@
 
 namespace talvino {
 
-// How many tails the export reads at once. A disk that is not in the cache
+// How many tags the export reads at once. A disk that is not in the cache
 // answers faster the more requests it can order; a warm cache gains nothing
 // from more readers than cores, and a small folder does not pay for threads.
 namespace readers {

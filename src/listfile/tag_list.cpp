@@ -1,7 +1,7 @@
 #include "listfile/tag_list.h"
 
-#include "browse/folder_path.h"
 #include "common/helper_threads.h"
+#include "common/path.h"
 #include "listfile/reader_count.h"
 #include "tag/tag_file.h"
 #include "tag/tag_folder.h"

@@ -1,6 +1,7 @@
 #include "ui/directory_list_box.h"
 
 #include "browse/folder_path.h"
+#include "common/path.h"
 #include "ui/list_row_delegate.h"
 #include "ui/shown_path.h"
 

@@ -1,6 +1,6 @@
 #include "ui/file_list_box.h"
 
-#include "browse/folder_path.h"
+#include "common/path.h"
 #include "ui/file_list_model.h"
 #include "ui/list_row_delegate.h"
 

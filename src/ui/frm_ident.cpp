@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "browse/folder_snapshot.h"
 #include "common/exception.h"
+#include "common/path.h"
 #include "listfile/csv_format.h"
 #include "listfile/list_target.h"
 #include "listfile/list_writer.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +48,39 @@ namespace talvino {
 
 namespace {
 TIdentDaten currentRecord;
+
+// A bitmap button of the stored layout: its caption and width.
+struct StoredButton {
+    const char16_t *caption;
+    int width;
+};
+constexpr StoredButton ErzeugenButton{u"&Liste erzeugen", 153};
+constexpr StoredButton HilfeButton{u"&Hilfe", 73};
+constexpr StoredButton InfoButton{u"&Info", 73};
+constexpr int StoredButtonIcon = 21;
+// Between a button's picture and its caption, as Qt's styles draw them.
+constexpr int IconGap = 4;
+
+QString captionOf(const StoredButton &button)
+{
+    return QString::fromUtf16(button.caption);
+}
+
+// The scale at which each button holds its picture and caption side by
+// side, in this font, within the style's margins.
+double captionScale(const QFont &font, int margin)
+{
+    const QFontMetrics metrics(font);
+    double scale = 0;
+    for (const StoredButton &button : {ErzeugenButton, HilfeButton, InfoButton}) {
+        const int needed = IconGap + metrics.horizontalAdvance(captionOf(button).remove(u'&')) + 2 * margin;
+        double fitting = double(needed) / (button.width - StoredButtonIcon);
+        while (std::lround(button.width * fitting) < std::lround(StoredButtonIcon * fitting) + needed)
+            fitting += 0.5 / button.width;
+        scale = std::max(scale, fitting);
+    }
+    return scale;
+}
 } // namespace
 
 const TIdentDaten &currentTag()
@@ -68,6 +103,10 @@ TFrmIdent::TFrmIdent(QWidget *parent, const std::optional<std::string> &startFol
     font.setPointSize(8);
     // On a screen whose text is not 13 pixels high, everything scales with it.
     scale_ = double(QFontMetrics(font).height()) / StoredTextHeight;
+    // A font whose letters are wider for their height than the stored
+    // layout's (DejaVu Sans where no other is installed) would cut a
+    // button's caption short: then all of the layout grows until they fit.
+    scale_ = std::max(scale_, captionScale(font, style()->pixelMetric(QStyle::PM_ButtonMargin)));
     // The window and its frame fit the screen it opens on: where the layout
     // is too large for it, all of it shrinks by one factor, the text too.
     constexpr QPoint StoredPosition(136, 91);
@@ -102,10 +141,10 @@ QRect TFrmIdent::scaled(int left, int top, int width, int height) const
 
 void TFrmIdent::createControls()
 {
-    const int buttonIcon = int(std::lround(21 * scale_));
-    const auto bitmapButton = [&](const char *name, const QString &caption, const char *picture, QRect geometry,
+    const int buttonIcon = int(std::lround(StoredButtonIcon * scale_));
+    const auto bitmapButton = [&](const char *name, const StoredButton &stored, const char *picture, QRect geometry,
                                   const QString &description) {
-        auto *button = new QPushButton(QIcon(QString::fromLatin1(picture)), caption, this);
+        auto *button = new QPushButton(QIcon(QString::fromLatin1(picture)), captionOf(stored), this);
         button->setObjectName(QString::fromLatin1(name));
         // A screen reader names a button by its caption; this says what it does.
         button->setAccessibleDescription(description);
@@ -148,11 +187,11 @@ void TFrmIdent::createControls()
     ScrDatei->setAccessibleName(QStringLiteral("Fortschritt der Liste"));
 
     BtnErzeugen = bitmapButton(
-            "BtnErzeugen", QStringLiteral("&Liste erzeugen"), ":/art/liste.png", scaled(8, 304, 153, 41),
+            "BtnErzeugen", ErzeugenButton, ":/art/liste.png", scaled(8, 304, ErzeugenButton.width, 41),
             QStringLiteral("Speichert die ID3-Inhaltsinformationen aller MP3-Dateien der Liste in einer Datei."));
-    BtnHilfe = bitmapButton("BtnHilfe", QStringLiteral("&Hilfe"), ":/art/hilfe.png", scaled(8, 352, 73, 41),
+    BtnHilfe = bitmapButton("BtnHilfe", HilfeButton, ":/art/hilfe.png", scaled(8, 352, HilfeButton.width, 41),
                             QStringLiteral("Zeigt, wozu das Programm dient."));
-    BtnInfo = bitmapButton("BtnInfo", QStringLiteral("&Info"), ":/art/info.png", scaled(88, 352, 73, 41),
+    BtnInfo = bitmapButton("BtnInfo", InfoButton, ":/art/info.png", scaled(88, 352, InfoButton.width, 41),
                            QStringLiteral("Zeigt Version, Autoren und Kontakt."));
 
     DlgSpeichern = new TSaveDialog(this);

@@ -59,6 +59,8 @@ public:
     // (136, 91). The window scales it to the text height of the screen.
     static constexpr int StoredTextHeight = 13;
     static constexpr QSize StoredSize{169, 401};
+    // The factor the stored layout is shown at.
+    double layoutScale() const { return scale_; }
 
 private:
     void createControls();

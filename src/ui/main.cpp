@@ -1,4 +1,4 @@
-#include "cli/command_line.h"
+#include "command_line/command_line.h"
 #include "talvino_config.h"
 #include "translation/german_translation.h"
 #include "ui/frm_ident.h"

@@ -178,15 +178,13 @@ void CsvFileDialog::accept()
     if (check_) {
         try {
             check_(path);
-        } catch (const EMp3TargetError &refused) {
-            const std::string text = errorBoxText(refused.what());
-            QMessageBox::warning(this, windowTitle(),
-                                 QDir::toNativeSeparators(files.first()) + u'\n'
-                                         + QString::fromUtf8(text.data(), qsizetype(text.size())));
-            return;
         } catch (const Exception &refused) {
             const std::string text = errorBoxText(refused.what());
-            QMessageBox::warning(this, windowTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())));
+            QString message = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            // The refusal of an MP3 names no file: the chosen name goes above it.
+            if (dynamic_cast<const EMp3TargetError *>(&refused))
+                message.prepend(QDir::toNativeSeparators(files.first()) + u'\n');
+            QMessageBox::warning(this, windowTitle(), message);
             return;
         }
     }

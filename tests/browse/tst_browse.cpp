@@ -1,5 +1,6 @@
 #include "browse/folder_path.h"
 #include "browse/folder_snapshot.h"
+#include "browse/folder_tree.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "common/io_error.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,12 +71,10 @@ class TestBrowse : public QObject {
 private slots:
     void listsOnlyVisibleRegularMp3Files();
     void listsSubfolders();
-    void unreadableFolderGivesNoNames();
+    void unreadableFolderThrows();
     void order_data();
     void order();
     void orderIsStableForCaseTwins();
-    void joinPath_data();
-    void joinPath();
     void folderChain();
     void enterFolderReadsAllAndChangesLast();
     void enterFolderDeeperThanPathMax();
@@ -112,15 +110,17 @@ void TestBrowse::listsOnlyVisibleRegularMp3Files()
     const QByteArrayList expected = sorted(
             {"a.mp3", "LIED.MP3", "Mixed.Mp3", "latin\xE9.mp3", "link.mp3", "dangling.mp3", "loop.mp3", "shut.mp3"});
 
-    // Without root's rights, so that the closed folder is closed; the folder
-    // read and the window's listing agree.
+    // Without root's rights, so that the closed folder is closed; the
+    // window's listing and talvino-liste's agree.
     const std::string folder = dir.path().toStdString();
     const int result = fixtures::inChildWithoutRoot([&]() {
-        const QByteArrayList names = sorted(toList(talvino::listMp3Files(folder)));
         const QByteArrayList entries = sorted(toList(talvino::readFolder(folder).mp3Files));
-        if (names == expected && entries == expected)
+        const talvino::FolderTree tree = talvino::readFolderTree(folder, false);
+        const QByteArrayList listed =
+                tree.folders.size() == 1 ? sorted(toList(tree.folders[0].mp3Files)) : QByteArrayList();
+        if (entries == expected && listed == expected)
             return 0;
-        std::fprintf(stderr, "listed: %s\nread: %s\n", names.join(' ').constData(), entries.join(' ').constData());
+        std::fprintf(stderr, "read: %s\nlisted: %s\n", entries.join(' ').constData(), listed.join(' ').constData());
         return 1;
     });
     QCOMPARE(::chmod((root + "closed").constData(), 0700), 0);
@@ -143,11 +143,16 @@ void TestBrowse::listsSubfolders()
     QCOMPARE(toList(entries.mp3Files), QByteArrayList{"lied.mp3"});
 }
 
-void TestBrowse::unreadableFolderGivesNoNames()
+void TestBrowse::unreadableFolderThrows()
 {
-    int error = 0;
-    QVERIFY(talvino::listMp3Files("/no/such/folder", &error).empty());
-    QCOMPARE(error, ENOENT);
+    // ENOENT, where the parent is missing too: path not found.
+    int code = 0;
+    try {
+        talvino::readFolder("/no/such/folder");
+    } catch (const talvino::EInOutError &e) {
+        code = e.code();
+    }
+    QCOMPARE(code, talvino::iocode::PathNotFound);
     QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::readFolder(""));
 }
 
@@ -211,21 +216,6 @@ void TestBrowse::orderIsStableForCaseTwins()
     }
 }
 
-void TestBrowse::joinPath_data()
-{
-    QTest::addColumn<QByteArray>("folder");
-    QTest::addColumn<QByteArray>("path");
-    QTest::newRow("root") << QByteArray("/") << QByteArray("/lied.mp3");
-    QTest::newRow("folder") << QByteArray("/home/musik") << QByteArray("/home/musik/lied.mp3");
-}
-
-void TestBrowse::joinPath()
-{
-    QFETCH(QByteArray, folder);
-    QFETCH(QByteArray, path);
-    QCOMPARE(QByteArray::fromStdString(talvino::joinPath(folder.toStdString(), "lied.mp3")), path);
-}
-
 void TestBrowse::folderChain()
 {
     const auto chainOf = [](const std::string &directory) {
@@ -279,7 +269,7 @@ void TestBrowse::enterFolderDeeperThanPathMax()
         QCOMPARE(snapshot.folder, folder);
         QCOMPARE(toList(snapshot.subfolders), QByteArrayList{"unten"});
         QCOMPARE(toList(snapshot.mp3Files), QByteArrayList{"lied.mp3"});
-        QCOMPARE(toList(talvino::listMp3Files(given.toStdString())), QByteArrayList{"lied.mp3"});
+        QCOMPARE(toList(talvino::readFolder(given.toStdString()).mp3Files), QByteArrayList{"lied.mp3"});
     }
     QCOMPARE(::unlinkat(deep.descriptor(), "unten", AT_REMOVEDIR), 0);
 }

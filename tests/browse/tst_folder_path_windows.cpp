@@ -16,8 +16,6 @@ class TestFolderPathWindows : public QObject {
 private slots:
     void folderChain_data();
     void folderChain();
-    void joinPath_data();
-    void joinPath();
     void folderThatCannotBeEntered_data();
     void folderThatCannotBeEntered();
 };
@@ -49,22 +47,6 @@ void TestFolderPathWindows::folderChain()
     for (const talvino::FolderStep &step : talvino::folderChain(directory.toStdString()))
         shown << QByteArray::fromStdString(step.name + "=" + step.path);
     QCOMPARE(shown, rows);
-}
-
-void TestFolderPathWindows::joinPath_data()
-{
-    QTest::addColumn<QByteArray>("folder");
-    QTest::addColumn<QByteArray>("path");
-    QTest::newRow("drive root") << QByteArray("C:\\") << QByteArray("C:\\lied.mp3");
-    QTest::newRow("folder") << QByteArray("C:\\Musik") << QByteArray("C:\\Musik\\lied.mp3");
-    QTest::newRow("share root") << QByteArray("\\\\server\\share\\") << QByteArray("\\\\server\\share\\lied.mp3");
-}
-
-void TestFolderPathWindows::joinPath()
-{
-    QFETCH(QByteArray, folder);
-    QFETCH(QByteArray, path);
-    QCOMPARE(QByteArray::fromStdString(talvino::joinPath(folder.toStdString(), "lied.mp3")), path);
 }
 
 void TestFolderPathWindows::folderThatCannotBeEntered_data()

@@ -151,6 +151,8 @@ void TestListeWindows::targetRule_data()
     row("a stream of an MP3", "{music}\\Zebra.mp3:Notiz", Outcome::refusedMp3);
     row("a stream of a listed file under another name", "{dir}\\Zebra-Link.csv:Notiz", Outcome::refusedMp3);
     row("a stream of a list", "{dir}\\Liste.csv:Notiz", Outcome::refusedCreate);
+    // Refused by its name, as on every system.
+    row("a stream with an MP3's name", "{dir}\\Liste.csv:Notiz.mp3", Outcome::refusedMp3);
     row("a list's data stream", "{dir}\\Liste.csv::$DATA", Outcome::refusedCreate);
     row("a stream of a new file", "{dir}\\Neu.csv:Notiz:$DATA", Outcome::refusedCreate);
     row("a stream of a folder", "{dir}:Notiz", Outcome::refusedCreate);

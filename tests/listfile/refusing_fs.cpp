@@ -7,8 +7,7 @@
 // catch the program while it writes.
 //   refusing_fs SOURCE MOUNTPOINT [fail-close|slow-write]
 
-#define FUSE_USE_VERSION 31
-#include <fuse3/fuse.h>
+#include "fuse_view.h"
 
 #include <cerrno>
 #include <chrono>
@@ -26,17 +25,13 @@
 
 namespace {
 
-std::string source;
+using fuse_view::readDir;
+using fuse_view::sourcePath;
 bool failClose = false;
 bool slowWrite = false;
 
 // A file made through the mount is marked in its handle.
 constexpr std::uint64_t MadeHere = std::uint64_t(1) << 32;
-
-std::string sourcePath(const char *path)
-{
-    return source + path;
-}
 
 int descriptor(const fuse_file_info *file)
 {
@@ -48,22 +43,6 @@ int getAttr(const char *path, struct stat *st, fuse_file_info *)
     if (::lstat(sourcePath(path).c_str(), st) != 0)
         return -errno;
     st->st_mode = (st->st_mode & S_IFMT) | 0755;
-    return 0;
-}
-
-int readDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
-{
-    DIR *dir = ::opendir(sourcePath(path).c_str());
-    if (!dir)
-        return -errno;
-    while (const dirent *entry = ::readdir(dir)) {
-        struct stat st {};
-        st.st_ino = entry->d_ino;
-        st.st_mode = mode_t(DTTOIF(entry->d_type));
-        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags(0)) != 0)
-            break;
-    }
-    ::closedir(dir);
     return 0;
 }
 
@@ -190,7 +169,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s SOURCE MOUNTPOINT [fail-close|slow-write]\n", argv[0]);
         return 2;
     }
-    source = argv[1];
+    fuse_view::source = argv[1];
     for (int i = 3; i < argc; ++i) {
         failClose = failClose || std::strcmp(argv[i], "fail-close") == 0;
         slowWrite = slowWrite || std::strcmp(argv[i], "slow-write") == 0;

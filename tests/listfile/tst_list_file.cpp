@@ -43,7 +43,7 @@ namespace {
 QByteArray listOf(const QString &folder)
 {
     const std::string path = QFile::encodeName(folder).toStdString();
-    std::vector<std::string> names = talvino::listMp3Files(path);
+    std::vector<std::string> names = talvino::readFolder(path).mp3Files;
     talvino::NameOrder().sort(names);
     return QByteArray::fromStdString(talvino::readTagList(path, names).bytes());
 }
@@ -328,7 +328,7 @@ void TestListFile::unreadableFileEndsTheList()
     // closed only without root's rights.
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
     const auto check = [&]() {
-        std::vector<std::string> names = talvino::listMp3Files(folder);
+        std::vector<std::string> names = talvino::readFolder(folder).mp3Files;
         talvino::NameOrder().sort(names);
         if (names != std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"})
             return 1;

@@ -58,6 +58,79 @@ enum class Outcome {
     readerGone
 };
 
+// What a row makes before its target is checked, step by step, in order.
+// Each step but a pipe names a file or folder below the row's folder (a
+// medium its mode); a link also names what it leads to.
+enum class Make {
+    oldList, // a list of 5000 bytes 'o', which a failure must leave as it was
+    symlink, // to what "to" names
+    hardLink, // a second name of the file "to" names
+    groupList, // the file given to nobody and group 100, mode 0640 (root)
+    mp3, // an MP3 of the row's own, never to be touched
+    folder,
+    charDevice, // as /dev/null
+    blockDevice, // as /dev/loop0
+    fifo,
+    fifoReader, // the FIFO opened for reading at once
+    laterFifoReader, // the FIFO opened for reading a moment later
+    // A log "alte Zeile" opened appending, given to the rule and to
+    // talvino-liste as their standard input, as the shell's "3>>" would
+    // give it; the target OpenDescriptor names it.
+    givenLog,
+    givenForReading, // the file opened for reading only, given so
+    ownLog, // a log opened by the process itself, not given at its start
+    // The row's own standard output: for the rule while it checks and
+    // writes, for talvino-liste without -o. An existing file keeps what it
+    // holds, a new one holds "alte Zeile".
+    outputAppending,
+    outputReadWrite,
+    outputSocket, // a connection to a socket listening there
+    outputSocketPipe, // a pipe made of sockets; names no file
+    outputClosedPipe, // a pipe nobody reads; names no file
+    acl, // named ACL entries and an attribute of the user's own
+    medium, // the FUSE medium at "medium" over "backing", in this mode
+    nobodyFolder, // a folder of nobody's (uid 65534), reachable by nobody
+    nobodyOwns, // the file given to nobody
+    unlink,
+    appendOnly, // chattr +a
+};
+
+struct Step {
+    Make make;
+    QByteArray path;
+    QByteArray to = {};
+};
+using Steps = QList<Step>;
+
+// The target of a row whose step gave a descriptor at the start: that
+// descriptor's name, /dev/fd/N, known once it is open.
+const QByteArray OpenDescriptor = "/dev/fd/N";
+
+// How a row's list is checked and written, besides as the test runs.
+enum class Run {
+    asTest,
+    // As nobody, in a child without /proc, as in a chroot or a small
+    // container.
+    withoutProc,
+    // Its owner may not replace the list but may write it (the folder is
+    // someone else's): the rule writes it in place, and the list is swapped
+    // for a FIFO between the check and the write, which only the rule's own
+    // two steps let a test reach.
+    swappedForFifo,
+};
+
+// What a replaced list kept besides getting the new bytes.
+enum class Keep {
+    ownerGroupAndMode = 0x1, // nobody, group 100, 0640
+    symlink = 0x2, // the symlink named stays one, its file is replaced
+    attributesAndMode = 0x4, // the ACL and extended attributes, and the mode
+};
+Q_DECLARE_FLAGS(Kept, Keep)
+
+// Whether a row runs through the rule's own two calls or through
+// talvino-liste.
+enum class Through { rule, program };
+
 // The extended attributes of a file (its ACL among them), by name.
 QMap<QByteArray, QByteArray> attributesOf(const QByteArray &path)
 {
@@ -161,17 +234,29 @@ private slots:
     void signalDuringWrite();
 
 private:
-    // Why the row with this setup cannot run here, through the rule or the
-    // program; empty when it can.
-    QString whyNot(const QByteArray &setup, bool program = false) const;
-    // Makes what setup names; a target "FD" becomes the descriptor's name.
-    void prepare(const QByteArray &setup, QByteArray &target);
+    // A row of rule_data() as rule() and commandLine() both take it.
+    struct Row {
+        QByteArray target;
+        Outcome outcome = Outcome::replaced;
+        Kept kept;
+        Run run = Run::asTest;
+    };
+    // Takes the current row and makes its steps; why it cannot run here
+    // (then it is to be skipped), else nothing.
+    QString setUpRow(Row &row, Through through);
+    // The same for steps and a target of the test's own.
+    QString setUp(const Steps &steps, QByteArray &target, Run run, Through through);
+    // Why a row cannot run here; empty when it can.
+    QString whyNot(const Steps &steps, Run run, const QByteArray &target, Through through) const;
+    // Makes the steps; the target OpenDescriptor becomes the descriptor's
+    // name.
+    void prepare(const Steps &steps, QByteArray &target);
     // What the FIFO's reader got, if the row has one; closes it.
     QByteArray takeFifoBytes();
     // Mounts the FUSE medium at medium, over the folder backing.
     void mountMedium(const QByteArray &mode);
     void verifyMp3sUntouched();
-    void verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written);
+    void verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written, Kept kept);
 
     // Where the test's folders are made: the temporary folder, or a tmpfs
     // that allows device nodes in this process's own mount namespace.
@@ -185,8 +270,10 @@ private:
     QByteArray list_;
     int fifoReader_ = -1;
     int descriptor_ = -1;
-    // The number a target "FD" names; standard input's copy while a file
-    // stands in for it; what else a row keeps open.
+    // Whether descriptor_ is the row's standard output.
+    bool rowOutput_ = false;
+    // The number the target OpenDescriptor names; standard input's copy
+    // while a file stands in for it; what else a row keeps open.
     int named_ = -1;
     int savedStandardInput_ = -1;
     QList<int> alsoOpen_;
@@ -215,6 +302,8 @@ void TestListTarget::cleanup()
         ::close(fd);
     alsoOpen_.clear();
     skip_.clear();
+    rowOutput_ = false;
+    named_ = -1;
     for (const QByteArray &path : std::as_const(protected_)) {
         const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         int none = 0;
@@ -283,15 +372,21 @@ void TestListTarget::cleanupTestCase()
     }
 }
 
-QString TestListTarget::whyNot(const QByteArray &setup, bool program) const
+QString TestListTarget::whyNot(const Steps &steps, Run run, const QByteArray &target, Through through) const
 {
-    if (setup.contains("dev ") && !noDevices_.isEmpty())
+    const auto makes = [&steps](std::initializer_list<Make> kinds) {
+        return std::any_of(steps.begin(), steps.end(), [&kinds](const Step &step) {
+            return std::find(kinds.begin(), kinds.end(), step.make) != kinds.end();
+        });
+    };
+    const bool program = through == Through::program;
+    if (makes({Make::charDevice, Make::blockDevice}) && !noDevices_.isEmpty())
         return noDevices_;
-    if ((setup.contains("owner ") || setup.contains("nobody")) && !fixtures::isRoot())
+    if (makes({Make::groupList, Make::nobodyFolder, Make::nobodyOwns}) && !fixtures::isRoot())
         return QStringLiteral("needs root, to give a file to another user (chown)");
-    if (setup.contains("noproc") && !fixtures::isRoot())
+    if (run == Run::withoutProc && !fixtures::isRoot())
         return QStringLiteral("needs root, to hide /proc in a mount namespace of its own");
-    if (setup.contains("medium")) {
+    if (makes({Make::medium})) {
 #ifndef REFUSING_FS
         return QStringLiteral("libfuse3 was not found when the tests were built: no FUSE medium");
 #else
@@ -302,13 +397,34 @@ QString TestListTarget::whyNot(const QByteArray &setup, bool program) const
 #endif
     }
 #ifdef __SANITIZE_ADDRESS__
-    if (program && setup.contains("noproc"))
+    if (program && run == Run::withoutProc)
         return QStringLiteral("a program built with AddressSanitizer cannot run without /proc");
 #endif
-    if (program && setup.contains("swapfifo"))
+    if (program && run == Run::swappedForFifo)
         return QStringLiteral("the list is swapped between the rule's check and the write, which only the rule's "
                               "own two steps let a test reach");
+    if (program && target.contains('\0'))
+        return QStringLiteral("a command line cannot hold a NUL byte: only the rule's own call can be given one");
     return {};
+}
+
+QString TestListTarget::setUp(const Steps &steps, QByteArray &target, Run run, Through through)
+{
+    if (const QString why = whyNot(steps, run, target, through); !why.isEmpty())
+        return why;
+    prepare(steps, target);
+    return QString::fromUtf8(skip_);
+}
+
+QString TestListTarget::setUpRow(Row &row, Through through)
+{
+    QFETCH(Steps, steps);
+    QFETCH(QByteArray, target);
+    QFETCH(Outcome, outcome);
+    QFETCH(Kept, kept);
+    QFETCH(Run, run);
+    row = {target, outcome, kept, run};
+    return setUp(steps, row.target, run, through);
 }
 
 void TestListTarget::init()
@@ -346,70 +462,88 @@ void TestListTarget::init()
 
 void TestListTarget::rule_data()
 {
-    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<Steps>("steps");
     QTest::addColumn<QByteArray>("target");
-    QTest::addColumn<int>("outcome");
-    const auto row = [](const char *name, const char *setup, const char *target, Outcome outcome) {
-        QTest::newRow(name) << QByteArray(setup) << QByteArray(target) << int(outcome);
-    };
-    row("an MP3 by name", "", "music/a.mp3", Outcome::refusedMp3);
-    row("an MP3 by ./", "", "./music/a.mp3", Outcome::refusedMp3);
-    row("an MP3 by upper case", "", "music/B.MP3", Outcome::refusedMp3);
-    row("an MP3 by symlink", "symlink x.csv outside/other.mp3", "x.csv", Outcome::refusedMp3);
-    row("an MP3 by hard link", "hardlink h.csv music/a.mp3", "h.csv", Outcome::refusedMp3);
-    row("a dangling symlink to a new .mp3", "symlink y.csv neu.mp3", "y.csv", Outcome::refusedMp3);
-    row("a listed file under a .csv name", "", "store/d.csv", Outcome::refusedMp3);
-    row("a new file", "", "neu.csv", Outcome::replaced);
-    row("an existing list", "file alt.csv", "alt.csv", Outcome::replaced);
-    row("a symlink to a list", "file alt.csv|symlink zeiger.csv alt.csv", "zeiger.csv", Outcome::replaced);
-    row("a group-owned 0640 list", "file gruppe.csv|owner gruppe.csv", "gruppe.csv", Outcome::replaced);
-    row("a character device", "chardev null", "null", Outcome::intoDevice);
-    row("a symlink to a device", "chardev null|symlink geraet.csv null", "geraet.csv", Outcome::intoDevice);
-    row("a FIFO with a reader", "fifo rohr|reader rohr", "rohr", Outcome::intoFifo);
-    row("a FIFO without a reader", "fifo rohr", "rohr", Outcome::refusedCreate);
-    row("a block device", "blockdev platte", "platte", Outcome::refusedBeforeRead);
-    row("a folder", "folder ordner", "ordner", Outcome::refusedBeforeRead);
-    row("a missing folder", "", "fehlt/liste.csv", Outcome::refusedBeforeRead);
-    row("standard output", "", "-", Outcome::standardOutput);
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Kept>("kept");
+    QTest::addColumn<Run>("run");
+    const auto row = [](const char *name, const Steps &steps, const QByteArray &target, Outcome outcome, Kept kept = {},
+                        Run run = Run::asTest) { QTest::newRow(name) << steps << target << outcome << kept << run; };
+    row("an MP3 by name", {}, "music/a.mp3", Outcome::refusedMp3);
+    row("an MP3 by ./", {}, "./music/a.mp3", Outcome::refusedMp3);
+    row("an MP3 by upper case", {}, "music/B.MP3", Outcome::refusedMp3);
+    row("an MP3 by symlink", {{Make::symlink, "x.csv", "outside/other.mp3"}}, "x.csv", Outcome::refusedMp3);
+    row("an MP3 by hard link", {{Make::hardLink, "h.csv", "music/a.mp3"}}, "h.csv", Outcome::refusedMp3);
+    row("a dangling symlink to a new .mp3", {{Make::symlink, "y.csv", "neu.mp3"}}, "y.csv", Outcome::refusedMp3);
+    row("a listed file under a .csv name", {}, "store/d.csv", Outcome::refusedMp3);
+    // The system reads a name up to its first NUL: this one would be the
+    // unlisted MP3.
+    row("a name with a NUL byte", {}, QByteArrayLiteral("outside/other.mp3\0.csv"), Outcome::refusedBeforeRead);
+    row("a new file", {}, "neu.csv", Outcome::replaced);
+    row("an existing list", {{Make::oldList, "alt.csv"}}, "alt.csv", Outcome::replaced);
+    row("a symlink to a list", {{Make::oldList, "alt.csv"}, {Make::symlink, "zeiger.csv", "alt.csv"}}, "zeiger.csv",
+        Outcome::replaced, Keep::symlink);
+    row("a group-owned 0640 list", {{Make::oldList, "gruppe.csv"}, {Make::groupList, "gruppe.csv"}}, "gruppe.csv",
+        Outcome::replaced, Keep::ownerGroupAndMode);
+    row("a character device", {{Make::charDevice, "null"}}, "null", Outcome::intoDevice);
+    row("a symlink to a device", {{Make::charDevice, "null"}, {Make::symlink, "geraet.csv", "null"}}, "geraet.csv",
+        Outcome::intoDevice);
+    row("a FIFO with a reader", {{Make::fifo, "rohr"}, {Make::fifoReader, "rohr"}}, "rohr", Outcome::intoFifo);
+    row("a FIFO without a reader", {{Make::fifo, "rohr"}}, "rohr", Outcome::refusedCreate);
+    row("a block device", {{Make::blockDevice, "platte"}}, "platte", Outcome::refusedBeforeRead);
+    row("a folder", {{Make::folder, "ordner"}}, "ordner", Outcome::refusedBeforeRead);
+    row("a missing folder", {}, "fehlt/liste.csv", Outcome::refusedBeforeRead);
+    row("standard output", {}, "-", Outcome::standardOutput);
     // A name for an open descriptor writes through it, as the shell opened it.
-    row("an open descriptor appending to a log", "appendfd log.csv", "FD", Outcome::appended);
-    row("an open descriptor on an MP3", "readfd music/a.mp3", "FD", Outcome::refusedMp3);
+    row("an open descriptor appending to a log", {{Make::givenLog, "log.csv"}}, OpenDescriptor, Outcome::appended);
+    row("an open descriptor on an MP3", {{Make::givenForReading, "music/a.mp3"}}, OpenDescriptor, Outcome::refusedMp3);
     // Only a descriptor given at the start is the caller's, not one the
     // program opened itself.
-    row("a descriptor the caller did not open", "ownfd log.csv", "FD", Outcome::refusedBeforeRead);
+    row("a descriptor the caller did not open", {{Make::ownLog, "log.csv"}}, OpenDescriptor,
+        Outcome::refusedBeforeRead);
     // Standard output follows the same rule: the shell opened it.
-    row("standard output into a file", "stdoutappend log.csv", "-", Outcome::appended);
-    row("standard output appending to a listed MP3", "stdoutappend music/a.mp3", "-", Outcome::refusedMp3);
-    row("standard output read-write on a listed MP3", "stdoutrw music/B.MP3", "-", Outcome::refusedMp3);
-    row("standard output on an unlisted .MP3", "mp3 outside/ANDERS.MP3|stdoutrw outside/ANDERS.MP3", "-",
+    row("standard output into a file", {{Make::outputAppending, "log.csv"}}, "-", Outcome::appended);
+    row("standard output appending to a listed MP3", {{Make::outputAppending, "music/a.mp3"}}, "-",
         Outcome::refusedMp3);
-    row("standard output on a socket", "stdoutsocket sock", "-", Outcome::refusedBeforeRead);
-    row("standard output on a pipe made of sockets", "stdoutsocketpipe -", "-", Outcome::intoPipe);
-    row("standard output into a pipe nobody reads", "stdoutclosedpipe -", "-", Outcome::readerGone);
+    row("standard output read-write on a listed MP3", {{Make::outputReadWrite, "music/B.MP3"}}, "-",
+        Outcome::refusedMp3);
+    row("standard output on an unlisted .MP3",
+        {{Make::mp3, "outside/ANDERS.MP3"}, {Make::outputReadWrite, "outside/ANDERS.MP3"}}, "-", Outcome::refusedMp3);
+    row("standard output on a socket", {{Make::outputSocket, "sock"}}, "-", Outcome::refusedBeforeRead);
+    row("standard output on a pipe made of sockets", {{Make::outputSocketPipe, {}}}, "-", Outcome::intoPipe);
+    row("standard output into a pipe nobody reads", {{Make::outputClosedPipe, {}}}, "-", Outcome::readerGone);
     // The shell waits for a FIFO's reader.
-    row("a FIFO whose reader comes a moment later", "fifo rohr|laterreader rohr", "rohr", Outcome::intoFifo);
-    row("a list with an ACL and extended attributes", "file acl.csv|acl acl.csv", "acl.csv", Outcome::replaced);
+    row("a FIFO whose reader comes a moment later", {{Make::fifo, "rohr"}, {Make::laterFifoReader, "rohr"}}, "rohr",
+        Outcome::intoFifo);
+    row("a list with an ACL and extended attributes", {{Make::oldList, "acl.csv"}, {Make::acl, "acl.csv"}}, "acl.csv",
+        Outcome::replaced, Keep::attributesAndMode);
     // A medium that keeps no owner or mode takes a list as "cp" does.
-    row("a list on a medium that refuses chmod", "medium plain|file backing/alt.csv", "medium/alt.csv",
-        Outcome::replaced);
+    row("a list on a medium that refuses chmod", {{Make::medium, "plain"}, {Make::oldList, "backing/alt.csv"}},
+        "medium/alt.csv", Outcome::replaced);
     // close() reports a write the medium had deferred: the list stays as it
     // was, a new one is not made.
-    row("a list whose close fails", "medium fail-close|file backing/alt.csv", "medium/alt.csv", Outcome::writeFailed);
-    row("a new list whose close fails", "medium fail-close", "medium/neu.csv", Outcome::writeFailed);
-    row("a list replaced by a user without /proc", "noproc|nobodyfolder pub|file pub/alt.csv|nobodyowns pub/alt.csv",
-        "pub/alt.csv", Outcome::replaced);
-    row("a new list of a user without /proc", "noproc|nobodyfolder pub", "pub/neu.csv", Outcome::replaced);
-    // Its owner swaps the list written in place for a FIFO after the check:
-    // nothing waits for a reader.
-    row("a list swapped for a FIFO", "file alt.csv|inplace|swapfifo alt.csv", "alt.csv", Outcome::refusedCreate);
+    row("a list whose close fails", {{Make::medium, "fail-close"}, {Make::oldList, "backing/alt.csv"}},
+        "medium/alt.csv", Outcome::writeFailed);
+    row("a new list whose close fails", {{Make::medium, "fail-close"}}, "medium/neu.csv", Outcome::writeFailed);
+    row("a list replaced by a user without /proc",
+        {{Make::nobodyFolder, "pub"}, {Make::oldList, "pub/alt.csv"}, {Make::nobodyOwns, "pub/alt.csv"}}, "pub/alt.csv",
+        Outcome::replaced, {}, Run::withoutProc);
+    row("a new list of a user without /proc", {{Make::nobodyFolder, "pub"}}, "pub/neu.csv", Outcome::replaced, {},
+        Run::withoutProc);
+    // Nothing waits for a reader of the FIFO.
+    row("a list swapped for a FIFO", {{Make::oldList, "alt.csv"}}, "alt.csv", Outcome::refusedCreate, {},
+        Run::swappedForFifo);
     // What the writer would be refused is refused before any file is read.
-    row("an append-only list", "file alt.csv|appendonly alt.csv", "alt.csv", Outcome::refusedBeforeRead);
-    row("the program's own name in /proc", "", "/proc/self/comm", Outcome::refusedBeforeRead);
-    row("a new list in /sys", "", "/sys/liste.csv", Outcome::refusedBeforeRead);
+    row("an append-only list", {{Make::oldList, "alt.csv"}, {Make::appendOnly, "alt.csv"}}, "alt.csv",
+        Outcome::refusedBeforeRead);
+    row("the program's own name in /proc", {}, "/proc/self/comm", Outcome::refusedBeforeRead);
+    row("a new list in /sys", {}, "/sys/liste.csv", Outcome::refusedBeforeRead);
     // The name the descriptor was opened by counts, also once deleted.
     row("standard output on an MP3 whose name was deleted",
-        "mp3 outside/behalten.dat|hardlink outside/LIED.MP3 outside/behalten.dat|stdoutrw outside/LIED.MP3|unlink "
-        "outside/LIED.MP3",
+        {{Make::mp3, "outside/behalten.dat"},
+         {Make::hardLink, "outside/LIED.MP3", "outside/behalten.dat"},
+         {Make::outputReadWrite, "outside/LIED.MP3"},
+         {Make::unlink, "outside/LIED.MP3"}},
         "-", Outcome::refusedMp3);
 }
 
@@ -461,55 +595,69 @@ void TestListTarget::mountMedium(const QByteArray &mode)
 #endif
 }
 
-void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
+void TestListTarget::prepare(const Steps &steps, QByteArray &target)
 {
-    for (const QByteArray &step : setup.split('|')) {
-        const QByteArrayList words = step.split(' ');
-        if (words.size() < 2)
-            continue;
-        const QByteArray path = root_ + '/' + words[1];
-        if (words[0] == "symlink")
-            QCOMPARE(::symlink(words[2].constData(), path.constData()), 0);
-        else if (words[0] == "hardlink")
-            QCOMPARE(::link((root_ + '/' + words[2]).constData(), path.constData()), 0);
-        else if (words[0] == "file") {
+    for (const Step &step : steps) {
+        const bool pipe = step.make == Make::outputSocketPipe || step.make == Make::outputClosedPipe;
+        const bool link = step.make == Make::symlink || step.make == Make::hardLink;
+        QVERIFY2(step.path.isEmpty() == pipe, "every step but a pipe names its file");
+        QVERIFY2(step.to.isEmpty() != link, "a link, and only a link, names what it leads to");
+        const QByteArray path = root_ + '/' + step.path;
+        switch (step.make) {
+        case Make::symlink: QCOMPARE(::symlink(step.to.constData(), path.constData()), 0); break;
+        case Make::hardLink: QCOMPARE(::link((root_ + '/' + step.to).constData(), path.constData()), 0); break;
+        case Make::oldList:
             QVERIFY(fixtures::writeFile(path, QByteArray(5000, 'o')));
             oldLists_.append(path);
-        } else if (words[0] == "owner") {
+            break;
+        case Make::groupList:
             QCOMPARE(::chown(path.constData(), 65534, 100), 0);
             QCOMPARE(::chmod(path.constData(), 0640), 0);
-        } else if (words[0] == "chardev")
-            QCOMPARE(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
-        else if (words[0] == "blockdev")
-            QCOMPARE(::mknod(path.constData(), S_IFBLK | 0600, makedev(7, 0)), 0);
-        else if (words[0] == "fifo")
-            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-        else if (words[0] == "reader")
+            break;
+        case Make::charDevice: QCOMPARE(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)), 0); break;
+        case Make::blockDevice: QCOMPARE(::mknod(path.constData(), S_IFBLK | 0600, makedev(7, 0)), 0); break;
+        case Make::fifo: QCOMPARE(::mkfifo(path.constData(), 0600), 0); break;
+        case Make::fifoReader:
             QVERIFY((fifoReader_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0);
-        else if (words[0] == "appendfd" || words[0] == "readfd") {
-            if (words[0] == "appendfd")
+            break;
+        case Make::laterFifoReader:
+            laterReader_ = std::thread([this, path]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                fifoReader_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            });
+            break;
+        case Make::givenLog:
+        case Make::givenForReading:
+            if (step.make == Make::givenLog)
                 QVERIFY(fixtures::writeFile(path, "alte Zeile\n"));
             // Inherited by talvino-liste, as a shell's redirection would be.
-            descriptor_ = ::open(path.constData(), words[0] == "appendfd" ? O_WRONLY | O_APPEND : O_RDONLY);
+            descriptor_ = ::open(path.constData(), step.make == Make::givenLog ? O_WRONLY | O_APPEND : O_RDONLY);
             QVERIFY(descriptor_ >= 0);
             // Only descriptors given at the start count, here as there:
             // standard input is one, and stands in for the shell's "3>>".
             savedStandardInput_ = ::dup(0);
             QVERIFY(savedStandardInput_ >= 0 && ::dup2(descriptor_, 0) == 0);
             named_ = 0;
-        } else if (words[0] == "ownfd") {
+            break;
+        case Make::ownLog:
             QVERIFY(fixtures::writeFile(path, "alte Zeile\n"));
             descriptor_ = named_ = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
             QVERIFY(descriptor_ >= 0);
-        } else if (words[0] == "mp3") {
+            break;
+        case Make::mp3:
             QVERIFY(fixtures::writeMp3(path, tagA));
             mp3s_.append({path, stateOf(path)});
-        } else if (words[0] == "stdoutappend" || words[0] == "stdoutrw") {
+            break;
+        case Make::outputAppending:
+        case Make::outputReadWrite:
             if (!QFile::exists(QFile::decodeName(path)))
                 QVERIFY(fixtures::writeFile(path, "alte Zeile\n"));
-            descriptor_ = ::open(path.constData(), (words[0] == "stdoutrw" ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC);
+            descriptor_ = ::open(path.constData(),
+                                 (step.make == Make::outputReadWrite ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC);
             QVERIFY(descriptor_ >= 0);
-        } else if (words[0] == "stdoutsocket") {
+            rowOutput_ = true;
+            break;
+        case Make::outputSocket: {
             // A connection to a listening socket, as a service's would be.
             const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un address{};
@@ -521,7 +669,10 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             QCOMPARE(::listen(listener, 1), 0);
             descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             QCOMPARE(::connect(descriptor_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        } else if (words[0] == "stdoutsocketpipe") {
+            rowOutput_ = true;
+            break;
+        }
+        case Make::outputSocketPipe: {
             // One way only, as a shell that makes its pipes of sockets has it.
             int pair[2];
             QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
@@ -529,17 +680,18 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             QCOMPARE(::shutdown(pair[1], SHUT_WR), 0);
             descriptor_ = pair[0];
             fifoReader_ = pair[1];
-        } else if (words[0] == "stdoutclosedpipe") {
+            rowOutput_ = true;
+            break;
+        }
+        case Make::outputClosedPipe: {
             int pipe[2];
             QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
             ::close(pipe[0]);
             descriptor_ = pipe[1];
-        } else if (words[0] == "laterreader") {
-            laterReader_ = std::thread([this, path]() {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                fifoReader_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            });
-        } else if (words[0] == "acl") {
+            rowOutput_ = true;
+            break;
+        }
+        case Make::acl: {
             // Named entries for a user and a group, and an attribute of the
             // user's own; what the file system takes of them.
             const QByteArray acl = namedAcl();
@@ -553,21 +705,20 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             struct stat st {};
             QCOMPARE(::stat(path.constData(), &st), 0);
             mode_ = st.st_mode;
-        } else if (words[0] == "folder")
-            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
-        else if (words[0] == "medium")
-            mountMedium(words[1]);
-        else if (words[0] == "nobodyfolder") {
+            break;
+        }
+        case Make::folder: QVERIFY(QDir().mkdir(QFile::decodeName(path))); break;
+        case Make::medium: mountMedium(step.path); break;
+        case Make::nobodyFolder:
             QVERIFY(QDir().mkdir(QFile::decodeName(path)));
             QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
             QCOMPARE(::chmod(root_.constData(), 0755), 0);
             if (!fixtures::nobodyCanReach(QFile::decodeName(path), W_OK | X_OK))
                 skip_ = "nobody (uid 65534) cannot reach the test's temporary folder";
-        } else if (words[0] == "nobodyowns")
-            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
-        else if (words[0] == "unlink")
-            QCOMPARE(::unlink(path.constData()), 0);
-        else if (words[0] == "appendonly") {
+            break;
+        case Make::nobodyOwns: QCOMPARE(::chown(path.constData(), 65534, 65534), 0); break;
+        case Make::unlink: QCOMPARE(::unlink(path.constData()), 0); break;
+        case Make::appendOnly: {
             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             int flags = 0;
             QVERIFY(fd >= 0);
@@ -577,10 +728,14 @@ void TestListTarget::prepare(const QByteArray &setup, QByteArray &target)
             else
                 skip_ = "no append-only file can be made here (chattr +a needs root and a file system that keeps it)";
             ::close(fd);
+            break;
+        }
         }
     }
-    if (target == "FD")
+    if (target == OpenDescriptor) {
+        QVERIFY2(named_ >= 0, "no step opened a descriptor for the target to name");
         target = "/dev/fd/" + QByteArray::number(named_);
+    }
 }
 
 void TestListTarget::verifyMp3sUntouched()
@@ -593,7 +748,7 @@ void TestListTarget::verifyMp3sUntouched()
     }
 }
 
-void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written)
+void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, const QByteArray &written, Kept kept)
 {
     const QByteArray path = root_ + '/' + target;
     struct stat st {};
@@ -602,18 +757,18 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         QCOMPARE(::stat(path.constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
         QCOMPARE(fixtures::readFile(QFile::decodeName(path)), list_);
-        if (target == "gruppe.csv") {
+        if (kept.testFlag(Keep::ownerGroupAndMode)) {
             QCOMPARE(st.st_uid, uid_t(65534));
             QCOMPARE(st.st_gid, gid_t(100));
             QCOMPARE(st.st_mode & 07777, mode_t(0640));
         }
-        if (target == "zeiger.csv") {
-            QCOMPARE(::lstat(path.constData(), &st), 0);
-            QVERIFY2(S_ISLNK(st.st_mode), "the symlink stays, its file is replaced");
-        }
-        if (target == "acl.csv") {
+        if (kept.testFlag(Keep::attributesAndMode)) {
             QCOMPARE(attributesOf(path), attributes_);
             QCOMPARE(st.st_mode, mode_);
+        }
+        if (kept.testFlag(Keep::symlink)) {
+            QCOMPARE(::lstat(path.constData(), &st), 0);
+            QVERIFY2(S_ISLNK(st.st_mode), "the symlink stays, its file is replaced");
         }
         break;
     }
@@ -631,6 +786,7 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
         QCOMPARE(written, list_);
         break;
     default:
+        QVERIFY2(!kept, "only a replaced list keeps anything");
         // A refused list was written nowhere, and an old one was kept.
         if (QFile::exists(QFile::decodeName(root_ + "/log.csv")))
             QCOMPARE(fixtures::readFile(QFile::decodeName(root_ + "/log.csv")), QByteArray("alte Zeile\n"));
@@ -651,25 +807,23 @@ void TestListTarget::verifyOutcome(Outcome outcome, const QByteArray &target, co
 
 void TestListTarget::rule()
 {
-    QFETCH(QByteArray, setup);
-    QFETCH(QByteArray, target);
-    QFETCH(int, outcome);
-    if (const QString why = whyNot(setup); !why.isEmpty())
+    Row row;
+    const QString why = setUpRow(row, Through::rule);
+    if (QTest::currentTestFailed())
+        return;
+    if (!why.isEmpty())
         QSKIP(qPrintable(why));
-    prepare(setup, target);
-    if (!skip_.isEmpty())
-        QSKIP(skip_.constData());
-    std::vector<std::string> names = talvino::listMp3Files(music_.toStdString());
+    std::vector<std::string> names = talvino::readFolder(music_.toStdString()).mp3Files;
     talvino::NameOrder().sort(names);
 
     // A row's own standard output stands in for the test's while the rule
     // looks at it and the list is written.
-    const bool ownOutput = setup.contains("stdout");
-    const int testOutput = ownOutput ? ::dup(1) : -1;
-    if (ownOutput) {
+    const int testOutput = rowOutput_ ? ::dup(1) : -1;
+    if (rowOutput_) {
         std::fflush(stdout);
         QVERIFY(testOutput >= 0 && ::dup2(descriptor_, 1) == 1);
     }
+    const QByteArray &target = row.target;
     const std::string path =
             target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
     const QByteArray comm = fixtures::readFile(QStringLiteral("/proc/self/comm"));
@@ -682,21 +836,18 @@ void TestListTarget::rule()
         } catch (const talvino::EFCreateError &) {
             return Outcome::refusedBeforeRead;
         }
-        // Its owner may not replace the list but may write it (the folder
-        // is someone else's): the rule writes it in place.
-        if (setup.contains("inplace")) {
+        // Written in place, and the list swapped after the check.
+        if (row.run == Run::swappedForFifo) {
             struct stat st {};
             ::stat(checked->filePath.c_str(), &st);
             checked->kind = talvino::ListTargetKind::overwriteFile;
             checked->device = st.st_dev;
             checked->inode = st.st_ino;
-        }
-        if (setup.contains("swapfifo")) {
             ::unlink(checked->filePath.c_str());
             ::mkfifo(checked->filePath.c_str(), 0600);
         }
         try {
-            if (checked->kind == talvino::ListTargetKind::standardOutput && !ownOutput)
+            if (checked->kind == talvino::ListTargetKind::standardOutput && !rowOutput_)
                 return Outcome::standardOutput;
             talvino::writeListFile(*checked, std::string_view(list_.constData(), std::size_t(list_.size())));
         } catch (const talvino::EFCreateError &) {
@@ -706,51 +857,65 @@ void TestListTarget::rule()
         } catch (const talvino::EWriteError &) {
             return Outcome::writeFailed;
         }
+        struct stat written {};
         if (checked->kind == talvino::ListTargetKind::openDescriptor
             || checked->kind == talvino::ListTargetKind::standardOutput)
-            return setup.contains("socketpipe") ? Outcome::intoPipe : Outcome::appended;
+            return ::fstat(checked->descriptor, &written) == 0 && S_ISSOCK(written.st_mode) ? Outcome::intoPipe
+                                                                                            : Outcome::appended;
         if (checked->kind == talvino::ListTargetKind::writeInto)
-            return setup.contains("fifo") ? Outcome::intoFifo : Outcome::intoDevice;
+            return ::stat(checked->filePath.c_str(), &written) == 0 && S_ISFIFO(written.st_mode) ? Outcome::intoFifo
+                                                                                                 : Outcome::intoDevice;
         return Outcome::replaced;
     };
     // Without /proc, as an ordinary user: in a child of its own.
     const Outcome seen =
-            setup.contains("noproc")
+            row.run == Run::withoutProc
                     ? Outcome(fixtures::inChild([&]() { return becomeUserWithoutProc() ? int(attempt()) : 99; }))
                     : attempt();
-    if (ownOutput) {
+    if (rowOutput_) {
         ::dup2(testOutput, 1);
         ::close(testOutput);
     }
     const QByteArray written = takeFifoBytes();
-    QCOMPARE(int(seen), outcome);
+    QCOMPARE(int(seen), int(row.outcome));
     QCOMPARE(fixtures::readFile(QStringLiteral("/proc/self/comm")), comm);
-    verifyOutcome(Outcome(outcome), target, written);
+    verifyOutcome(row.outcome, target, written, row.kept);
     verifyMp3sUntouched();
 }
 
 void TestListTarget::commandLine()
 {
-    QFETCH(QByteArray, setup);
-    QFETCH(QByteArray, target);
-    QFETCH(int, outcome);
-    if (const QString why = whyNot(setup, true); !why.isEmpty())
+    Row row;
+    const QString why = setUpRow(row, Through::program);
+    if (QTest::currentTestFailed())
+        return;
+    if (!why.isEmpty())
         QSKIP(qPrintable(why));
-    prepare(setup, target);
-    if (!skip_.isEmpty())
-        QSKIP(skip_.constData());
+    const QByteArray &target = row.target;
 
     // Standard output of a row's own without -o, as "talvino-liste > x" has
     // it; without /proc as an ordinary user where the row says so.
     fixtures::RunResult run;
-    if (setup.contains("stdout"))
+    if (rowOutput_)
         run = fixtures::runListeRaw(root_, {"music"}, descriptor_);
-    else if (setup.contains("noproc"))
-        run = fixtures::runRaw(root_, {TALVINO_LISTE, "-o", target, "music"}, -1, becomeUserWithoutProc);
-    else
+    else if (row.run == Run::withoutProc) {
+        // nobody may not reach the build tree (a clone under /root, say):
+        // a copy of the program where it may.
+        const fixtures::NobodyFolder programFolder;
+        if (programFolder.closedToNobody())
+            QSKIP(fixtures::NobodyFolder::closedMessage);
+        struct statvfs programFs {};
+        if (::statvfs(QFile::encodeName(programFolder.path()).constData(), &programFs) == 0
+            && (programFs.f_flag & ST_NOEXEC))
+            QSKIP("the temporary folder nobody can reach is mounted noexec: no copy of the program can start there");
+        const QString program = fixtures::copyProgram(QStringLiteral(TALVINO_LISTE), programFolder.path());
+        QVERIFY2(!program.isEmpty(), "talvino-liste could not be copied for nobody");
+        run = fixtures::runRaw(root_, {QFile::encodeName(program), "-o", target, "music"}, -1, becomeUserWithoutProc);
+        QVERIFY2(run.status != 96, "nobody could not start the copy of talvino-liste");
+    } else
         run = fixtures::runListeRaw(root_, {"-o", target, "music"});
     const QByteArray written = takeFifoBytes();
-    switch (Outcome(outcome)) {
+    switch (row.outcome) {
     case Outcome::refusedMp3:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, target + ": Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
@@ -780,7 +945,7 @@ void TestListTarget::commandLine()
         QVERIFY(run.out.isEmpty());
         break;
     }
-    verifyOutcome(Outcome(outcome), target, written);
+    verifyOutcome(row.outcome, target, written, row.kept);
     verifyMp3sUntouched();
 }
 
@@ -800,13 +965,13 @@ void TestListTarget::signalDuringWrite_data()
 void TestListTarget::signalDuringWrite()
 {
     QFETCH(int, signal);
-    const QByteArray setup = "medium slow-write|file backing/alt.csv";
-    if (const QString why = whyNot(setup, true); !why.isEmpty())
-        QSKIP(qPrintable(why));
     QByteArray target = "medium/alt.csv";
-    prepare(setup, target);
-    if (!skip_.isEmpty())
-        QSKIP(skip_.constData());
+    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
+                              Through::program);
+    if (QTest::currentTestFailed())
+        return;
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
     const QByteArray backing = root_ + "/backing";
 
     const pid_t child = ::fork();

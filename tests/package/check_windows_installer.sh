@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer, tried under wine as a user would, in a fresh wine
-# prefix of its own: a silent install (/S) puts every file of the folder
-# into the user's programs folder, with a Start-menu entry and an
+# prefix of its own (a temporary folder, about 700 MB while it runs): a
+# silent install (/S) puts every file of the folder into the user's
+# programs folder, with a Start-menu entry and an
 # uninstaller registered for that user; talvino-liste.exe and talvino.exe
 # start from there; the silent uninstall leaves nothing behind: no file, no
 # folder, no Start-menu entry, no registry key.
@@ -48,7 +49,6 @@ check() {  # check WHAT COMMAND...: ok when the command succeeds
   if "$@"; then ok "$what"; else bad "$what"; fi
 }
 absent() { [ ! -e "$1" ]; }
-ended() { ! kill -0 "$1" 2> /dev/null; }
 registered() { grep -qF "$1" <<< "$registration"; }
 unregistered() { ! wine reg query "$key" > /dev/null 2>&1; }
 
@@ -99,11 +99,9 @@ else
   (cd "$instdir" && exec wine "$windows_instdir\\talvino.exe") > "$work/talvino.log" 2>&1 &
   talvino=$!
   window=""
-  for _ in $(seq 60); do
-    window="$(xdotool search --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    sleep 1
-  done
+  # Wine starts a program from a fresh prefix slowly.
+  window_shown() { window="$(xdotool search --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"; [ -n "$window" ]; }
+  within 600 window_shown || true
   check "talvino.exe shows its window" test -n "$window"
   [ -n "$window" ] || cat "$work/talvino.log"
   # Closed as a person closes it (the program then removes what it keeps in
@@ -111,10 +109,7 @@ else
   if [ -n "$window" ]; then
     activate_by_click "$window"
     xdotool windowfocus --sync "$window" key alt+F4 2> /dev/null || true
-    for _ in $(seq 100); do
-      kill -0 "$talvino" 2> /dev/null || break
-      sleep 0.1
-    done
+    within 100 ended "$talvino" || true
     check "talvino.exe ends on Alt+F4" ended "$talvino"
   fi
   wineserver -k > /dev/null 2>&1 || true

@@ -83,20 +83,13 @@ start() {  # start FOLDER: the program in FOLDER; sets main to its window
   (cd "$1" && exec "$program") &
   pid=$!
   main=""
-  for _ in $(seq 100); do
-    main="$(xdotool search --onlyvisible --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"
-    [ -n "$main" ] && break
-    sleep 0.1
-  done
-  [ -n "$main" ] || fail "the main window did not appear"
+  main_shown() { main="$(xdotool search --onlyvisible --name '^TALVINO$' 2> /dev/null | head -n 1 || true)"; [ -n "$main" ]; }
+  within 100 main_shown || fail "the main window did not appear"
 }
 stop() {  # closing the main window ends the program with status 0
   xdotool windowfocus --sync "$main"
   xdotool key alt+F4
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-  done
+  within 100 ended "$pid" || true
   status=0
   wait "$pid" || status=$?
   pid=""

@@ -102,11 +102,7 @@ stop() {  # closing the main window ends the program with status 0
   [ "$wine" = no ] || activate_by_click "$main"
   xdotool windowfocus --sync "$main"
   xdotool key alt+F4
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program is still running after Alt+F4"
+  within 100 ended "$pid" || fail "the program is still running after Alt+F4"
   status=0
   wait "$pid" || status=$?
   pid=""
@@ -119,19 +115,17 @@ closed=yes start "$work/musik"
 find_window() {  # find_window TITLE: the visible windows with exactly that title
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
 }
+shown_at_least() {  # shown_at_least TITLE COUNT
+  [ "$(find_window "$1" | wc -l)" -ge "$2" ]
+}
 wait_for() {  # wait_for TITLE COUNT
-  for _ in $(seq "$patience"); do
-    [ "$(find_window "$1" | wc -l)" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  within "$patience" shown_at_least "$1" "$2"
+}
+shown_fewer() {  # shown_fewer TITLE COUNT
+  ! shown_at_least "$1" "$2"
 }
 wait_gone() {  # wait_gone TITLE COUNT: until fewer than COUNT are left
-  for _ in $(seq "$patience"); do
-    [ "$(find_window "$1" | wc -l)" -lt "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  within "$patience" shown_fewer "$1" "$2"
 }
 
 wait_for TALVINO 1 || fail "the main window did not appear without standard input, output and error"
@@ -158,11 +152,8 @@ xdotool windowfocus --sync "$info"
 if [ "$wine" = yes ]; then
   xdotool key ctrl+c
   shown=""
-  for _ in $(seq 50); do
-    shown="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"
-    [ -n "$shown" ] && break
-    sleep 0.1
-  done
+  copied() { shown="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"; [ -n "$shown" ]; }
+  within 50 copied || true
   for line in "Titel: Ärger über Öl" "Interpret: Gruppe" "Album: Platte" "Jahr: 1987" "Kommentar: gut"; do
     # The fields keep the tag's padding: spaces may follow.
     sed 's/ *$//' <<< "$shown" | grep -qxF "$line" \
@@ -201,19 +192,12 @@ open_dialog() {  # Alt+L; sets dialog to the save dialog's window
   xdotool windowfocus --sync "$main"
   xdotool key alt+l
   dialog=""
-  for _ in $(seq 100); do
-    dialog="$(others | head -n 1)"
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$dialog" ] || fail "Alt+L opened no save dialog"
+  dialog_shown() { dialog="$(others | head -n 1)"; [ -n "$dialog" ]; }
+  within 100 dialog_shown || fail "Alt+L opened no save dialog"
 }
 wait_dialog_gone() {
-  for _ in $(seq 200); do
-    [ -z "$(others)" ] && return 0
-    sleep 0.05
-  done
-  fail "the save dialog did not close"
+  none_other() { [ -z "$(others)" ]; }
+  within 100 none_other || fail "the save dialog did not close"
 }
 
 # The folder given on the command line, not the working directory, after
@@ -234,10 +218,7 @@ title="$(xdotool getwindowname "$dialog")"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 10 "$(native "$work/liste.csv")"
 xdotool key Return
-for _ in $(seq 100); do
-  [ -s "$work/liste.csv" ] && break
-  sleep 0.1
-done
+within 100 test -s "$work/liste.csv" || true
 "$liste" "$work/-reverse" > "$work/erwartet.csv"
 cmp "$work/liste.csv" "$work/erwartet.csv" || fail "the window's list differs from talvino-liste's"
 [ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 3 * 130)) ] || fail "the list has the wrong size"
@@ -260,10 +241,8 @@ xdotool windowfocus --sync "$dialog"
 xdotool type --delay 10 "$work/rohr.csv"
 xdotool key Return
 # The FIFO is there already: Qt's dialog asks before it is written.
-for _ in $(seq 100); do
-  [ "$(others | wc -l)" -ge 2 ] && break
-  sleep 0.1
-done
+two_others() { [ "$(others | wc -l)" -ge 2 ]; }
+within 100 two_others || true
 question="$(others | grep -v "^$dialog\$" | head -n 1)"
 [ -n "$question" ] || fail "the save dialog did not ask before replacing the FIFO"
 xdotool windowfocus --sync "$question"
@@ -308,11 +287,7 @@ xdotool key Escape
 wait_dialog_gone
 stop_xvfb
 xvfb=""
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs after its X server went away"
+within 100 ended "$pid" || fail "the program still runs after its X server went away"
 wait "$pid" || true
 pid=""
 left_nothing "after its X server went away,"

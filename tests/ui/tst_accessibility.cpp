@@ -3,6 +3,7 @@
 #include "ui/talvino_application.h"
 
 #include "fixtures.h"
+#include "form_child.h"
 #include "modal_widget.h"
 
 #include <QAccessible>
@@ -61,14 +62,6 @@ private slots:
 
 private:
     void openForm(const QString &folder);
-    template <class T = QWidget>
-    T *child(const QString &name)
-    {
-        T *widget = name == form_->objectName() ? qobject_cast<T *>(form_.get()) : form_->findChild<T *>(name);
-        if (!widget)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
-    }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TFrmIdent> form_;
@@ -135,14 +128,14 @@ void TestAccessibility::controls()
     QFETCH(QString, name);
     QFETCH(QString, description);
     openForm("musik");
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(child(control));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(formChild(form_.get(), control));
     QVERIFY(iface && iface->isValid());
     QCOMPARE(int(iface->role()), role);
     QCOMPARE(iface->text(QAccessible::Name), name);
     QCOMPARE(iface->text(QAccessible::Description), description);
     if (control == "LstLaufwerk") {
         // What it shows is its value, and its rows are named too.
-        QCOMPARE(iface->text(QAccessible::Value), child<QComboBox>(control)->currentText());
+        QCOMPARE(iface->text(QAccessible::Value), formChild<QComboBox>(form_.get(), control)->currentText());
         QVERIFY(iface->childCount() >= 1 && !iface->child(0)->text(QAccessible::Name).isEmpty());
     }
 }
@@ -201,7 +194,7 @@ void TestAccessibility::boxesAreAlerts()
     if (opener.startsWith("Alt+")) {
         QTest::keyClick(form_.get(), Qt::Key(opener.back().unicode()), Qt::AltModifier);
     } else {
-        auto *files = child<talvino::TFileListBox>("LstDatei");
+        auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
         files->setFocus();
         files->selectRow(opener.contains("kurz") ? 3 : 0);
         QTest::keyClick(files, Qt::Key_Return);
@@ -222,7 +215,7 @@ void TestAccessibility::progressFollowsTheExport()
 {
     QVERIFY(QFile::remove(dir_->filePath("musik/kurz.mp3")));
     openForm("musik");
-    auto *bar = child<QProgressBar>("ScrDatei");
+    auto *bar = formChild<QProgressBar>(form_.get(), "ScrDatei");
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(bar);
     QVERIFY(iface->valueInterface());
     // What a screen reader that asks while the list is made is told.
@@ -237,7 +230,7 @@ void TestAccessibility::focusIsVisibleOnEveryControl()
 {
     // In a folder without MP3 files the file list has no row to show it on.
     openForm("leer");
-    QWidget *first = child("LstLaufwerk");
+    QWidget *first = formChild(form_.get(), "LstLaufwerk");
     first->setFocus();
     QTRY_VERIFY(first->hasFocus());
     // The focus is drawn once the keyboard has moved it.
@@ -269,7 +262,7 @@ void TestAccessibility::textsAreWhole()
     openForm("musik");
     for (const char *name : {"BtnErzeugen", "BtnHilfe", "BtnInfo"}) {
         // Picture, gap and caption side by side, within the button's margins.
-        auto *button = child<QPushButton>(name);
+        auto *button = formChild<QPushButton>(form_.get(), name);
         const QFontMetrics metrics(button->font());
         const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
         const int needed = button->iconSize().width() + 4
@@ -278,14 +271,14 @@ void TestAccessibility::textsAreWhole()
                  qPrintable(QStringLiteral("%1: %2 > %3").arg(name).arg(needed).arg(button->width())));
         QVERIFY(std::max(metrics.height(), button->iconSize().height()) + 2 * margin <= button->height());
     }
-    auto *drives = child<QComboBox>("LstLaufwerk");
+    auto *drives = formChild<QComboBox>(form_.get(), "LstLaufwerk");
     QStyleOptionComboBox option;
     option.initFrom(drives);
     const QRect field =
             drives->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, drives);
     QVERIFY2(drives->fontMetrics().height() <= field.height(),
              qPrintable(QStringLiteral("%1 > %2").arg(drives->fontMetrics().height()).arg(field.height())));
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     const QModelIndex row = files->model()->index(0, 0);
     QVERIFY(files->visualRect(row).height() >= files->fontMetrics().height());
     const QRect area = form_->screen()->availableGeometry();

@@ -9,6 +9,7 @@
 #include "deep_folder.h"
 #endif
 #include "fixtures.h"
+#include "form_child.h"
 #include "modal_widget.h"
 #include "run_program.h"
 
@@ -202,11 +203,6 @@ private slots:
 
 private:
     void openForm();
-    template <class T>
-    T *child(const char *name)
-    {
-        return form_->findChild<T *>(QString::fromLatin1(name));
-    }
     void pressAltL() { QTest::keyClick(form_.get(), Qt::Key_L, Qt::AltModifier); }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -252,7 +248,7 @@ void TestExport::openForm()
 void TestExport::altLWritesWhatTheCommandWrites()
 {
     openForm();
-    auto *bar = child<QProgressBar>("ScrDatei");
+    auto *bar = formChild<QProgressBar>(form_.get(), "ScrDatei");
     QList<int> positions;
     connect(bar, &QProgressBar::valueChanged, this, [&positions](int value) { positions << value; });
     const QString target = dir_->filePath("liste.csv");
@@ -371,7 +367,7 @@ void TestExport::secondExportProposesTheLastFile()
 void TestExport::cancelChangesNothing()
 {
     openForm();
-    auto *bar = child<QProgressBar>("ScrDatei");
+    auto *bar = formChild<QProgressBar>(form_.get(), "ScrDatei");
     const DialogAnswer dialog([](CsvFileDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
     pressAltL();
     QTRY_VERIFY(dialog.seen);
@@ -423,7 +419,7 @@ void TestExport::shortFileStopsTheExport()
     const QByteArray old = "alte Liste\r\n";
     QVERIFY(fixtures::writeFile(target, old));
     openForm();
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     QCOMPARE(files->names().at(std::size_t(row)), shortName.toStdString());
 
     const DialogAnswer dialog(typeName(target));
@@ -437,7 +433,7 @@ void TestExport::shortFileStopsTheExport()
     QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
     QCOMPARE(fixtures::readFile(target), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
-    QCOMPARE(child<QProgressBar>("ScrDatei")->value(), 0);
+    QCOMPARE(formChild<QProgressBar>(form_.get(), "ScrDatei")->value(), 0);
     QVERIFY(!QGuiApplication::overrideCursor());
 
     // Once the box is closed, the file is selected and in view.
@@ -461,7 +457,7 @@ void TestExport::folderDeeperThanPathMax()
     QVERIFY(deep.writeFile("a.mp3", fixtures::audio(500) + nul.block()));
     openForm();
     form_->openRequestedFolder(deep.path());
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     QCOMPARE(files->folder(), deep.path().toStdString());
     QCOMPARE(files->names(), std::vector<std::string>({"a.mp3", "b.mp3"}));
 
@@ -492,7 +488,7 @@ void TestExport::emptyListWritesHeaderAndBarLooksIdle()
     QTRY_VERIFY(QFile::exists(target));
     QCOMPARE(fixtures::readFile(target), fixtures::headerLine);
 
-    auto *bar = child<QProgressBar>("ScrDatei");
+    auto *bar = formChild<QProgressBar>(form_.get(), "ScrDatei");
     QCOMPARE(bar->maximum(), 0);
     talvino::TProgressBar idle;
     idle.setTextVisible(false);
@@ -583,8 +579,8 @@ void TestExport::failedFolderChangeKeepsTheExportOnTheOldFolder()
     QVERIFY(QDir().mkdir(gone));
 
     openForm();
-    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     const std::vector<std::string> namesBefore = files->names();
     const int rowsBefore = folders->count();
     QVERIFY(QDir().rmdir(gone));
@@ -617,7 +613,7 @@ void TestExport::folderThatIsNotUtf8()
     QVERIFY(fixtures::writeMp3(folder + "/lied.mp3", lied));
     QVERIFY(::chdir(folder.constData()) == 0);
     openForm();
-    QCOMPARE(child<talvino::TDirectoryListBox>("LstPfad")->directory(), folder.toStdString());
+    QCOMPARE(formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad")->directory(), folder.toStdString());
     const QString shown = QFile::decodeName(folder + "/liste.csv");
     const DialogAnswer dialog(typeName(shown));
     pressAltL();

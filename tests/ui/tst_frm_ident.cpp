@@ -9,6 +9,7 @@
 #include "ui/window_arguments.h"
 
 #include "fixtures.h"
+#include "form_child.h"
 #include "modal_widget.h"
 #include "run_program.h"
 
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -189,14 +191,9 @@ private slots:
 
 private:
     TFrmIdent *openForm(const std::optional<std::string> &startFolder = std::nullopt);
-    template <class T>
-    T *child(const char *name)
-    {
-        T *widget = form_->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
+    // Whether, at this scale of the stored layout, each button's picture
+    // and caption fit side by side in the window's font.
+    bool captionsFit(double scale) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TFrmIdent> form_;
@@ -243,6 +240,18 @@ TFrmIdent *TestFrmIdent::openForm(const std::optional<std::string> &startFolder)
     return form_.get();
 }
 
+bool TestFrmIdent::captionsFit(double scale) const
+{
+    const QFontMetrics metrics(form_->font());
+    const int margin = form_->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const auto s = [scale](int v) { return int(std::lround(v * scale)); };
+    for (const auto &[caption, width] : {std::pair{"Liste erzeugen", 153}, {"Hilfe", 73}, {"Info", 73}}) {
+        if (s(21) + 4 + metrics.horizontalAdvance(QString::fromLatin1(caption)) + 2 * margin > s(width))
+            return false;
+    }
+    return true;
+}
+
 void TestFrmIdent::windowLayout_data()
 {
     QTest::addColumn<QString>("name");
@@ -257,19 +266,20 @@ void TestFrmIdent::windowLayout()
     QFETCH(QRect, stored);
     openForm();
     // Where the user sees each control in the window: the stored place,
-    // scaled by the height of the text the window shows.
-    const double scale = QFontMetrics(form_->font()).height() / 13.0;
+    // scaled by one factor (windowFrame checks which).
+    const double scale = form_->layoutScale();
     const auto s = [scale](int v) { return int(std::lround(v * scale)); };
     const auto shownRect = [this](const QWidget *widget) {
         return QRect(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
     };
-    const QWidget *control = child<QWidget>(name.toLatin1().constData());
+    const QWidget *control = formChild<QWidget>(form_.get(), name);
     QVERIFY(control->isVisible());
     const QRect shown = shownRect(control);
     QCOMPARE(shown, QRect(s(stored.x()), s(stored.y()), s(stored.width()), s(stored.height())));
     QVERIFY2(form_->rect().contains(shown), "the control leaves the window");
     for (const auto &other : storedLayout)
-        QVERIFY2(name == QLatin1String(other.first) || !shown.intersects(shownRect(child<QWidget>(other.first))),
+        QVERIFY2(name == QLatin1String(other.first)
+                         || !shown.intersects(shownRect(formChild<QWidget>(form_.get(), other.first))),
                  other.first);
 }
 
@@ -278,7 +288,15 @@ void TestFrmIdent::windowFrame()
     openForm();
     QCOMPARE(form_->windowTitle(), QStringLiteral("TALVINO"));
     QCOMPARE(form_->font().pointSize(), 8);
-    const double scale = QFontMetrics(form_->font()).height() / 13.0;
+    // The stored layout is scaled by the height of the text the window
+    // shows; in a font wider for its height than the stored layout's, by
+    // as much more as the buttons need to show picture and caption whole.
+    const double byHeight = QFontMetrics(form_->font()).height() / 13.0;
+    const double scale = form_->layoutScale();
+    if (captionsFit(byHeight))
+        QCOMPARE(scale, byHeight);
+    else
+        QVERIFY2(scale > byHeight && captionsFit(scale), qPrintable(QString::number(scale)));
     const QSize client(int(std::lround(169 * scale)), int(std::lround(401 * scale)));
     QCOMPARE(form_->size(), client);
     QCOMPARE(form_->minimumSize(), client);
@@ -287,8 +305,8 @@ void TestFrmIdent::windowFrame()
     QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!form_->windowIcon().isNull());
-    QVERIFY(!child<QComboBox>("LstLaufwerk")->isEditable());
-    auto *bar = child<QProgressBar>("ScrDatei");
+    QVERIFY(!formChild<QComboBox>(form_.get(), "LstLaufwerk")->isEditable());
+    auto *bar = formChild<QProgressBar>(form_.get(), "ScrDatei");
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
@@ -306,7 +324,7 @@ void TestFrmIdent::fitsTheScreen()
     const double scale = form_->height() / 401.0;
     QVERIFY(std::abs(form_->width() - int(std::lround(169 * scale))) <= 1);
     for (const auto &[name, stored] : storedLayout) {
-        const QRect shown = child<QWidget>(name)->geometry();
+        const QRect shown = formChild<QWidget>(form_.get(), name)->geometry();
         const QRect expected(int(std::lround(stored.x() * scale)), int(std::lround(stored.y() * scale)),
                              int(std::lround(stored.width() * scale)), int(std::lround(stored.height() * scale)));
         QVERIFY2((shown.topLeft() - expected.topLeft()).manhattanLength() <= 2
@@ -321,7 +339,7 @@ void TestFrmIdent::fitsTheScreen()
     QVERIFY2(area.contains(dialog.frameGeometry()), "the save dialog leaves the screen");
     dialog.reject();
 
-    const SeenBox help = closeBoxOpenedBy([&]() { child<QPushButton>("BtnHilfe")->click(); });
+    const SeenBox help = closeBoxOpenedBy([&]() { formChild<QPushButton>(form_.get(), "BtnHilfe")->click(); });
     QVERIFY(help.seen);
     QVERIFY2(area.contains(help.frame), "the help box leaves the screen");
 }
@@ -331,7 +349,7 @@ void TestFrmIdent::boxesFitTheirCaption()
     // An empty tag, NUL throughout: the shortest lines a box can show.
     QVERIFY(fixtures::writeMp3(dir_->filePath("zz leer.mp3"), fixtures::Tag{"", "", "", "", "", '\0'}));
     openForm();
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     const int row = int(rowsOf(files).indexOf("zz leer.mp3"));
     const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row); });
     QVERIFY(box.seen);
@@ -368,23 +386,23 @@ void TestFrmIdent::tabOrder()
 {
     openForm();
     QStringList order;
-    QWidget *widget = child<QWidget>("LstLaufwerk");
+    QWidget *widget = formChild<QWidget>(form_.get(), "LstLaufwerk");
     do {
         if (widget->focusPolicy() & Qt::TabFocus)
             order << widget->objectName();
         widget = widget->nextInFocusChain();
-    } while (widget != child<QWidget>("LstLaufwerk"));
+    } while (widget != formChild<QWidget>(form_.get(), "LstLaufwerk"));
     QCOMPARE(order, QStringList({"LstLaufwerk", "LstPfad", "LstDatei", "BtnErzeugen", "BtnHilfe", "BtnInfo"}));
 }
 
 void TestFrmIdent::startsInTheWorkingDirectory()
 {
     openForm();
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     QCOMPARE(rowsOf(files), QStringList({oddShown, "b lied.mp3", "kurz.mp3", "track 9.mp3", "Track 10.mp3"}));
     QVERIFY2(files->selectionModel()->selectedIndexes().isEmpty(), "no row is selected after a fill");
 
-    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
     const QString here = QDir(dir_->path()).canonicalPath();
     QCOMPARE(QString::fromStdString(folders->directory()), native(here));
     const QStringList expected = chainOf(here) + QStringList{"leer", "Unterordner"};
@@ -397,7 +415,7 @@ void TestFrmIdent::startsInTheWorkingDirectory()
 #else
     const QString volume = QStringLiteral("/");
 #endif
-    QVERIFY(child<QComboBox>("LstLaufwerk")->currentText().startsWith(volume));
+    QVERIFY(formChild<QComboBox>(form_.get(), "LstLaufwerk")->currentText().startsWith(volume));
 }
 
 void TestFrmIdent::startsInTheFolderGiven_data()
@@ -427,9 +445,10 @@ void TestFrmIdent::startsInTheFolderGiven()
         QCOMPARE(box.parent, form_.get());
     }
     const QString here = QDir(dir_->path()).canonicalPath() + opened;
-    QCOMPARE(QString::fromStdString(child<talvino::TDirectoryListBox>("LstPfad")->directory()), native(here));
+    QCOMPARE(QString::fromStdString(formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad")->directory()),
+             native(here));
     QCOMPARE(QDir::currentPath(), here);
-    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")).size(),
+    QCOMPARE(rowsOf(formChild<talvino::TFileListBox>(form_.get(), "LstDatei")).size(),
              opened.isEmpty() ? 5 : int(opened == "/Unterordner"));
 }
 
@@ -547,8 +566,8 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
 void TestFrmIdent::entersFolders()
 {
     openForm();
-    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     const QString here = QDir(dir_->path()).canonicalPath();
 
     // A single click only moves the highlight.
@@ -591,8 +610,8 @@ void TestFrmIdent::entersFolders()
 void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
 {
     openForm();
-    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     const QStringList folderRows = rowsOf(folders);
     const QStringList fileRows = rowsOf(files);
     const QString here = QDir::currentPath();
@@ -611,8 +630,8 @@ void TestFrmIdent::folderThatCannotBeEnteredChangesNothing()
 void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
 {
     openForm();
-    auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
-    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
+    auto *drives = formChild<talvino::TDriveComboBox>(form_.get(), "LstLaufwerk");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
     const std::string here = folders->directory();
     const std::string root = native(rootOf(QDir::currentPath())).toStdString();
     const std::string volume = here + fixtures::separator + "Unterordner";
@@ -627,7 +646,7 @@ void TestFrmIdent::driveBoxOpensTheLastFolderOfAVolume()
     QTest::keyClick(drives, Qt::Key_Up);
     QCOMPARE(folders->directory(), volume);
     QCOMPARE(native(QDir::currentPath()).toStdString(), volume);
-    QCOMPARE(rowsOf(child<talvino::TFileListBox>("LstDatei")), QStringList{"innen.mp3"});
+    QCOMPARE(rowsOf(formChild<talvino::TFileListBox>(form_.get(), "LstDatei")), QStringList{"innen.mp3"});
     QCOMPARE(drives->currentIndex(), 0);
     // Back on the root's volume, the folder last opened there comes back.
     QTest::keyClick(drives, Qt::Key_Down);
@@ -652,9 +671,9 @@ void TestFrmIdent::driveThatCannotBeEnteredKeepsShowing()
     QFETCH(bool, notReady);
     QFETCH(QString, error);
     openForm();
-    auto *drives = child<talvino::TDriveComboBox>("LstLaufwerk");
-    auto *folders = child<talvino::TDirectoryListBox>("LstPfad");
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *drives = formChild<talvino::TDriveComboBox>(form_.get(), "LstLaufwerk");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     const std::string here = folders->directory();
     const std::string root = native(rootOf(QDir::currentPath())).toStdString();
     std::string ejected = here + fixtures::separator + "ausgeworfen";
@@ -707,7 +726,7 @@ void TestFrmIdent::doubleClickShowsTag()
     QFETCH(int, key);
     QFETCH(QString, text);
     openForm();
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     if (key) {
         // Without a selected file Enter asks for nothing.
         files->setFocus();
@@ -735,7 +754,7 @@ void TestFrmIdent::doubleClickOnEmptyListShowsError()
 {
     QVERIFY(QDir::setCurrent(dir_->filePath("leer")));
     openForm();
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     QCOMPARE(files->model()->rowCount(), 0);
 
     const SeenBox error =
@@ -758,7 +777,7 @@ void TestFrmIdent::shortFileShowsError()
 {
     QVERIFY(fixtures::writeMp3(dir_->filePath("0 vorher.mp3"), lied));
     openForm();
-    auto *files = child<talvino::TFileListBox>("LstDatei");
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
     QCOMPARE(rowsOf(files).at(0), QStringLiteral("0 vorher.mp3"));
     QCOMPARE(closeBoxOpenedBy([&]() { doubleClickRow(files, 0); }).text, shownTag(lied));
 
@@ -818,8 +837,8 @@ void TestFrmIdent::listsScrollOnlyDown()
         QVERIFY(fixtures::writeMp3(deep + QStringLiteral("/Lied %1.mp3").arg(i), lied));
     QVERIFY(QDir::setCurrent(deep));
     openForm();
-    auto *folders = child<QListWidget>("LstPfad");
-    auto *files = child<QAbstractItemView>("LstDatei");
+    auto *folders = formChild<QListWidget>(form_.get(), "LstPfad");
+    auto *files = formChild<QAbstractItemView>(form_.get(), "LstDatei");
     QVERIFY(folders->count() > 25);
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(folders), files}) {
         QVERIFY2(view->verticalScrollBar()->isVisible(), qPrintable(view->objectName()));
@@ -852,7 +871,7 @@ void TestFrmIdent::enterPressesTheFocusedButton()
     QFETCH(int, key);
     QFETCH(QString, textStart);
     openForm();
-    auto *focused = child<QPushButton>(button.toLatin1().constData());
+    auto *focused = formChild<QPushButton>(form_.get(), button);
     focused->setFocus();
     QTRY_VERIFY(focused->hasFocus());
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;

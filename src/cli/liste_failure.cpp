@@ -1,0 +1,52 @@
+#include "cli/liste_failure.h"
+
+#include "command_line/command_line.h"
+#include "common/error_text.h"
+#include "listfile/list_errors.h"
+
+#include <cstdio>
+
+namespace talvino {
+
+namespace {
+
+const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-w] [ORDNER]\n"
+                     "Schreibt die ID3-V1-Inhaltsinformationen der MP3-Dateien von ORDNER (sonst des\n"
+                     "aktuellen Verzeichnisses) als Liste mit Semikola; ohne -o auf die Standardausgabe.\n"
+                     "Mehr mit: talvino-liste --help\n";
+
+} // namespace
+
+std::string failureLine(const std::string &path, const std::string &message)
+{
+    return path + ": " + errorBoxText(message) + '\n';
+}
+
+int fail(const std::string &path, const std::string &message)
+{
+    writeText(StandardStream::error, failureLine(path, message));
+    return ExitFailure;
+}
+
+int failListTarget(const std::string &listFile, const EListTargetError &error)
+{
+    if (dynamic_cast<const EReaderGone *>(&error))
+        endByClosedPipe();
+    return fail(listFile, error.what());
+}
+
+int failShortOfMemory(const char *path)
+{
+    std::fprintf(stderr, "%s: Zu wenig Arbeitsspeicher.\n", path);
+    return ExitFailure;
+}
+
+// In the same encoding as every other message: the option may hold any
+// letter.
+int failUsage(const std::string &problem)
+{
+    writeText(StandardStream::error, "talvino-liste: " + problem + '\n' + Usage);
+    return ExitUsage;
+}
+
+} // namespace talvino

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// How talvino-liste says what went wrong, on standard error, and ends with
+// its exit status: 1 for a failure, 2 for a wrong call.
+
+namespace talvino {
+
+class EListTargetError;
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+// "path: message." with the error box's rule for the dot.
+std::string failureLine(const std::string &path, const std::string &message);
+
+// Writes failureLine; returns ExitFailure.
+int fail(const std::string &path, const std::string &message);
+
+// A failure of the list file, named by listFile as given. A reader gone
+// ends the program as it ends shell tools, without a word, where the caller
+// left SIGPIPE alone; else it is told as any write error.
+int failListTarget(const std::string &listFile, const EListTargetError &error);
+
+// "path: Zu wenig Arbeitsspeicher." for a failure to get memory, written
+// without asking for any.
+int failShortOfMemory(const char *path);
+
+// "talvino-liste: problem", then the short usage; returns ExitUsage.
+int failUsage(const std::string &problem);
+
+} // namespace talvino

@@ -1,0 +1,43 @@
+#include "listfile/list_target.h"
+
+#include "common/mp3_extension.h"
+#include "listfile/list_errors.h"
+#include "listfile/list_target_system.h"
+
+// The rule's head, the same on every system: "-" is standard output, and no
+// system takes an empty name, a name with a NUL byte (the system would read
+// it only up to there, and so name another file) or an MP3's name as a
+// list's. What the name then means to the system, each system decides.
+
+namespace talvino {
+
+namespace {
+
+ListTarget checkTarget(const std::string &path, const ListedFiles &listed)
+{
+    ListTarget target;
+    target.path = path;
+    if (path == "-") {
+        target.kind = ListTargetKind::standardOutput;
+        return checkStandardOutput(std::move(target), listed);
+    }
+    if (path.empty() || path.find('\0') != std::string::npos)
+        throw EFCreateError(path);
+    if (hasMp3Extension(path))
+        throw EMp3TargetError(path);
+    return checkNamedTarget(std::move(target), listed);
+}
+
+} // namespace
+
+ListTarget checkListTarget(const std::string &path, const std::string &folder, const std::vector<std::string> &names)
+{
+    return checkTarget(path, ListedFiles(folder, names));
+}
+
+ListTarget checkListTarget(const std::string &path, const FolderTree &listed)
+{
+    return checkTarget(path, ListedFiles(listed));
+}
+
+} // namespace talvino
