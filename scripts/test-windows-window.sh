@@ -18,6 +18,11 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$repo/scripts/lib.sh"
 # shellcheck source=scripts/windows-qt.sh
 . "$repo/scripts/windows-qt.sh"
+# Wine turns Windows names into Unix names in the locale's character set:
+# in the C locale (a login without LANG, say) "Müsik" cannot be made.
+if [ "$(locale charmap 2> /dev/null)" != UTF-8 ]; then
+  export LC_ALL=C.UTF-8
+fi
 out=$repo/build/talvino-windows
 
 if [ ! -f "$out-setup.exe" ] || [ ! -f "$out/talvino.exe" ] || ! qt_stage_ready "$(qt_mingw_version)" full; then
