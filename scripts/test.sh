@@ -18,7 +18,9 @@
 # Linux builds 9 (normal 197 s, Release 147 s, sanitizers 191 s), then Qt
 # Gui + Widgets for mingw 17 more, then the tests under wine, the driven
 # window and the installer 3. With the Windows cache filled and 15 cores,
-# the Windows part takes about 3 minutes.
+# the Windows part takes about 3 minutes. On Debian 13 (a fresh debootstrap,
+# the packages installed, an empty Windows cache, 15 cores shared with other
+# builds): 7 minutes in all, 4 of them the Windows part.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/lib.sh
