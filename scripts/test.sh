@@ -13,14 +13,14 @@
 # builds, at a lower priority: its downloads and the idle moments of the
 # Linux tests overlap with it. ccache keeps compiled objects between runs.
 #
-# Measured (2026-12-30, Debian 12, a clean clone, the packages installed,
-# an empty Windows cache, ccache off, on 2 cores): 29 minutes in all; the
-# Linux builds 9 (normal 197 s, Release 147 s, sanitizers 191 s), then Qt
-# Gui + Widgets for mingw 17 more, then the tests under wine, the driven
-# window and the installer 3. With the Windows cache filled and 15 cores,
-# the Windows part takes about 3 minutes. On Debian 13 (a fresh debootstrap,
-# the packages installed, an empty Windows cache, 15 cores shared with other
-# builds): 7 minutes in all, 4 of them the Windows part.
+# Measured (2026-12-30, a clean clone, the packages installed, an empty
+# Windows cache, ccache off, on 2 cores): on Debian 12, 29 minutes in all:
+# the Linux builds 9 (normal 204 s, Release 173 s, sanitizers 191 s), then
+# Qt Gui + Widgets for mingw 15 more, then the tests under wine, the driven
+# window and the installer 4. On Debian 13 (a fresh debootstrap), 36
+# minutes: the Linux builds 9, Qt 6.8 for mingw 22 more, the Windows tests
+# 4. With the Windows cache filled and 15 cores the whole run takes about
+# 4 to 6 minutes, the Windows part 2 to 3 of them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/lib.sh
