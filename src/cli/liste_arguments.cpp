@@ -63,6 +63,14 @@ std::string textOf(std::string_view bytes)
     return text;
 }
 
+// An option as a message names it: its dashes, then its name as text.
+std::string optionNamed(std::string_view dashes, std::string_view name)
+{
+    std::string named(dashes);
+    named += textOf(name);
+    return named;
+}
+
 // The letters a message shows: a byte that starts none is one.
 std::size_t letterCount(std::string_view bytes)
 {
@@ -142,7 +150,7 @@ void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found
             found.unexpectedValue = word.substr(0, assign);
     } else if (!found.unknown) {
         // A name of one letter is named with one dash, as a letter is.
-        found.unknown = (letterCount(name) == 1 ? "-" : "--") + textOf(name);
+        found.unknown = optionNamed(letterCount(name) == 1 ? "-" : "--", name);
     }
 }
 
@@ -176,7 +184,7 @@ void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Fou
         }
         // The whole letter, also where it takes more than one byte.
         if (!found.unknown)
-            found.unknown = "-" + textOf(letterAt(word, at));
+            found.unknown = optionNamed("-", letterAt(word, at));
         if (letter == '=')
             return; // what follows is no option, and takes no word
     }
