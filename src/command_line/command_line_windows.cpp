@@ -88,11 +88,6 @@ bool writeText(StandardStream stream, std::string_view text)
     return windows::writeAll(handle, lines) == 0;
 }
 
-void useNoEventLoop()
-{
-    // Windows has no small limit on open handles: Qt's own dispatcher stays.
-}
-
 void endByClosedPipe()
 {
     std::_Exit(1);
