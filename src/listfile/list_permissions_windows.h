@@ -61,13 +61,11 @@ inline bool isMp3ByAnyName(HANDLE file, const BY_HANDLE_FILE_INFORMATION &info, 
     constexpr LONG BufferOverflow = LONG(0x80000005);
     std::vector<ULONGLONG> buffer(512); // aligned as the entries need
     ULONG_PTR status[2] = {};
-    LONG result = query(file, status, buffer.data(), ULONG(buffer.size() * sizeof(ULONGLONG)),
-                        FileHardLinkInformation);
+    LONG result = query(file, status, buffer.data(), ULONG(buffer.size() * sizeof(ULONGLONG)), FileHardLinkInformation);
     if (result == BufferOverflow) {
         const auto *head = reinterpret_cast<const detail::LinksInformation *>(buffer.data());
         buffer.resize(head->bytesNeeded / sizeof(ULONGLONG) + 1);
-        result = query(file, status, buffer.data(), ULONG(buffer.size() * sizeof(ULONGLONG)),
-                       FileHardLinkInformation);
+        result = query(file, status, buffer.data(), ULONG(buffer.size() * sizeof(ULONGLONG)), FileHardLinkInformation);
     }
     if (result < 0)
         return true;
