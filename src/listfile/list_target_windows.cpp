@@ -154,14 +154,6 @@ std::wstring folderOf(const std::wstring &path)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// A handle the system cannot describe: what wine gives a program for a
-// descriptor of its host. Its file is then the one the host names for that
-// descriptor, where the host's root is a drive.
-HANDLE openHostStandardOutput()
-{
-    return openForIdentity(L"\\\\?\\Z:\\proc\\self\\fd\\1");
-}
-
 } // namespace
 
 // Standard output is written as it is, unless it is a file: then the same
@@ -173,20 +165,16 @@ ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed)
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK)
         return target;
+    // A handle the system cannot describe (wine's for a descriptor of its
+    // host) is written as it is: nothing tells what it is.
     OpenTarget file;
-    windows::Handle host;
-    HANDLE described = out;
-    if (!describe(out, file)) {
-        host.reset(openHostStandardOutput());
-        if (!host.isOpen() || !describe(host.get(), file))
-            return target;
-        described = host.get();
-    }
+    if (!describe(out, file))
+        return target;
     // The names of its links are asked of a handle opened for that.
     windows::Handle named;
     if (!file.final.empty())
         named.reset(openForIdentity(file.final));
-    refuseMp3(named.isOpen() ? named.get() : described, file, listed, target.path);
+    refuseMp3(named.isOpen() ? named.get() : out, file, listed, target.path);
     return target;
 }
 
