@@ -63,7 +63,9 @@ void overwriteFile(const ListTarget &target, std::string_view bytes)
     // open would wait for a reader; the descriptor tells what was opened.
     posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
+    // The file checked, and still without a second name, which would change
+    // with it.
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
         || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
         throw EFCreateError(target.path);
     const int flags = ::fcntl(file.get(), F_GETFL);
