@@ -23,8 +23,8 @@ bool readAt(int fd, unsigned char *bytes, std::size_t count, off_t offset)
 {
     if (::pread(fd, bytes, count, offset) == ssize_t(count))
         return true;
-    const posix::Descriptor again(posix::safeOpen(("/proc/self/fd/" + std::to_string(fd)).c_str(),
-                                                  O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    const posix::Descriptor again(
+            posix::safeOpen(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK));
     return again.get() >= 0 && ::pread(again.get(), bytes, count, offset) == ssize_t(count);
 }
 

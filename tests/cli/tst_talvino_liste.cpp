@@ -225,6 +225,15 @@ void TestTalvinoListe::failures_data()
     QTest::newRow("target is a folder") << "musik"
                                         << "musik"
                                         << "musik: Datei musik kann nicht erstellt werden.";
+    // What is wrong with the folder is said, not "Ungültiger Dateiname".
+    // The folder is named by its full path once it was found.
+    QTest::newRow("a file as the folder") << QString() << "musik/cover.jpg"
+                                          << "%1/musik/cover.jpg: Kein Ordner (I/O-Fehler 267)";
+    QTest::newRow("a device as the folder") << QString() << "/dev/null"
+                                            << "/dev/null: Kein Ordner (I/O-Fehler 267)";
+    QTest::newRow("a file on the way to the folder")
+            << QString() << "musik/cover.jpg/x" << QString::fromUtf8("musik/cover.jpg/x: Ungültiger Dateiname.");
+    QTest::newRow("an empty folder") << QString() << QString() << "\"\" (leerer Ordnername): Datei nicht gefunden.";
 }
 
 void TestTalvinoListe::failures()
@@ -236,10 +245,13 @@ void TestTalvinoListe::failures()
     if (!target.isEmpty())
         arguments << "-o" << target;
     arguments << folder;
-    const RunResult run = runListe(arguments, dir_->path());
-    QCOMPARE(run.status, 1);
-    QVERIFY(run.out.isEmpty());
-    QCOMPARE(QString::fromUtf8(run.err), error + "\n");
+    for (const QString &recursive : {QString(), QStringLiteral("-r")}) {
+        const RunResult run =
+                runListe(recursive.isEmpty() ? arguments : QStringList{recursive} + arguments, dir_->path());
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(QString::fromUtf8(run.err), QString(error).replace("%1", QDir(dir_->path()).canonicalPath()) + "\n");
+    }
 }
 
 void TestTalvinoListe::unfollowableLinkStops_data()

@@ -65,8 +65,8 @@ const QString oddShown = QString::fromUtf8("A\uFFFDt\uFFFD.MP3");
 
 // The error box's line where a folder cannot be entered, by the system's
 // own number: a folder that is not there is POSIX's ENOENT (2) and Windows'
-// "path not found" (3); a file is POSIX's ENOTDIR (3) and Windows' "invalid
-// directory name" (267), which wine reports as "invalid name" (123).
+// "path not found" (3); a file is "no folder" (267), Windows' "invalid
+// directory name", which wine reports as "invalid name" (123).
 QString missingFolderError()
 {
 #ifdef _WIN32
@@ -80,7 +80,7 @@ QString notAFolderError()
 {
 #ifdef _WIN32
     if (!fixtures::underWine())
-        return QStringLiteral("I/O-Fehler 267.");
+        return QStringLiteral("Kein Ordner (I/O-Fehler 267)");
     // A search in a file: Windows answers ERROR_DIRECTORY; wine did not
     // always (wine 8 gives ERROR_INVALID_NAME, 123): under wine, the code this
     // wine gives.
@@ -96,9 +96,9 @@ QString notAFolderError()
         return QStringLiteral("this wine searches in the file %1").arg(file);
     }
     const DWORD code = GetLastError();
-    return QStringLiteral("I/O-Fehler %1.").arg(code);
+    return code == 267 ? QStringLiteral("Kein Ordner (I/O-Fehler 267)") : QStringLiteral("I/O-Fehler %1.").arg(code);
 #else
-    return QString::fromUtf8("Ungültiger Dateiname.");
+    return QStringLiteral("Kein Ordner (I/O-Fehler 267)");
 #endif
 }
 
