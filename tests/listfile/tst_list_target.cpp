@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -243,6 +244,7 @@ private slots:
     void commandLine();
     void signalDuringWrite_data();
     void signalDuringWrite();
+    void killedWriteLeftoverGoesNextTime();
 
 private:
     // A row of rule_data() as rule() and commandLine() both take it.
@@ -1089,6 +1091,67 @@ void TestListTarget::signalDuringWrite()
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
     const QByteArray list = fixtures::readFile(QFile::decodeName(backing + "/alt.csv"));
     QVERIFY(list == QByteArray(5000, 'o') || list == list_);
+    verifyMp3sUntouched();
+}
+
+// SIGKILL, which no program can catch, during the write on a medium without
+// unnamed files leaves the temporary file; the next write of the same list
+// removes it, and only it: not another's, not one a write still holds, not
+// one of another list or of a name no write gives.
+void TestListTarget::killedWriteLeftoverGoesNextTime()
+{
+    QByteArray target = "medium/alt.csv";
+    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
+                              Through::program);
+    if (QTest::currentTestFailed())
+        return;
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray backing = root_ + "/backing";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(null, fd);
+        if (::chdir(root_.constData()) == 0)
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, "-o", target.constData(), "music", static_cast<char *>(nullptr));
+        ::_exit(96);
+    }
+    QVERIFY(child > 0);
+    QStringList left;
+    for (int tries = 0; tries < 1000 && left.isEmpty(); ++tries) {
+        left = hiddenFiles(backing);
+        if (left.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    QCOMPARE(hiddenFiles(backing), left);
+    QCOMPARE(left.size(), 1);
+
+    // Beside it what is not such a leftover, as the medium shows it.
+    const QByteArrayList strangers{".alt.csv.0badf00d", ".alt.csv.1234567", ".neu.csv.00000000", ".alt.csv.0000beef"};
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[0], "fremde Bytes\n"));
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[1], {}));
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[2], {}));
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[3], {}));
+    // A write still under way holds its temporary file's lock.
+    const int held = ::open((root_ + "/medium/" + strangers[3]).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const fixtures::RunResult again = fixtures::runListeRaw(root_, {"-o", target, "music"});
+    ::close(held);
+    QVERIFY2(again.err.isEmpty(), again.err.constData());
+    QCOMPARE(again.status, 0);
+    QCOMPARE(fixtures::readFile(QFile::decodeName(backing + "/alt.csv")), list_);
+    QStringList stay;
+    for (const QByteArray &name : strangers)
+        stay << QString::fromLatin1(name);
+    stay.sort();
+    QCOMPARE(hiddenFiles(backing), stay);
+    for (const QByteArray &name : strangers)
+        QCOMPARE(::unlink((backing + '/' + name).constData()), 0);
     verifyMp3sUntouched();
 }
 
