@@ -12,7 +12,9 @@
 #include "listfile/symlink_walk_posix.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,34 @@ void decideExistingFile(ListTarget &target, const struct stat &file)
     target.inode = std::uint64_t(file.st_ino);
 }
 
+// The target's path as one call takes it: the path itself where it fits
+// within PATH_MAX; else its folder, opened piece by piece as a folder that
+// deep is read, kept open in target and named through /proc/self/fd, with
+// the list's name in it.
+std::string reachable(ListTarget &target)
+{
+    const std::string &path = target.path;
+    if (path.size() < PATH_MAX)
+        return path;
+    auto folder = std::make_shared<posix::Descriptor>(posix::openPath(folderOf(path), O_PATH | O_DIRECTORY));
+    if (folder->get() < 0)
+        throw EFCreateError(path);
+    std::string inFolder = "/proc/self/fd/" + std::to_string(folder->get()) + '/' + std::string(lastName(path));
+    target.held = std::move(folder);
+    return inFolder;
+}
+
+// The file path really names, every symlink followed; a failure names the
+// target as given.
+std::string followLinksOf(const std::string &path, const std::string &given)
+{
+    try {
+        return followLinks(path);
+    } catch (const EFCreateError &) {
+        throw EFCreateError(given);
+    }
+}
+
 } // namespace
 
 ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed)
@@ -88,7 +118,8 @@ ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed)
 
 ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
 {
-    const std::string &path = target.path;
+    const std::string &given = target.path;
+    const std::string path = reachable(target);
     if (const int fd = descriptorOnTheWay(path); fd >= 0) {
         target.kind = ListTargetKind::openDescriptor;
         return descriptorTarget(std::move(target), fd, listed);
@@ -98,35 +129,35 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
         if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
             // A device or FIFO is written into: replacing it would destroy it.
             // One named as an MP3 is none to write, as a file so named.
-            if (hasMp3Extension(lastName(followLinks(path))))
-                throw EMp3TargetError(path);
+            if (hasMp3Extension(lastName(followLinksOf(path, given))))
+                throw EMp3TargetError(given);
             if (!mayWrite(path))
-                throw EFCreateError(path);
-            refuseKernelFile(path, path);
+                throw EFCreateError(given);
+            refuseKernelFile(path, given);
             target.kind = ListTargetKind::writeInto;
             target.filePath = path;
             return target;
         }
         if (!S_ISREG(st.st_mode))
-            throw EFCreateError(path);
-        target.filePath = followLinks(path);
+            throw EFCreateError(given);
+        target.filePath = followLinksOf(path, given);
         if (hasMp3Extension(lastName(target.filePath)) || isListedFile(listed, st))
-            throw EMp3TargetError(path);
+            throw EMp3TargetError(given);
         decideExistingFile(target, st);
         return target;
     }
     if (errno != ENOENT)
-        throw EFCreateError(path);
+        throw EFCreateError(given);
     // A new file, possibly behind a dangling symlink.
-    target.filePath = followLinks(path);
+    target.filePath = followLinksOf(path, given);
     if (hasMp3Extension(lastName(target.filePath)))
-        throw EMp3TargetError(path);
+        throw EMp3TargetError(given);
     // The temporary file is renamed to the new name: a folder that lets
     // nothing be renamed in it takes no new list either.
     const std::string newFolder = folderOf(target.filePath);
-    refuseKernelFile(newFolder, path);
+    refuseKernelFile(newFolder, given);
     if (isProtected(newFolder) || !folderTakesNewFile(newFolder))
-        throw EFCreateError(path);
+        throw EFCreateError(given);
     return target;
 }
 

@@ -328,6 +328,20 @@ void TestTalvinoListe::folderDeeperThanPathMax()
     QCOMPARE(deep.readFile("Track 10.mp3"), fixtures::audio(500) + second.block());
     QCOMPARE(deep.readFile("track 9.MP3"), fixtures::audio(500) + first.block());
 
+    // A list goes there too, new or replaced, by its whole path or a
+    // relative one.
+    for (const QByteArray &target : {deep.path() + "/liste.csv", relative + "/liste.csv"}) {
+        const fixtures::RunResult written = fixtures::runListeRaw(base, {"-o", target, relative});
+        QVERIFY2(written.err.isEmpty(), written.err.constData());
+        QCOMPARE(written.status, 0);
+        QCOMPARE(deep.readFile("liste.csv"), expected_);
+        QVERIFY(deep.writeFile("liste.csv", "alt"));
+    }
+    QCOMPARE(::symlinkat("track 9.MP3", deep.descriptor(), "zeiger.csv"), 0);
+    const fixtures::RunResult refused = fixtures::runListeRaw(base, {"-o", relative + "/zeiger.csv", relative});
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.err, relative + "/zeiger.csv: Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
+
     // A file that cannot be read is named by its whole path.
     QVERIFY(deep.writeFile("track 95.mp3", QByteArray(100, 'k')));
     const fixtures::RunResult failed = fixtures::runListeRaw("/", {deep.path()});
