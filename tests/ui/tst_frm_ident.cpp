@@ -84,7 +84,7 @@ QString notAFolderError()
     // takes no ".".
     return QStringLiteral("Kein Ordner (I/O-Fehler 267)");
 #else
-    return QString::fromUtf8("Ungültiger Dateiname.");
+    return QStringLiteral("Kein Ordner (I/O-Fehler 267)");
 #endif
 }
 
