@@ -1,5 +1,6 @@
 #include "listfile/tag_list.h"
 
+#include "common/exception.h"
 #include "common/helper_threads.h"
 #include "common/path.h"
 #include "listfile/reader_count.h"
@@ -37,9 +38,10 @@ struct RowFailure {
 // taken is always read to its end, so that waiting for it always ends.
 class RowReader {
 public:
-    RowReader(const TagRows &rows, bool goOn)
+    RowReader(const TagRows &rows, bool goOn, std::stop_token stop)
         : rows_(rows)
         , goOn_(goOn)
+        , stop_(std::move(stop))
         , states_(std::make_unique<std::atomic<RowState>[]>(rows.rows))
     {}
     RowReader(const RowReader &) = delete;
@@ -51,7 +53,7 @@ public:
     void startHelpers(std::size_t count)
     {
         helpers_.emplace(count, [this](std::stop_token stop) {
-            while (!stop.stop_requested() && readNextRow()) {}
+            while (!stop.stop_requested() && !stop_.stop_requested() && readNextRow()) {}
         });
     }
 
@@ -149,6 +151,8 @@ private:
 
     const TagRows &rows_;
     const bool goOn_;
+    // The caller's stop: helpers take no row once it is requested.
+    const std::stop_token stop_;
     // The rows gone past and their I/O codes, until the calling thread has
     // reported them: only those in flight, never the whole list.
     std::map<std::size_t, int> skipped_;
@@ -164,13 +168,13 @@ private:
 } // namespace
 
 ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
-                     const std::function<void(std::size_t)> &progress)
+                     const std::function<void(std::size_t)> &progress, std::stop_token stop)
 {
-    return readTagList(readerCountFor(names.size()), folder, names, progress);
+    return readTagList(readerCountFor(names.size()), folder, names, progress, std::move(stop));
 }
 
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
-                     const std::function<void(std::size_t)> &progress)
+                     const std::function<void(std::size_t)> &progress, std::stop_token stop)
 {
     // Files are opened relative to the folder, held open meanwhile (see
     // TagFolder), unless the process has no descriptor to spare for it
@@ -188,14 +192,14 @@ ListText readTagList(std::size_t readers, const std::string &folder, const std::
                            return openFolder ? openFolder->readTagBlock(names[row])
                                              : readTagBlock(joinPath(folder, names[row]));
                        }};
-    readTagRows(readers, rows, progress);
+    readTagRows(readers, rows, progress, {}, std::move(stop));
     return list;
 }
 
 void readTagRows(std::size_t readers, const TagRows &source, const std::function<void(std::size_t)> &done,
-                 const SkippedRow &skipped)
+                 const SkippedRow &skipped, std::stop_token stop)
 {
-    RowReader rows(source, bool(skipped));
+    RowReader rows(source, bool(skipped), stop);
     if (readers > 1)
         rows.startHelpers(readers - 1);
 
@@ -204,11 +208,16 @@ void readTagRows(std::size_t readers, const TagRows &source, const std::function
     bool more = true;
     for (std::size_t row = 0; row < source.rows; ++row) {
         RowState state = rows.stateOf(row, false);
-        while (state == RowState::pending && more) {
+        while (state == RowState::pending && more && !stop.stop_requested()) {
             more = rows.readNextRow();
             if (!more)
                 rows.stopTaking();
             state = rows.stateOf(row, !more);
+        }
+        if (stop.stop_requested()) {
+            // The rows taken end before anything they use goes.
+            rows.stopHelpers();
+            throw EAbort();
         }
         if (state == RowState::pending)
             state = rows.stateOf(row, true);

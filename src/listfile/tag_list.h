@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,15 @@ private:
 // Reads the tag of every file names[i] in folder into its line of the list
 // text, each opened in the folder (see TagFolder), many files at once; progress(i) follows each file in list order, on
 // the calling thread. The first file in list order that cannot be read ends
-// it with EListReadError, and nothing of the list is kept.
+// it with EListReadError, and nothing of the list is kept. A stop requested
+// through stop ends it with EAbort, as readTagRows says.
 ListText readTagList(const std::string &folder, const std::vector<std::string> &names,
-                     const std::function<void(std::size_t)> &progress = {});
+                     const std::function<void(std::size_t)> &progress = {}, std::stop_token stop = {});
 
 // The same with at most readers files read at once (1: one after another on
 // the calling thread). Fewer run when the system cannot start more threads.
 ListText readTagList(std::size_t readers, const std::string &folder, const std::vector<std::string> &names,
-                     const std::function<void(std::size_t)> &progress = {});
+                     const std::function<void(std::size_t)> &progress = {}, std::stop_token stop = {});
 
 // The rows of any list, read as readTagList reads one folder's: rows files,
 // row i's file at pathOf(i), its tag block handed to keep(i, block) on
@@ -59,7 +61,10 @@ using SkippedRow = std::function<void(std::size_t row, const std::string &path, 
 // Reads every row, at most readers at once; done(i) follows each row in list
 // order on the calling thread, after keep or skipped. Without skipped, the
 // first row in list order that cannot be read ends it with EListReadError.
+// Once a stop is requested through stop, no further row is started: the
+// rows being read are read to their end, and it ends with EAbort instead of
+// reporting the next row, whatever became of that one.
 void readTagRows(std::size_t readers, const TagRows &rows, const std::function<void(std::size_t)> &done,
-                 const SkippedRow &skipped = {});
+                 const SkippedRow &skipped = {}, std::stop_token stop = {});
 
 } // namespace talvino
