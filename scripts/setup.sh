@@ -8,7 +8,6 @@ packages=(
   cmake ninja-build g++ pkg-config libicu-dev
   qt6-base-dev qt6-translations-l10n
   fonts-dejavu-core
-  libxcb1-dev
   xvfb xauth xdotool xclip
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libfuse3-dev fuse3

@@ -15,7 +15,7 @@
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/enter_presses_button.h"
-#include "ui/export_guard.h"
+#include "ui/export_run.h"
 #include "ui/file_list_box.h"
 #include "ui/handler.h"
 #include "ui/message_boxes.h"
@@ -299,44 +299,50 @@ void TFrmIdent::BtnErzeugenClick()
     const std::optional<std::string> target = DlgSpeichern->run();
     if (!target)
         return;
-    // The export keeps the event loop waiting: paint the window whole now,
-    // where the dialog was, or its picture stays until the list is done.
-    repaint();
     exportTo(*target, DlgSpeichern->chosenType());
 }
 
 void TFrmIdent::exportTo(const std::string &target, ListFileType type)
 {
+    // Read beside the GUI thread (runExport), which meanwhile lets no input
+    // reach the lists: they stay as they are until the export ends.
     const std::string &folder = LstPfad->directory();
     const std::vector<std::string> &names = LstDatei->names();
     const ListTarget checked = checkListTarget(target, folder, names);
     ScrDatei->setMaximum(int(names.size()));
-    const ExportGuard guard(ScrDatei);
     // Every file is read before the target is touched; the first one that
     // cannot be read ends the export and no list file is written. That file
     // is selected, so that the user finds it once the error box is closed.
+    // Escape ends it the same way, before the list is written, without a box.
     ListText list;
     std::size_t nameBytes = 0;
     for (const std::string &name : names)
         nameBytes += name.size();
     CsvText table(type == ListFileType::csvUtf8 ? names.size() : 0, type == ListFileType::csvUtf8 ? nameBytes : 0);
     try {
-        if (type == ListFileType::csvUtf8) {
-            const TagRows rows{names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
-                               [&](std::size_t row, const TagBlock &block) { table.setRow(row, names[row], block); }};
-            readTagRows(readerCountFor(names.size()), rows, [&](std::size_t i) {
-                table.take(i);
-                ScrDatei->setPosition(int(i));
-            });
-        } else {
-            list = readTagList(folder, names, [this](std::size_t i) { ScrDatei->setPosition(int(i)); });
-        }
+        runExport(ScrDatei, [&](ExportWork &work) {
+            if (type == ListFileType::csvUtf8) {
+                const TagRows rows{
+                        names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
+                        [&](std::size_t row, const TagBlock &block) { table.setRow(row, names[row], block); }};
+                readTagRows(
+                        readerCountFor(names.size()), rows,
+                        [&](std::size_t i) {
+                            table.take(i);
+                            work.progress(i);
+                        },
+                        {}, work.stop());
+            } else {
+                list = readTagList(folder, names, [&work](std::size_t i) { work.progress(i); }, work.stop());
+            }
+            // A FIFO's wait for its reader is on this thread too.
+            writeListFile(checked, type == ListFileType::csvUtf8 ? table.bytes() : list.bytes(), work.stop());
+        });
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());
         LstDatei->setFocus();
         throw;
     }
-    writeListFile(checked, type == ListFileType::csvUtf8 ? table.bytes() : list.bytes());
 }
 
 void TFrmIdent::BtnHilfeClick()
