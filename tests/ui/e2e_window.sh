@@ -275,7 +275,9 @@ xdotool windowfocus --sync "$question"
 xdotool key alt+j
 wait_dialog_gone
 xdotool windowfocus --sync "$main"
-sleep 0.5
+# The export starts once the question has closed, and waits five seconds
+# for a reader: Escape comes in between, also in a slow build.
+sleep 2
 xdotool key Escape
 # A reader now: an export still waiting would open the FIFO within a moment.
 timeout 1 cat "$work/rohr.csv" > "$work/gestoppt.csv" || true
