@@ -138,8 +138,9 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
 // so a loop ends and a folder reached twice is read once.
 class TreeReader {
 public:
-    explicit TreeReader(bool subfolders)
+    TreeReader(bool subfolders, const TreeFound &found)
         : subfolders_(subfolders)
+        , found_(found)
     {}
 
     // Reads root and, with subfolders, all below it. Root is read first and
@@ -266,6 +267,10 @@ private:
         into.subfolders = std::move(edges);
         into.error = read.error;
         identities_.insert(identities_.end(), read.identities.begin(), read.identities.end());
+        ++foundFolders_;
+        foundFiles_ += into.mp3Files.size();
+        if (found_)
+            found_(foundFolders_, foundFiles_);
         for (Edge &edge : into.subfolders) {
             queue_.push_back({&edge, joinPath(item.path, edge.name)});
             ++pending_;
@@ -276,6 +281,9 @@ private:
 
     std::optional<NameOrder> order_; // made while root is read alone
     const bool subfolders_;
+    const TreeFound &found_; // called under mutex_
+    std::size_t foundFolders_ = 0;
+    std::size_t foundFiles_ = 0;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Work> queue_;
@@ -293,11 +301,11 @@ constexpr std::size_t FolderReaders = 16;
 
 } // namespace
 
-FolderTree readFolderTree(const std::string &root, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
 {
     if (root.empty())
         throw EInOutError(iocode::PathNotFound);
-    TreeReader reader(subfolders);
+    TreeReader reader(subfolders, found);
     reader.run(root, FolderReaders - 1);
     return reader.takeTree(root);
 }

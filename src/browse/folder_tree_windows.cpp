@@ -33,9 +33,10 @@ bool folderIdentity(const std::string &folder, FileIdentity &identity, int &erro
 
 // One folder after the other, through the folder listing the window uses;
 // the listed files are told apart by the target check itself.
-FolderTree readFolderTree(const std::string &root, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
 {
     FolderTree tree;
+    std::size_t foundFiles = 0;
     std::optional<NameOrder> order; // made once the first names are read
     std::set<FileIdentity> seen;
     struct Pending {
@@ -69,7 +70,10 @@ FolderTree readFolderTree(const std::string &root, bool subfolders)
         if (!order)
             order.emplace();
         order->sort(entries.mp3Files);
+        foundFiles += entries.mp3Files.size();
         tree.folders.push_back({folder.path, folder.relative, std::move(entries.mp3Files), 0});
+        if (found)
+            found(tree.folders.size(), foundFiles);
         if (!subfolders)
             break;
         // Pushed last to first, so that the first subfolder is read next.
