@@ -33,6 +33,7 @@ std::string readText(std::size_t done, std::size_t total)
 ProgressLine::ProgressLine(ProgressShown shown)
     : active_(shown == ProgressShown::always
               || (shown == ProgressShown::automatic && isTerminal(StandardStream::error)))
+    , always_(shown == ProgressShown::always)
     , next_(Clock::now() + (shown == ProgressShown::always ? Clock::duration::zero() : Clock::duration(ShowAfter)))
 {
     if (!active_)
@@ -95,14 +96,18 @@ void ProgressLine::end()
         return;
     {
         const std::lock_guard lock(mutex_);
+        if (stopping_)
+            return; // ended before
         stopping_ = true;
     }
     wake_.notify_all();
     if (drawer_.joinable())
         drawer_.join();
     const std::lock_guard lock(mutex_);
-    if (drawn_)
-        draw(); // the last count, as it ended
+    // The last count, as it ended: asked for always, also where the run
+    // ended before the line was first drawn.
+    if (drawn_ || always_)
+        draw();
     endLine();
 }
 

@@ -56,6 +56,7 @@ private:
     void redrawLoop();
 
     bool active_;
+    bool always_;
     std::atomic<std::size_t> folders_{0};
     std::atomic<std::size_t> files_{0};
     std::atomic<std::size_t> total_{0};
