@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +83,7 @@ private slots:
     void enterFolderDeeperThanPathMax();
     void enterFolderFailures_data();
     void enterFolderFailures();
+    void treeWalkReportsWhatItFound();
 };
 
 void TestBrowse::listsOnlyVisibleRegularMp3Files()
@@ -317,6 +321,45 @@ void TestBrowse::enterFolderFailures()
     const int result = asNobody ? fixtures::inChildWithoutRoot(check) : fixtures::inChild(check);
     QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0755), 0);
     QCOMPARE(result, code);
+}
+
+// Many folders, read on several threads: the walk reports each folder read
+// once, one report at a time, and its last report is the whole tree.
+void TestBrowse::treeWalkReportsWhatItFound()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    int files = 0;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray folder = root + "/Ordner " + QByteArray::number(i);
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QCOMPARE(::mkdir((folder + "/innen").constData(), 0755), 0);
+        for (int k = 0; k < i % 4; ++k, ++files)
+            QVERIFY(fixtures::writeFile(folder + "/innen/" + QByteArray::number(k) + ".mp3", "x"));
+    }
+    QCOMPARE(::mkdir((root + "/.versteckt").constData(), 0755), 0);
+    QVERIFY(fixtures::writeFile(root + "/.versteckt/h.mp3", "x"));
+    QCOMPARE(::symlink("..", (root + "/Ordner 0/zurueck").constData()), 0);
+
+    std::atomic<bool> inside{false};
+    bool overlapped = false;
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    const talvino::FolderTree tree =
+            talvino::readFolderTree(root.toStdString(), true, [&](std::size_t folders, std::size_t found) {
+                if (inside.exchange(true))
+                    overlapped = true;
+                reports.emplace_back(folders, found);
+                inside.store(false);
+            });
+    QVERIFY(!overlapped);
+    QCOMPARE(tree.folders.size(), std::size_t(81));
+    QCOMPARE(reports.size(), tree.folders.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        QCOMPARE(reports[i].first, i + 1);
+        QVERIFY(i == 0 || reports[i].second >= reports[i - 1].second);
+    }
+    QCOMPARE(reports.back().second, std::size_t(files));
 }
 
 QTEST_APPLESS_MAIN(TestBrowse)
