@@ -40,6 +40,7 @@ ProgressLine::ProgressLine(ProgressShown shown)
         return;
     try {
         drawer_ = std::thread([this]() { redrawLoop(); });
+        threaded_ = true;
     } catch (const std::exception &) {
         // No thread to be had: the reports draw the line.
     }
@@ -113,7 +114,7 @@ void ProgressLine::end()
 
 void ProgressLine::drawWhenDue()
 {
-    if (!active_ || drawer_.joinable())
+    if (!active_ || threaded_)
         return;
     // The reports come from a walk that must go on whatever happens here.
     try {
@@ -123,16 +124,15 @@ void ProgressLine::drawWhenDue()
             return;
         next_ = now + RedrawInterval;
         draw();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void ProgressLine::draw()
 {
-    std::string text = reading_.load(std::memory_order_acquire)
-                               ? readText(done_.load(std::memory_order_relaxed), total_.load(std::memory_order_relaxed))
-                               : walkText(folders_.load(std::memory_order_relaxed),
-                                          files_.load(std::memory_order_relaxed));
+    std::string text =
+            reading_.load(std::memory_order_acquire)
+                    ? readText(done_.load(std::memory_order_relaxed), total_.load(std::memory_order_relaxed))
+                    : walkText(folders_.load(std::memory_order_relaxed), files_.load(std::memory_order_relaxed));
     if (drawn_ && text == shown_)
         return;
     std::string line(1, '\r');

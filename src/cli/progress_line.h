@@ -57,6 +57,7 @@ private:
 
     bool active_;
     bool always_;
+    bool threaded_ = false; // the thread draws; set once, at the start
     std::atomic<std::size_t> folders_{0};
     std::atomic<std::size_t> files_{0};
     std::atomic<std::size_t> total_{0};

@@ -15,11 +15,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <utility>
-#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 

@@ -812,7 +812,8 @@ void TestTalvinoListe::interruptEndsProgressLine()
                 ::_exit(97);
             std::signal(SIGINT, SIG_DFL);
             // At once, not after two seconds: the read may be over by then.
-            ::execl(TALVINO_LISTE, TALVINO_LISTE, "--fortschritt=immer", many.constData(), static_cast<char *>(nullptr));
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, "--fortschritt=immer", many.constData(),
+                    static_cast<char *>(nullptr));
             ::_exit(96);
         }
         // Ctrl+C once the line shows.
