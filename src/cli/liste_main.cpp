@@ -10,6 +10,7 @@
 #include "cli/liste_failure.h"
 #include "cli/progress_line.h"
 #include "command_line/command_line.h"
+#include "common/io_error.h"
 #include "common/path.h"
 #include "listfile/csv_format.h"
 #include "listfile/list_errors.h"
@@ -26,9 +27,29 @@
 #include <new>
 #include <optional>
 
+#ifndef _WIN32
+#include "common/descriptor_posix.h"
+#include "common/open_path_posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#endif
+
 namespace talvino {
 
 namespace {
+
+// Whether a folder that was there is no longer: renamed or removed, as a
+// long read of a tree may meet it. Windows reports that by its own code.
+bool isFolderGone([[maybe_unused]] const std::string &folder)
+{
+#ifdef _WIN32
+    return false;
+#else
+    const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
+    return open.get() < 0 && (errno == ENOENT || errno == ENOTDIR);
+#endif
+}
 
 // Help and version on standard output; a failed write is an error, as the
 // list's own.
@@ -150,7 +171,15 @@ int writeList(const ListeArguments &arguments)
         table.setRow(row, in.relative.empty() ? name : joinPath(in.relative, name), block);
     };
     const auto readBlock = [&](std::size_t row) {
-        return single ? single->readTagBlock(rows.nameOf(row)) : readTagBlock(rows.pathOf(row));
+        try {
+            return single ? single->readTagBlock(rows.nameOf(row)) : readTagBlock(rows.pathOf(row));
+        } catch (const EInOutError &e) {
+            // A folder the read of the tree found, renamed or removed since:
+            // its files are not found, their names are no less valid.
+            if (e.code() == iocode::PathNotFound && isFolderGone(rows.folderOf(row).path))
+                throw EInOutError(iocode::FileNotFound);
+            throw;
+        }
     };
     const TagRows tagRows{rows.count(), [&rows](std::size_t row) { return rows.pathOf(row); }, keep, readBlock};
     try {

@@ -13,8 +13,9 @@ namespace talvino {
 // (LibreOffice, Excel outside Germany) and any CSV reader: a byte-order
 // mark, a header line, one row per file; fields separated by ";", quoted
 // by RFC 4180 where they hold ";", a quote, CR or LF (a quote doubled);
-// every line ended by CR LF. The file's name first, then the tag decoded
-// from Windows-1252, its padding cut and no control character in it.
+// every line ended by CR LF. The file's name first, in a form that gives
+// its bytes back (csv_format.cpp), then the tag decoded from Windows-1252,
+// its padding cut and no control character in it.
 namespace csvformat {
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 inline constexpr std::string_view Header = "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis";

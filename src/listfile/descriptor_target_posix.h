@@ -19,8 +19,9 @@ int descriptorOnTheWay(const std::string &path);
 // open for reading only, a folder, a block device, a file of the kernel's
 // and a socket, unless the socket is a pipe's. A regular file there is
 // checked as a named one would be, by the name the system gives the
-// descriptor: an MP3 or a listed file is refused with EMp3TargetError, the
-// rest with EFCreateError.
+// descriptor and by its other names: an MP3 or a listed file is refused
+// with EMp3TargetError, the rest with EFCreateError; a file with more hard
+// links than one is refused, as writing into it would change them all.
 ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed);
 
 } // namespace talvino

@@ -35,4 +35,14 @@ std::string ListFolder::temporaryName()
     return name(hidden);
 }
 
+bool ListFolder::isTemporaryName(std::string_view name) const
+{
+    const std::string_view kept = std::string_view(base_).substr(0, temporaryNames::NameKept);
+    if (name.size() != 1 + kept.size() + 9 || name.front() != '.' || name.substr(1, kept.size()) != kept
+        || name[1 + kept.size()] != '.')
+        return false;
+    const std::string_view suffix = name.substr(2 + kept.size());
+    return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 } // namespace talvino

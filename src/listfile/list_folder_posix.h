@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace talvino {
 
@@ -29,6 +30,8 @@ public:
     // Another hidden name beside the list, random, and short enough for any
     // name the list may have; relative to at().
     std::string temporaryName();
+    // Whether name, one name in the folder, is one temporaryName gives.
+    bool isTemporaryName(std::string_view name) const;
 
 private:
     static constexpr std::size_t TemporaryNameExtra = 10; // "." and ".%08x"

@@ -47,10 +47,10 @@ private:
 };
 
 // Whether a target is one of the listed files: on POSIX the file of that
-// stat, told by device and inode; on Windows the file at that path, told by
-// volume and file index.
+// stat, told by device and inode; on Windows the file of that volume serial
+// number and file index.
 #ifdef _WIN32
-bool isListedFile(const ListedFiles &listed, const std::wstring &target);
+bool isListedFile(const ListedFiles &listed, const FileIdentity &target);
 #else
 bool isListedFile(const ListedFiles &listed, const struct stat &target);
 #endif

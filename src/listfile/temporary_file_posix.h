@@ -3,6 +3,7 @@
 #include "common/descriptor_posix.h"
 #include "listfile/list_folder_posix.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -40,10 +41,21 @@ public:
 
 private:
     bool linkUnnamed();
+    bool lockNamed();
 
     ListFolder &folder_;
     posix::Descriptor fd_;
     std::string name_; // while the file has a name that is not the list's
 };
+
+// Removes the temporary files of earlier writes of the same list that a
+// kill no handler sees (SIGKILL, a power loss) left beside it on a medium
+// without unnamed files. Only what is provably such a leftover goes: a
+// regular file of the user's with the one name and a temporary name's
+// ending, no second name, no write holding its lock (each write locks its
+// temporary file from its start), and empty or starting as one of
+// firstLines (the first line of this list, of either format), does.
+// Anything else stays; nothing here fails.
+void removeLeftovers(ListFolder &folder, std::initializer_list<std::string_view> firstLines);
 
 } // namespace talvino

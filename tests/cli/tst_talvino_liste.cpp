@@ -144,6 +144,7 @@ private slots:
     void unreadableFolderIsRefused();
     void subfolders_data();
     void subfolders();
+    void csvNamesFindTheirFiles();
     void shortOfMemory();
     void interruptEndsProgressLine();
     void progressOnSlowMedium();
@@ -230,6 +231,15 @@ void TestTalvinoListe::failures_data()
     QTest::newRow("target is a folder") << "musik"
                                         << "musik"
                                         << "musik: Datei musik kann nicht erstellt werden.";
+    // What is wrong with the folder is said, not "Ungültiger Dateiname".
+    // The folder is named by its full path once it was found.
+    QTest::newRow("a file as the folder") << QString() << "musik/cover.jpg"
+                                          << "%1/musik/cover.jpg: Kein Ordner (I/O-Fehler 267)";
+    QTest::newRow("a device as the folder") << QString() << "/dev/null"
+                                            << "/dev/null: Kein Ordner (I/O-Fehler 267)";
+    QTest::newRow("a file on the way to the folder")
+            << QString() << "musik/cover.jpg/x" << QString::fromUtf8("musik/cover.jpg/x: Ungültiger Dateiname.");
+    QTest::newRow("an empty folder") << QString() << QString() << "\"\" (leerer Ordnername): Datei nicht gefunden.";
 }
 
 void TestTalvinoListe::failures()
@@ -241,10 +251,13 @@ void TestTalvinoListe::failures()
     if (!target.isEmpty())
         arguments << "-o" << target;
     arguments << folder;
-    const RunResult run = runListe(arguments, dir_->path());
-    QCOMPARE(run.status, 1);
-    QVERIFY(run.out.isEmpty());
-    QCOMPARE(QString::fromUtf8(run.err), error + "\n");
+    for (const QString &recursive : {QString(), QStringLiteral("-r")}) {
+        const RunResult run =
+                runListe(recursive.isEmpty() ? arguments : QStringList{recursive} + arguments, dir_->path());
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(QString::fromUtf8(run.err), QString(error).replace("%1", QDir(dir_->path()).canonicalPath()) + "\n");
+    }
 }
 
 void TestTalvinoListe::unfollowableLinkStops_data()
@@ -320,6 +333,20 @@ void TestTalvinoListe::folderDeeperThanPathMax()
     }
     QCOMPARE(deep.readFile("Track 10.mp3"), fixtures::audio(500) + second.block());
     QCOMPARE(deep.readFile("track 9.MP3"), fixtures::audio(500) + first.block());
+
+    // A list goes there too, new or replaced, by its whole path or a
+    // relative one.
+    for (const QByteArray &target : {deep.path() + "/liste.csv", relative + "/liste.csv"}) {
+        const fixtures::RunResult written = fixtures::runListeRaw(base, {"-o", target, relative});
+        QVERIFY2(written.err.isEmpty(), written.err.constData());
+        QCOMPARE(written.status, 0);
+        QCOMPARE(deep.readFile("liste.csv"), expected_);
+        QVERIFY(deep.writeFile("liste.csv", "alt"));
+    }
+    QCOMPARE(::symlinkat("track 9.MP3", deep.descriptor(), "zeiger.csv"), 0);
+    const fixtures::RunResult refused = fixtures::runListeRaw(base, {"-o", relative + "/zeiger.csv", relative});
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.err, relative + "/zeiger.csv: Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
 
     // A file that cannot be read is named by its whole path.
     QVERIFY(deep.writeFile("track 95.mp3", QByteArray(100, 'k')));
@@ -715,6 +742,109 @@ void TestTalvinoListe::subfolders()
     QCOMPARE(whole.out.size(),
              expected.size()
                      + (csv ? qsizetype(sizeof "zu/x.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;\r\n") - 1 : 130));
+}
+
+namespace {
+
+// The Datei cells of a CSV list, read as RFC 4180 says (quotes hold ";",
+// CR and LF, a quote doubled).
+QByteArrayList csvFirstCells(const QByteArray &csv)
+{
+    QByteArrayList cells;
+    QByteArray cell;
+    bool quoted = false;
+    bool first = true;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"')
+                cell += csv[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            if (first)
+                cells << cell;
+            first = false;
+            cell.clear();
+        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+            ++i;
+            first = true;
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    return cells;
+}
+
+// A Datei cell made the file's path again: the formula guard dropped,
+// then percent-decoded.
+QByteArray nameOfCell(QByteArray cell)
+{
+    if (cell.size() > 1 && cell[0] == '\'' && QByteArray("=+-@\t\r").contains(cell[1]))
+        cell.remove(0, 1);
+    return QByteArray::fromPercentEncoding(cell);
+}
+
+} // namespace
+
+// Every name keeps its bytes in the CSV: CR, LF and TAB as they are, the
+// rest in the documented "%XX" form, so that no two files share a cell and
+// each cell finds its file again.
+void TestTalvinoListe::csvNamesFindTheirFiles()
+{
+    const QByteArray root = QFile::encodeName(QDir(dir_->path()).canonicalPath()) + "/namen";
+    QCOMPARE(::mkdir(root.constData(), 0755), 0);
+    QCOMPARE(::mkdir(root + "/Alt\xE4", 0755), 0);
+    QCOMPARE(::mkdir(root + "/100%", 0755), 0);
+    const QByteArrayList names{"a\rb.mp3",
+                               "a\nb.mp3",
+                               "a\tb.mp3",
+                               "a\x1b"
+                               "b.mp3",
+                               "a\x7f"
+                               "b.mp3",
+                               "a\xC2\x85"
+                               "b.mp3",
+                               "f\xFCr.mp3",
+                               "f\xE4r.mp3",
+                               "f\xEF\xBF\xBDr.mp3",
+                               "100%.mp3",
+                               "100%25.mp3",
+                               "'=x.mp3",
+                               "=x.mp3",
+                               "\tx.mp3",
+                               "'\tx.mp3",
+                               "a;\"b\".mp3",
+                               "Alt\xE4/\xFF.mp3",
+                               "100%/a\\b.mp3"};
+    for (const QByteArray &name : names)
+        QVERIFY2(fixtures::writeMp3(root + '/' + name, first), name.constData());
+
+    const fixtures::RunResult run = fixtures::runListeRaw(root, {"-r", "-f", "csv"});
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(run.status, 0);
+    const QByteArrayList cells = csvFirstCells(run.out);
+    QCOMPARE(cells.size(), names.size() + 1);
+    QCOMPARE(cells.first(), QByteArray("\xEF\xBB\xBF"
+                                       "Datei"));
+    QSet<QByteArray> found;
+    for (const QByteArray &cell : cells.mid(1)) {
+        // Only UTF-8 in the cell, and no control character but CR, LF, TAB.
+        QVERIFY2(QString::fromUtf8(cell).toUtf8() == cell, cell.constData());
+        for (const char c : cell)
+            QVERIFY2(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n' || c == '\t', cell.constData());
+        const QByteArray name = nameOfCell(cell);
+        QVERIFY2(names.contains(name), cell.constData());
+        QVERIFY2(::access((root + '/' + name).constData(), R_OK) == 0, cell.constData());
+        found.insert(name);
+    }
+    QCOMPARE(found.size(), names.size());
+    fixtures::removeTree(root);
 }
 
 namespace {
