@@ -25,13 +25,16 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef _WIN32
 #include "import_patch_windows.h"
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -185,6 +188,8 @@ private slots:
     void shortFileShowsError();
     void helpAndAbout_data();
     void helpAndAbout();
+    void namesShowWhatIsOnDisk_data();
+    void namesShowWhatIsOnDisk();
     void listsScrollOnlyDown();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
@@ -824,6 +829,86 @@ void TestFrmIdent::helpAndAbout()
     QCOMPARE(shown.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(QRegularExpression(lines[i]).match(shown[i]).hasMatch(), qPrintable(shown[i]));
+}
+
+// Whether text, laid out left to right as a list row lays it out, shows
+// its last characters ending last, in their order.
+static bool endsAsStored(const QString &text, const QFont &font, qsizetype ending)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    const qsizetype start = text.size() - ending;
+    for (qsizetype i = 0; i < start; ++i)
+        if (line.cursorToX(int(i)) > line.cursorToX(int(start)))
+            return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (line.cursorToX(int(i)) >= line.cursorToX(int(i + 1)))
+            return false;
+    return oneLine;
+}
+
+void TestFrmIdent::namesShowWhatIsOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    // Windows takes no control characters in names.
+#ifndef _WIN32
+    QTest::newRow("CR") << QByteArray("cr\rname.mp3") << QString::fromUtf8("cr\u240Dname.mp3");
+    QTest::newRow("LF") << QByteArray("lf\nname.mp3") << QString::fromUtf8("lf\u240Aname.mp3");
+    QTest::newRow("TAB, ESC, DEL") << QByteArray("t\ta\x1B\x7F.mp3") << QString::fromUtf8("t\u2409a\u241B\u2421.mp3");
+    QTest::newRow("C1 control NEL, not UTF-8 beside it")
+            << QByteArray("nel\xC2\x85\xFC.mp3") << QString::fromUtf8("nel<U+0085>\uFFFD.mp3");
+#endif
+    QTest::newRow("right-to-left override") << QByteArray("\xE2\x80\xAErtl.mp3") << QStringLiteral("<U+202E>rtl.mp3");
+    QTest::newRow("override inside the name") << QByteArray("lied\xE2\x80\xAE"
+                                                            "3pm.txt.mp3")
+                                              << QStringLiteral("lied<U+202E>3pm.txt.mp3");
+    QTest::newRow("isolate, mark, embedding") << QByteArray("a\xE2\x81\xA7"
+                                                            "b\xE2\x80\x8F\xE2\x80\xAB"
+                                                            "c\xD8\x9C.mp3")
+                                              << QStringLiteral("a<U+2067>b<U+200F><U+202B>c<U+061C>.mp3");
+    QTest::newRow("line separator") << QByteArray("zwei\xE2\x80\xA8zeilen.mp3")
+                                    << QStringLiteral("zwei<U+2028>zeilen.mp3");
+    QTest::newRow("Hebrew letters stay") << QByteArray("\xD7\xA9\xD7\x99\xD7\xA8.mp3")
+                                         << QString::fromUtf8("\u05E9\u05D9\u05E8.mp3");
+}
+
+void TestFrmIdent::namesShowWhatIsOnDisk()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const QByteArray root = fixtures::pathBytes(dir_->path()) + fixtures::separator;
+    QVERIFY(fixtures::writeMp3(root + name, lied));
+    // A folder of that name, without the ending.
+    const QByteArray folder = name.chopped(4);
+#ifdef _WIN32
+    QVERIFY(QDir().mkdir(QString::fromUtf8(root + folder)));
+#else
+    QVERIFY(::mkdir((root + folder).constData(), 0755) == 0);
+#endif
+    openForm();
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
+    const auto &names = files->names();
+    const auto found = std::find(names.begin(), names.end(), name.toStdString());
+    QVERIFY(found != names.end());
+    const QModelIndex row = files->model()->index(int(found - names.begin()), 0);
+    QCOMPARE(row.data().toString(), shown);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), shown);
+    QVERIFY2(endsAsStored(row.data().toString(), files->font(), 4), "the row does not end in .mp3 as shown");
+    QStringList folderRows = rowsOf(folders);
+    QVERIFY2(folderRows.contains(shown.chopped(4)), qPrintable(folderRows.join(u'|')));
+
+    // The tag box shows the tag as before.
+    const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row.row()); });
+    QCOMPARE(box.text, shownTag(lied));
 }
 
 void TestFrmIdent::listsScrollOnlyDown()
