@@ -7,6 +7,7 @@
 #include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
 #include "ui/window_arguments.h"
+#include "ui/window_system_start.h"
 
 #include "fixtures.h"
 #include "form_child.h"
@@ -33,6 +34,7 @@
 #ifdef _WIN32
 #include "import_patch_windows.h"
 #else
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,8 @@ private slots:
     void windowArguments();
     void helpVersionAndUsageNeedNoDisplay_data();
     void helpVersionAndUsageNeedNoDisplay();
+    void startWithoutRuntimeFolderLeavesNothing_data();
+    void startWithoutRuntimeFolderLeavesNothing();
     void entersFolders();
     void folderThatCannotBeEnteredChangesNothing();
     void driveBoxOpensTheLastFolderOfAVolume();
@@ -566,6 +570,63 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
         QVERIFY2(line.size() <= 80, qPrintable(line));
     for (const char *english : {"Usage", "Options", "Arguments", "Displays", "Reinstalling", "qt.qpa"})
         QVERIFY2(!(written + complaint).contains(QLatin1String(english)), english);
+}
+
+void TestFrmIdent::startWithoutRuntimeFolderLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal"); // that ends the window; 0: no display, an error exit
+#ifndef _WIN32
+    QTest::newRow("ended by SIGTERM") << int(SIGTERM);
+    QTest::newRow("ended by SIGHUP") << int(SIGHUP);
+#endif
+    QTest::newRow("no display") << 0;
+}
+
+void TestFrmIdent::startWithoutRuntimeFolderLeavesNothing()
+{
+#ifdef _WIN32
+    QSKIP("Windows has no XDG_RUNTIME_DIR");
+#else
+    // Started as root's cron, su or a launcher start it: Qt has no runtime
+    // folder named, and TMPDIR is where it would make one.
+    QFETCH(int, signal);
+    const QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const auto left = [&tmp]() {
+        return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), signal ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir_->path());
+    program.start(QStringLiteral(TALVINO_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    if (signal) {
+        // Its runtime folder is there before Qt starts; Qt is given a moment.
+        QTRY_VERIFY(!left().isEmpty());
+        // What a library may keep there (GSettings' dconf/user) goes with it.
+        const QString runtime = tmp.filePath(left().first());
+        QVERIFY(QDir(runtime).mkpath(QStringLiteral("dconf")));
+        QVERIFY(fixtures::writeFile(runtime + QStringLiteral("/dconf/user"), QByteArray("x")));
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    }
+    QVERIFY(program.waitForFinished(30000));
+    const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    if (signal) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(said, QString());
+    } else {
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(said, QString::fromUtf8(talvino::WindowSystemStart::noDisplayText()));
+    }
+    QVERIFY2(left().isEmpty(), qPrintable(left().join(u' ')));
+#endif
 }
 
 void TestFrmIdent::entersFolders()
