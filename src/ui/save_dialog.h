@@ -47,6 +47,9 @@ private:
     // Makes each column of the file view as wide as its header and the rows
     // on show need; never narrower than it is.
     void widenColumns();
+    // Where even its least size is larger than the screen on holds, all of
+    // it shrinks, text and pictures, until it fits.
+    void shrinkToFit(const QScreen *on);
 
     TargetCheck check_;
     std::string remembered_;

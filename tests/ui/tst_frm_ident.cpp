@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QProgressBar>
@@ -170,6 +171,8 @@ private slots:
     void windowFrame();
     void fitsTheScreen();
     void boxesFitTheirCaption();
+    void boxesAndDialogFitTheScreen_data();
+    void boxesAndDialogFitTheScreen();
     void captionsAndPictures();
     void tabOrder();
     void startsInTheWorkingDirectory();
@@ -370,6 +373,92 @@ void TestFrmIdent::boxesFitTheirCaption()
     QVERIFY2(box.frame.width() >= 2 * QFontMetrics(bold).horizontalAdvance(box.title),
              qPrintable(QString::number(box.frame.width())));
     QVERIFY(form_->screen()->availableGeometry().contains(box.frame));
+}
+
+void TestFrmIdent::boxesAndDialogFitTheScreen_data()
+{
+    // What opens it: a key on the window, or a double-click on a file.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("help box") << int(Qt::Key_H) << QString();
+    QTest::newRow("about box") << int(Qt::Key_I) << QString();
+    QTest::newRow("tag box") << 0 << QStringLiteral("b lied.mp3");
+    QTest::newRow("error box") << 0 << QStringLiteral("kurz.mp3");
+    QTest::newRow("save dialog") << int(Qt::Key_L) << QString();
+}
+
+void TestFrmIdent::boxesAndDialogFitTheScreen()
+{
+    // Run once more on small screens at twice Qt's scale (640 by 480 is
+    // 320 by 240 there): each box, with its frame, lies on the screen, its
+    // text whole and its buttons on it; the save dialog too, with its buttons
+    // whole. On a screen of the usual size the box is as Qt makes it.
+    QFETCH(int, key);
+    QFETCH(QString, file);
+    openForm();
+    const QRect area = form_->screen()->availableGeometry();
+    const bool usualScreen = area.width() >= 640 && area.height() >= 480;
+    const auto onScreen = [&area](const QWidget *widget) {
+        return area.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    };
+    const auto open = [&]() {
+        if (key)
+            QTest::keyClick(form_.get(), Qt::Key(key), Qt::AltModifier);
+        else
+            doubleClickRow(formChild<talvino::TFileListBox>(form_.get(), "LstDatei"),
+                           int(rowsOf(formChild<talvino::TFileListBox>(form_.get(), "LstDatei")).indexOf(file)));
+    };
+    if (key == Qt::Key_L) {
+        bool seen = false;
+        QStringList problems;
+        const ModalWatch<QFileDialog> watch([&](QFileDialog *dialog) {
+            seen = true;
+            if (!QTest::qWaitForWindowExposed(dialog))
+                problems << QStringLiteral("not shown");
+            if (!area.contains(dialog->frameGeometry()))
+                problems << QStringLiteral("the dialog leaves the screen: %1x%2")
+                                    .arg(dialog->frameGeometry().width())
+                                    .arg(dialog->frameGeometry().height());
+            int buttons = 0;
+            for (const QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (!button->isVisible())
+                    continue;
+                ++buttons;
+                if (!onScreen(button)
+                    || !dialog->rect().contains(QRect(button->mapTo(dialog, QPoint()), button->size()))
+                    || button->width() < button->minimumSizeHint().width())
+                    problems << button->text() + QStringLiteral(" is cut");
+            }
+            if (buttons < 2)
+                problems << QStringLiteral("buttons missing");
+            for (const char *name : {"fileNameEdit", "lookInCombo", "fileTypeCombo"})
+                if (!onScreen(formChild<QWidget>(dialog, QString::fromLatin1(name))))
+                    problems << QString::fromLatin1(name) + QStringLiteral(" leaves the screen");
+            dialog->reject();
+        });
+        open();
+        QTRY_VERIFY(seen);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        return;
+    }
+    SeenBox seen;
+    QRect ok;
+    bool shrunk = false;
+    const ModalWatch<QMessageBox> watch([&](QMessageBox *box) {
+        seen = SeenBox::of(box);
+        const QAbstractButton *button = box->button(QMessageBox::Ok);
+        ok = button ? QRect(button->mapToGlobal(QPoint(0, 0)), button->size()) : QRect();
+        shrunk = box->font() != QMessageBox().font();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    open();
+    QTRY_VERIFY(seen.seen);
+    QVERIFY2(area.contains(seen.frame),
+             qPrintable(QStringLiteral("%1x%2").arg(seen.frame.width()).arg(seen.frame.height())));
+    QVERIFY2(area.contains(ok), "the OK button leaves the screen");
+    QVERIFY2(seen.textFits, "the box cuts its text");
+    if (usualScreen)
+        QVERIFY2(!shrunk, "the box shrinks on a screen it fits");
 }
 
 void TestFrmIdent::captionsAndPictures()
