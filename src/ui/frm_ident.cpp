@@ -298,7 +298,7 @@ void TFrmIdent::LstDateiDblClick()
 void TFrmIdent::BtnErzeugenClick()
 {
     // Cancel changes nothing: no file, no cursor, no progress.
-    const std::optional<std::string> target = DlgSpeichern->run();
+    const std::optional<std::string> target = DlgSpeichern->run(LstPfad->directory());
     if (!target)
         return;
     // The export keeps the event loop waiting: paint the window whole now,

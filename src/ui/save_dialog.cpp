@@ -151,6 +151,18 @@ void CsvFileDialog::accept()
     // The remembered file keeps its bytes; any other name is the one entry
     // it is shown for, or new. A name standing for several is not guessed.
     const QString chosen = QDir::cleanPath(files.first());
+    const QString missingPath =
+            QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.");
+    // A name without a folder where the dialog shows none ("Computer", also
+    // where it cannot reach the folder it was to start in): Qt would put it
+    // in "/", a folder nobody chose.
+    const auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = nameField ? QDir::fromNativeSeparators(nameField->text()) : QString();
+    const bool bareName = !typed.isEmpty() && QDir::isRelativePath(typed);
+    if (QDir::isRelativePath(chosen) || (bareName && directoryUrl().toLocalFile().isEmpty())) {
+        showWarning(this, windowTitle(), missingPath.arg(QDir::toNativeSeparators(typed.isEmpty() ? chosen : typed)));
+        return;
+    }
     std::string path;
     if (!remembered_.empty() && chosen == QDir::cleanPath(shownPath(remembered_))) {
         path = remembered_;
@@ -166,14 +178,14 @@ void CsvFileDialog::accept()
             return;
         }
         path = std::move(std::get<std::string>(bytes));
+        if (shownFolder_)
+            path = shownFolder_->ownPath(path);
     }
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
     if (!isFolder(folderOf(path))) {
         showWarning(this, windowTitle(),
-                    QStringLiteral(
-                            "%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                            .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
+                    missingPath.arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
         return;
     }
     if (check_) {
@@ -264,19 +276,28 @@ TSaveDialog::TSaveDialog(QWidget *owner)
     setObjectName(QStringLiteral("DlgSpeichern"));
 }
 
-std::optional<std::string> TSaveDialog::run()
+std::optional<std::string> TSaveDialog::run(const std::string &windowFolder)
 {
-    // The dialog's view reads every entry of the folder it shows; in a
-    // folder of a million files that alone takes a gigabyte. There it
-    // starts in the home folder instead, the remembered name kept. The
-    // folder is given at once: the view starts reading when it is made.
-    const QString remembered = shownPath(lastFile_);
-    const std::string start = folderOf(lastFile_);
+    // The dialog starts where the file chosen last is, else in the folder
+    // the window shows, however deep. Its view reads every entry of the
+    // folder it shows; in a folder of a million files that alone takes a
+    // gigabyte. There it starts in the home folder instead, the remembered
+    // name kept. The folder is given at once: the view starts reading when
+    // it is made.
+    const std::string start = lastFile_.empty() ? windowFolder : folderOf(lastFile_);
     const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
+    std::optional<DialogFolder> shown;
+    if (!large)
+        shown.emplace(start);
+    // A folder it cannot show (gone meanwhile, no /proc) is not left to Qt,
+    // which would go to the last folder it showed or to "Computer".
+    if (shown && shown->shown().isEmpty())
+        shown.reset();
     const DialogSettingsKept kept; // outlives the dialog, which saves on closing
-    CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
-    if (!large && !lastFile_.empty())
-        dialog.selectFile(remembered);
+    CsvFileDialog dialog(owner_, check_, shown ? shown->shown() : QDir::homePath());
+    dialog.setShownFolder(shown ? &*shown : nullptr);
+    if (shown && !lastFile_.empty())
+        dialog.selectFile(QDir(shown->shown()).filePath(shownPath(std::string(lastName(lastFile_)))));
     if (!lastFile_.empty())
         dialog.setRememberedPath(lastFile_);
     const int result = dialog.exec();
