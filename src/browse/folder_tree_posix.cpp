@@ -436,17 +436,18 @@ private:
 constexpr std::size_t FolderReaders = 16;
 
 // Each reader opens at most two descriptors at once; under a limit below
-// this the calling thread reads alone and holds none for later.
+// this the calling thread reads alone.
 constexpr rlim_t TightDescriptorLimit = 64;
 
-// Descriptors the walk may hold for subfolders still to be opened: a
+// Descriptors the walk may hold for subfolders still to be opened: about a
 // quarter of the process's limit, so that the readers and the rest of the
-// program keep theirs.
+// program keep theirs. One is enough for a chain of single folders.
 std::size_t heldDescriptorLimit(rlim_t limit)
 {
-    if (limit < TightDescriptorLimit)
+    constexpr rlim_t Others = 6; // the standard ones, a reader's two, a spare
+    if (limit <= Others)
         return 0;
-    return std::size_t(std::min<rlim_t>(limit / 4, 4096));
+    return std::size_t(std::min<rlim_t>((limit - Others) / 4 + 1, 4096));
 }
 
 } // namespace
