@@ -324,7 +324,8 @@ private:
                                                      : posix::safeOpenAt(at, folder.via->name.c_str(), FolderFlags);
             struct stat st {};
             if (next < 0 || ::fstat(next, &st) != 0) {
-                error = folder.parent == NoNode ? posix::ioCodeFromErrno(errno, *rootPath_) : openErrorCode(errno, at);
+                // A folder on the way is gone: so is the one to open.
+                error = errno == ENOENT ? iocode::PathNotFound : posix::ioCodeFromErrno(errno, std::string());
                 if (next >= 0)
                     ::close(next);
                 return -1;
