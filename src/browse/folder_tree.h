@@ -23,7 +23,10 @@ using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
 struct FolderTree {
     // In the order a user meets them in the window: a folder, then each of
-    // its subfolders' trees in the folder list's order, depth first.
+    // its subfolders' trees in the folder list's order, depth first. Below
+    // the folder given, a folder that lists no file and was read may be
+    // left out (POSIX leaves it out: a deep tree would cost a path per
+    // level).
     std::vector<TreeFolder> folders;
     // The identities of every listed file, sorted, where the system's folder
     // read gives them (POSIX); empty on Windows.
