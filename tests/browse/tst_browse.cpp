@@ -376,7 +376,7 @@ void TestBrowse::enterFolderFailures()
 }
 
 // Many folders, read on several threads: the walk reports each folder read
-// once, one report at a time, and its last report is the whole tree.
+// once, one report at a time, and its last report counts every file listed.
 void TestBrowse::treeWalkReportsWhatItFound()
 {
     QTemporaryDir dir;
@@ -405,12 +405,17 @@ void TestBrowse::treeWalkReportsWhatItFound()
                 inside.store(false);
             });
     QVERIFY(!overlapped);
-    QCOMPARE(tree.folders.size(), std::size_t(81));
-    QCOMPARE(reports.size(), tree.folders.size());
+    // Every folder read counts, also one the tree leaves out for it lists
+    // no file; the one reached again through the loop does not.
+    QCOMPARE(reports.size(), std::size_t(81));
     for (std::size_t i = 0; i < reports.size(); ++i) {
         QCOMPARE(reports[i].first, i + 1);
         QVERIFY(i == 0 || reports[i].second >= reports[i - 1].second);
     }
+    std::size_t listed = 0;
+    for (const talvino::TreeFolder &folder : tree.folders)
+        listed += folder.mp3Files.size();
+    QCOMPARE(listed, std::size_t(files));
     QCOMPARE(reports.back().second, std::size_t(files));
 }
 
