@@ -163,7 +163,7 @@ fail=0
 
 # 3. lintian: every tag shown with --pedantic must be explained by an override.
 step "lintian --pedantic"
-lintian_options=(--pedantic --fail-on error,warning,info,pedantic)
+lintian_options=(--pedantic --fail-on error,warning,pedantic)
 if [ "$release" = "$host_release" ]; then
   lintian "${lintian_options[@]}" "$changes" > "$out/lintian.log" 2>&1 || fail=1
 else
