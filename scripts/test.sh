@@ -66,10 +66,13 @@ run_build() {
   echo "== $dir: $((SECONDS - started)) s"
 }
 
-# The package is checked once, from the Release build a distribution makes.
-run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVINO_BUILD_BENCH=ON
+run_build normal '' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVINO_BUILD_BENCH=ON
 run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
 run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
+
+# The Debian packages of this machine's release, as Debian builds them: in
+# a clean chroot, then lintian and the autopkgtests (its head says how long).
+"$root/scripts/debian-package.sh"
 
 # Windows: the build installs mingw-w64 and wine and, the first time,
 # builds Qt for mingw into a cache folder; then the tests under wine, the
