@@ -33,9 +33,15 @@
 # /tmp, which may be mounted nodev. TALVINO_JOBS sets the build's parallel
 # jobs (DEB_BUILD_OPTIONS parallel=), by default every core.
 #
-# Measured on this machine (15 cores, parallel=6, Debian 12 host):
-#  - bookworm (the machine's release): TIME_BOOKWORM
-#  - trixie, by hand (scripts/debian-package.sh trixie): TIME_TRIXIE
+# Measured (2027-01-03, Debian 12 host, on 2 cores: taskset -c 0,1 and
+# TALVINO_JOBS=2, nothing cached):
+#  - bookworm, the machine's release (as scripts/test.sh runs it): 209 s:
+#    the base chroot 61, the build with its tests 117, lintian 4, the
+#    contents 1, the autopkgtests 25;
+#  - trixie, by hand (scripts/debian-package.sh trixie): 207 s: the base
+#    (debootstrap) 51, the build 118, lintian in a trixie chroot 18, the
+#    autopkgtests 20.
+# With the base cached and 6 jobs on 15 cores: bookworm 93 s, trixie 110 s.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/lib.sh

@@ -2,6 +2,9 @@
 # Installs what is missing, then builds and runs every test three times: in a
 # normal build, in a Release build as docs/building.md makes it, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Then the Debian packages of the machine's release, built in a clean
+# chroot and checked (scripts/debian-package.sh: about 3.5 minutes more on
+# 2 cores, beside the Windows build).
 # Then the Windows build: cross-built with mingw-w64, its tests (the
 # window's among them) run under wine, then talvino.exe driven under wine
 # and the installer installed and removed (scripts/test-windows-window.sh).
