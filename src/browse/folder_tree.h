@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,11 @@ struct FolderTree {
 // are read in parallel where there are many. A subfolder that cannot be read
 // is kept in its place with its error; root itself throws EInOutError.
 // Names are sorted as NameOrder sorts them.
-FolderTree readFolderTree(const std::string &root, bool subfolders);
+//
+// found, where given, hears of the walk after each folder read: how many
+// folders and MP3 files so far. It is called one call at a time, but from
+// whichever thread read the folder, and must be quick and not throw.
+using TreeFound = std::function<void(std::size_t folders, std::size_t files)>;
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found = {});
 
 } // namespace talvino

@@ -160,9 +160,10 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
 class TreeReader {
 public:
     // At most heldLimit descriptors are held open for subfolders to come.
-    TreeReader(bool subfolders, std::size_t heldLimit)
+    TreeReader(bool subfolders, std::size_t heldLimit, const TreeFound &found)
         : subfolders_(subfolders)
         , heldLimit_(heldLimit)
+        , found_(found)
     {}
     TreeReader(const TreeReader &) = delete;
     TreeReader &operator=(const TreeReader &) = delete;
@@ -399,6 +400,10 @@ private:
         into.subfolders = std::move(edges);
         into.error = read.error;
         identities_.insert(identities_.end(), read.identities.begin(), read.identities.end());
+        ++foundFolders_;
+        foundFiles_ += into.mp3Files.size();
+        if (found_)
+            found_(foundFolders_, foundFiles_);
         into.users = into.subfolders.size();
         if (hold && into.users > 0)
             into.fd = fd.release();
@@ -419,6 +424,9 @@ private:
     std::optional<NameOrder> order_; // made while root is read alone
     const bool subfolders_;
     const std::size_t heldLimit_;
+    const TreeFound &found_; // called under mutex_
+    std::size_t foundFolders_ = 0;
+    std::size_t foundFiles_ = 0;
     const std::string *rootPath_ = nullptr;
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -453,14 +461,14 @@ std::size_t heldDescriptorLimit(rlim_t limit)
 
 } // namespace
 
-FolderTree readFolderTree(const std::string &root, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
 {
     if (root.empty())
         throw EInOutError(iocode::PathNotFound);
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         limit.rlim_cur = 0;
-    TreeReader reader(subfolders, heldDescriptorLimit(limit.rlim_cur));
+    TreeReader reader(subfolders, heldDescriptorLimit(limit.rlim_cur), found);
     reader.run(root, limit.rlim_cur < TightDescriptorLimit ? 0 : FolderReaders - 1);
     return reader.takeTree(root);
 }

@@ -119,11 +119,15 @@ private:
 // named as it is met.
 int writeList(const ListeArguments &arguments)
 {
+    // From the start: a dead share may already hang here.
+    ProgressLine progress(arguments.progress);
     const std::string folder = resolveFolder(arguments.folder);
     FolderTree tree;
     try {
-        tree = readFolderTree(folder, arguments.recursive);
+        tree = readFolderTree(folder, arguments.recursive,
+                              [&progress](std::size_t folders, std::size_t files) { progress.found(folders, files); });
     } catch (const Exception &e) {
+        progress.end();
         return fail(folder, e.what());
     }
     // A folder that cannot be read stops the list, or with --weiter is
@@ -133,9 +137,11 @@ int writeList(const ListeArguments &arguments)
         if (unread.error == 0)
             continue;
         const std::string message = EInOutError(unread.error).what();
-        if (!arguments.goOn)
+        if (!arguments.goOn) {
+            progress.end();
             return fail(unread.path, message);
-        writeText(StandardStream::error, failureLine(unread.path, message));
+        }
+        progress.say(failureLine(unread.path, message));
         leftOut = true;
     }
 
@@ -177,7 +183,7 @@ int writeList(const ListeArguments &arguments)
     };
     const TagRows tagRows{rows.count(), [&rows](std::size_t row) { return rows.pathOf(row); }, keep, readBlock};
     try {
-        ProgressLine progress(rows.count());
+        progress.startReading(rows.count());
         readTagRows(
                 readerCountFor(rows.count()), tagRows,
                 [&](std::size_t row) {
@@ -191,8 +197,10 @@ int writeList(const ListeArguments &arguments)
                 })
                                : SkippedRow());
     } catch (const EListReadError &e) {
+        progress.end();
         return fail(e.path(), e.what());
     }
+    progress.end();
     if (!csv)
         list.dropLines(skipped);
     writeListFile(target, csv ? table.bytes() : list.bytes());

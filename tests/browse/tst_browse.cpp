@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,6 +131,7 @@ private slots:
     void enterFolderDeeperThanPathMax();
     void enterFolderFailures_data();
     void enterFolderFailures();
+    void treeWalkReportsWhatItFound();
     void treeDeeperThanDescriptors();
     void treeUnderDescriptorLimits_data();
     void treeUnderDescriptorLimits();
@@ -369,6 +373,50 @@ void TestBrowse::enterFolderFailures()
     QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0755), 0);
     // A child's exit status holds the low byte of the code (267: 11).
     QCOMPARE(result, code & 0xFF);
+}
+
+// Many folders, read on several threads: the walk reports each folder read
+// once, one report at a time, and its last report counts every file listed.
+void TestBrowse::treeWalkReportsWhatItFound()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    int files = 0;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray folder = root + "/Ordner " + QByteArray::number(i);
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QCOMPARE(::mkdir((folder + "/innen").constData(), 0755), 0);
+        for (int k = 0; k < i % 4; ++k, ++files)
+            QVERIFY(fixtures::writeFile(folder + "/innen/" + QByteArray::number(k) + ".mp3", "x"));
+    }
+    QCOMPARE(::mkdir((root + "/.versteckt").constData(), 0755), 0);
+    QVERIFY(fixtures::writeFile(root + "/.versteckt/h.mp3", "x"));
+    QCOMPARE(::symlink("..", (root + "/Ordner 0/zurueck").constData()), 0);
+
+    std::atomic<bool> inside{false};
+    bool overlapped = false;
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    const talvino::FolderTree tree =
+            talvino::readFolderTree(root.toStdString(), true, [&](std::size_t folders, std::size_t found) {
+                if (inside.exchange(true))
+                    overlapped = true;
+                reports.emplace_back(folders, found);
+                inside.store(false);
+            });
+    QVERIFY(!overlapped);
+    // Every folder read counts, also one the tree leaves out for it lists
+    // no file; the one reached again through the loop does not.
+    QCOMPARE(reports.size(), std::size_t(81));
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        QCOMPARE(reports[i].first, i + 1);
+        QVERIFY(i == 0 || reports[i].second >= reports[i - 1].second);
+    }
+    std::size_t listed = 0;
+    for (const talvino::TreeFolder &folder : tree.folders)
+        listed += folder.mp3Files.size();
+    QCOMPARE(listed, std::size_t(files));
+    QCOMPARE(reports.back().second, std::size_t(files));
 }
 
 void TestBrowse::treeDeeperThanDescriptors()
