@@ -1,0 +1,139 @@
+#include "tags/read_stream.h"
+
+#include "tags/frame_walk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace talvino {
+
+namespace {
+
+// The whole size of a version 2 tag whose header the bytes start with
+// (header, frames and footer), else 0.
+std::int64_t version2TagSize(const unsigned char *bytes, std::size_t count)
+{
+    if (count < 10 || std::memcmp(bytes, "ID3", 3) != 0)
+        return 0;
+    if (((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) != 0)
+        return 0;
+    const std::int64_t size = (std::int64_t(bytes[6]) << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9];
+    const bool footer = bytes[3] == 4 && (bytes[5] & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+} // namespace
+
+ReadStream::ReadStream(ReadHandle file)
+    : file_(file)
+{
+    size_ = fileaccess::sizeOf(file_, error_);
+    if (size_ < 0) {
+        size_ = 0;
+        return;
+    }
+    fillWindow(0);
+    // The tag at the start is read whole, pictures and all; only what
+    // TagLib reads beyond it is counted against the budget.
+    const std::int64_t tagSize = version2TagSize(window_.data(), windowLength_);
+    budget_ += tagSize;
+    if (tagSize > 0) {
+        tagBodySize_ = (std::int64_t(window_[6]) << 21) | (window_[7] << 14) | (window_[8] << 7) | window_[9];
+        tagVersion_ = window_[3];
+        tagFlags_ = window_[5];
+    }
+}
+
+std::size_t ReadStream::readAt(std::int64_t offset, void *buffer, std::size_t count)
+{
+    if (error_ != 0)
+        return 0;
+    const std::int64_t got = fileaccess::readAt(file_, buffer, count, offset, error_);
+    return got < 0 ? 0 : std::size_t(got);
+}
+
+void ReadStream::fillWindow(std::int64_t offset)
+{
+    // A window at the end of the file holds the whole end, so that the
+    // look for the version 1 tag, the APE footer and the last audio frame
+    // is one read.
+    std::int64_t start = offset;
+    if (size_ - start < std::int64_t(WindowSize))
+        start = std::max<std::int64_t>(0, size_ - std::int64_t(WindowSize));
+    windowStart_ = start;
+    windowLength_ = readAt(start, window_.data(), std::size_t(std::min<std::int64_t>(WindowSize, size_ - start)));
+}
+
+std::size_t ReadStream::peek(std::int64_t offset, unsigned char *buffer, std::size_t count)
+{
+    if (offset < 0 || offset >= size_)
+        return 0;
+    count = std::size_t(std::min<std::int64_t>(std::int64_t(count), size_ - offset));
+    const auto inWindow = [&]() {
+        return offset >= windowStart_ && offset + std::int64_t(count) <= windowStart_ + std::int64_t(windowLength_);
+    };
+    if (count <= WindowSize && !inWindow())
+        fillWindow(offset);
+    if (count <= WindowSize && inWindow()) {
+        std::memcpy(buffer, window_.data() + (offset - windowStart_), count);
+        return count;
+    }
+    return readAt(offset, buffer, count);
+}
+
+TagLib::FileName ReadStream::name() const
+{
+    // TagLib only shows it in its debug messages; the file has no name here.
+#ifdef _WIN32
+    return L"";
+#else
+    return "";
+#endif
+}
+
+TagLib::ByteVector ReadStream::readBlock(TagCount length)
+{
+    if (error_ != 0 || position_ >= size_ || budget_ <= 0)
+        return {};
+    const std::int64_t wanted = std::min<std::int64_t>(
+            {std::int64_t(std::min<TagCount>(length, std::numeric_limits<unsigned int>::max())), size_ - position_,
+             budget_});
+    if (wanted <= 0)
+        return {};
+    TagLib::ByteVector block(static_cast<unsigned int>(wanted), '\0');
+    const std::size_t got = peek(position_, reinterpret_cast<unsigned char *>(block.data()), std::size_t(wanted));
+    if (got < std::size_t(wanted))
+        block.resize(static_cast<unsigned int>(got));
+    // The frames of the tag at the start, as TagLib is about to walk them.
+    if (position_ == 10 && std::int64_t(length) == tagBodySize_ && tagBodySize_ > 0)
+        framesFit_ = framesFitTag(reinterpret_cast<const unsigned char *>(block.data()), got, tagVersion_, tagFlags_);
+    position_ += std::int64_t(got);
+    budget_ -= std::int64_t(got);
+    return block;
+}
+
+void ReadStream::seek(TagOffset offset, Position p)
+{
+    std::int64_t base = 0;
+    if (p == Current)
+        base = position_;
+    else if (p == End)
+        base = size_;
+    const std::int64_t target = base + std::int64_t(offset);
+    // As a file refuses it: a position before the start leaves it as it was.
+    if (target >= 0)
+        position_ = target;
+}
+
+TagOffset ReadStream::tell() const
+{
+    return TagOffset(std::min<std::int64_t>(position_, std::numeric_limits<TagOffset>::max()));
+}
+
+TagOffset ReadStream::length()
+{
+    return TagOffset(std::min<std::int64_t>(size_, std::numeric_limits<TagOffset>::max()));
+}
+
+} // namespace talvino
