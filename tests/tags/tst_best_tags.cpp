@@ -249,7 +249,7 @@ private slots:
         QTest::newRow("header only") << QByteArray("ID3\x04\x00", 5) << "" << "ID3v2-Tag beschädigt";
         QTest::newRow("empty file") << QByteArray() << "" << "kein Tag";
         QTest::newRow("version 2.2 frame beyond the tag")
-                << tag(2, 0, frame22("TT2", latin1Text("Titel")) + QByteArray("TAL\xFF\xFF\xFF", 6)) + audio << "Titel"
+                << tag(2, 0, frame22("TT2", latin1Text("Titel")) + QByteArray("TAL\xFF\xFF\xFF\0ab", 9)) + audio << "Titel"
                 << "ID3v2.2-Tag beschädigt";
         QTest::newRow("APE claiming 4 GB and a million items")
                 << audio + QByteArray("APETAGEX", 8) + littleEndian(2000, 4) + littleEndian(0xFFFFFFFF, 4)
