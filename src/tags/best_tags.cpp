@@ -8,17 +8,21 @@
 #include "tags/tag_text.h"
 
 #include <apeitem.h>
+#include <apefooter.h>
 #include <apetag.h>
 #include <commentsframe.h>
 #include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
+#include <mpegheader.h>
 #include <mpegproperties.h>
+#include <xingheader.h>
 #include <textidentificationframe.h>
 #include <tstringlist.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -307,12 +311,42 @@ Version2Header version2Header(ReadStream &stream)
     return header;
 }
 
+// The length and average bit rate of the MPEG audio, read the fast way:
+// from the first frame's Xing or VBRI header where it has one, else, at a
+// constant bit rate, from the bytes between the first frame and audioEnd,
+// where the tags at the end begin. Nothing where no frame is found.
+void readAudio(MPEG::File &mpeg, std::int64_t audioEnd, BestTags &tags)
+{
+    const TagOffset first = mpeg.firstFrameOffset();
+    if (first < 0)
+        return;
+    const MPEG::Header header(&mpeg, first, false);
+    if (!header.isValid() || header.sampleRate() <= 0 || header.frameLength() <= 0)
+        return;
+    mpeg.seek(first);
+    const MPEG::XingHeader xing(mpeg.readBlock(TagCount(header.frameLength())));
+    double milliseconds = 0;
+    double kbits = 0;
+    if (xing.isValid() && header.samplesPerFrame() > 0) {
+        milliseconds = header.samplesPerFrame() * 1000.0 / header.sampleRate() * xing.totalFrames();
+        kbits = milliseconds > 0 ? xing.totalSize() * 8.0 / milliseconds : 0;
+    } else if (header.bitrate() > 0) {
+        kbits = header.bitrate();
+        milliseconds = double(audioEnd - std::int64_t(first)) * 8.0 / kbits;
+    }
+    if (!(milliseconds > 0) || !(kbits > 0))
+        return;
+    constexpr double Largest = 4294967295.0;
+    tags.Dauer = unsigned(std::min(Largest, std::round(milliseconds / 1000.0)));
+    tags.Bitrate = unsigned(std::min(Largest, std::round(kbits)));
+}
+
 MPEG::File mpegFileOver(ReadStream &stream, FieldFrames &frames)
 {
 #if TALVINO_FRAME_FACTORY_LAST
-    return MPEG::File(&stream, true, MPEG::Properties::Fast, &frames);
+    return MPEG::File(&stream, false, MPEG::Properties::Fast, &frames);
 #else
-    return MPEG::File(&stream, &frames, true, MPEG::Properties::Fast);
+    return MPEG::File(&stream, &frames, false, MPEG::Properties::Fast);
 #endif
 }
 
@@ -395,11 +429,10 @@ BestTags readBestTags(ReadHandle file)
             readVersion1(block, tags);
         }
 
-        const MPEG::Properties *audio = mpeg.audioProperties();
-        if (audio && audio->sampleRate() > 0 && (audio->bitrate() > 0 || audio->lengthInMilliseconds() > 0)) {
-            tags.Dauer = unsigned((audio->lengthInMilliseconds() + 500) / 1000);
-            tags.Bitrate = unsigned(audio->bitrate());
-        }
+        std::int64_t audioEnd = stream.size() - (hasVersion1 ? std::int64_t(id3v1::BlockSize) : 0);
+        if (ape && std::int64_t(ape->footer()->completeTagSize()) <= audioEnd)
+            audioEnd -= std::int64_t(ape->footer()->completeTagSize());
+        readAudio(mpeg, audioEnd, tags);
         if (stream.error() != 0)
             throw EInOutError(stream.error());
     }

@@ -38,7 +38,7 @@ using TagCount = unsigned long;
 // read through to its end.
 class ReadStream : public TagLib::IOStream {
 public:
-    static constexpr std::size_t WindowSize = 4096;
+    static constexpr std::size_t WindowSize = 2048;
     static constexpr std::int64_t ScanBudget = 1 << 20;
 
     // Reads the size and the file's first window; a failure there leaves
