@@ -92,10 +92,56 @@ TagLib::FileName ReadStream::name() const
 #endif
 }
 
+TagLib::ByteVector ReadStream::fieldFramesOfTag(std::int64_t available)
+{
+    // The body as the file holds it, through the window: frames that lie
+    // far apart cost a read each, a picture between them none.
+    struct StreamBytes {
+        ReadStream &stream;
+        std::size_t size;
+        std::size_t read(std::size_t offset, unsigned char *buffer, std::size_t count)
+        {
+            if (offset >= size)
+                return 0;
+            return stream.peek(10 + std::int64_t(offset), buffer, std::min(count, size - offset));
+        }
+    } bytes{*this, std::size_t(available)};
+
+    TagLib::ByteVector block;
+    const std::size_t start = framewalk::firstFrame(bytes, bytes.size, tagVersion_, tagFlags_);
+    if (start > 0) {
+        block.resize(static_cast<unsigned int>(start));
+        bytes.read(0, reinterpret_cast<unsigned char *>(block.data()), start);
+    }
+    framesFit_ = framewalk::walk(bytes, bytes.size, tagVersion_, tagFlags_, [&](const framewalk::Frame &frame) {
+        if (!framewalk::isFieldFrame(frame, tagVersion_))
+            return;
+        const unsigned int at = block.size();
+        block.resize(static_cast<unsigned int>(at + frame.headerSize + frame.dataSize));
+        bytes.read(frame.position, reinterpret_cast<unsigned char *>(block.data()) + at,
+                   frame.headerSize + frame.dataSize);
+    });
+    // Padding ends TagLib's walk where the frames kept end; a footer flag
+    // makes it leave out the last 10 bytes.
+    const bool footer = tagVersion_ == 4 && (tagFlags_ & 0x10) != 0;
+    block.resize(block.size() + 16 + (footer ? 10 : 0), '\0');
+    return block;
+}
+
 TagLib::ByteVector ReadStream::readBlock(TagCount length)
 {
     if (error_ != 0 || position_ >= size_ || budget_ <= 0)
         return {};
+    // The version 2 tag at the start, which TagLib reads whole to parse it
+    // (an unsynchronised one of version 2.3 or before is passed as it is).
+    if (position_ == 10 && std::int64_t(length) == tagBodySize_ && tagBodySize_ > 0
+        && !(tagVersion_ <= 3 && (tagFlags_ & 0x80) != 0)) {
+        const std::int64_t available = std::min(tagBodySize_, size_ - 10);
+        TagLib::ByteVector block = fieldFramesOfTag(available);
+        position_ += available;
+        budget_ -= std::int64_t(block.size());
+        return error_ != 0 ? TagLib::ByteVector() : block;
+    }
     const std::int64_t wanted = std::min<std::int64_t>(
             {std::int64_t(std::min<TagCount>(length, std::numeric_limits<unsigned int>::max())), size_ - position_,
              budget_});
@@ -105,7 +151,6 @@ TagLib::ByteVector ReadStream::readBlock(TagCount length)
     const std::size_t got = peek(position_, reinterpret_cast<unsigned char *>(block.data()), std::size_t(wanted));
     if (got < std::size_t(wanted))
         block.resize(static_cast<unsigned int>(got));
-    // The frames of the tag at the start, as TagLib is about to walk them.
     if (position_ == 10 && std::int64_t(length) == tagBodySize_ && tagBodySize_ > 0)
         framesFit_ = framesFitTag(reinterpret_cast<const unsigned char *>(block.data()), got, tagVersion_, tagFlags_);
     position_ += std::int64_t(got);

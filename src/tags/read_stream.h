@@ -32,6 +32,10 @@ using TagCount = unsigned long;
 // few bytes at the start and the end again and again. A read that fails
 // ends all reading; error() keeps its I/O code for the caller.
 //
+// TagLib is handed the version 2 tag at the start with only the frames the
+// fields come from (see fieldFramesOfTag): a picture is never read, copied
+// or kept, and nothing else TagLib would not turn into text is.
+//
 // What TagLib may ask for is bounded: never past the end of the file, and
 // in all at most the version 2 tag the file starts with and ScanBudget
 // bytes besides, so that a file of no audio, searched for a frame, is not
@@ -72,6 +76,10 @@ public:
 private:
     // Reads into buffer, setting error_ on failure; the count read.
     std::size_t readAt(std::int64_t offset, void *buffer, std::size_t count);
+    // The body of the version 2 tag at the start (available bytes of it)
+    // with only the frames the fields come from, the rest left out unread:
+    // what TagLib parses instead of the whole tag.
+    TagLib::ByteVector fieldFramesOfTag(std::int64_t available);
     // Makes the window hold offset (and as much after it as fits).
     void fillWindow(std::int64_t offset);
 
