@@ -183,8 +183,8 @@ int main(int argc, char **argv)
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     sched_getaffinity(0, sizeof cpus, &cpus);
-    std::printf("%zu files in %s, %zu threads on %d cores%s\n", names.size(), folder.c_str(), threads,
-                CPU_COUNT(&cpus), cold ? ", page cache dropped before each pass" : ", warm");
+    std::printf("%zu files in %s, %zu threads on %d cores%s\n", names.size(), folder.c_str(), threads, CPU_COUNT(&cpus),
+                cold ? ", page cache dropped before each pass" : ", warm");
     if (cold && !dropCaches()) {
         std::printf("cold figures need root (writing /proc/sys/vm/drop_caches)\n");
         return 77;

@@ -7,8 +7,8 @@
 #include "tags/read_stream.h"
 #include "tags/tag_text.h"
 
-#include <apeitem.h>
 #include <apefooter.h>
+#include <apeitem.h>
 #include <apetag.h>
 #include <commentsframe.h>
 #include <id3v2framefactory.h>
@@ -17,9 +17,9 @@
 #include <mpegfile.h>
 #include <mpegheader.h>
 #include <mpegproperties.h>
-#include <xingheader.h>
 #include <textidentificationframe.h>
 #include <tstringlist.h>
+#include <xingheader.h>
 
 #include <array>
 #include <cmath>

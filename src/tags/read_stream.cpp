@@ -142,9 +142,9 @@ TagLib::ByteVector ReadStream::readBlock(TagCount length)
         budget_ -= std::int64_t(block.size());
         return error_ != 0 ? TagLib::ByteVector() : block;
     }
-    const std::int64_t wanted = std::min<std::int64_t>(
-            {std::int64_t(std::min<TagCount>(length, std::numeric_limits<unsigned int>::max())), size_ - position_,
-             budget_});
+    const std::int64_t wanted =
+            std::min<std::int64_t>({std::int64_t(std::min<TagCount>(length, std::numeric_limits<unsigned int>::max())),
+                                    size_ - position_, budget_});
     if (wanted <= 0)
         return {};
     TagLib::ByteVector block(static_cast<unsigned int>(wanted), '\0');

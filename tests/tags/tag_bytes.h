@@ -27,8 +27,8 @@ inline QByteArray bigEndian(std::uint32_t value, int bytes)
 
 inline QByteArray synchsafe(std::uint32_t value)
 {
-    return chars({char((value >> 21) & 0x7F), char((value >> 14) & 0x7F), char((value >> 7) & 0x7F),
-                  char(value & 0x7F)});
+    return chars(
+            {char((value >> 21) & 0x7F), char((value >> 14) & 0x7F), char((value >> 7) & 0x7F), char(value & 0x7F)});
 }
 
 inline QByteArray littleEndian(std::uint32_t value, int bytes)
@@ -106,7 +106,9 @@ inline QByteArray unsynchronised(const QByteArray &bytes)
 inline QByteArray version1(const QByteArray &title, const QByteArray &artist, const QByteArray &album,
                            const QByteArray &year, const QByteArray &comment, int track, int genre)
 {
-    const auto field = [](const QByteArray &v, int width) { return v.left(width) + QByteArray(width - qMin(width, int(v.size())), '\0'); };
+    const auto field = [](const QByteArray &v, int width) {
+        return v.left(width) + QByteArray(width - qMin(width, int(v.size())), '\0');
+    };
     QByteArray block = "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4);
     if (track > 0)
         block += field(comment, 28) + '\0' + char(track);

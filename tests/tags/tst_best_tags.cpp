@@ -43,9 +43,9 @@ QStringList columnsOf(const BestTags &t)
 BestTags readFile(const QString &path)
 {
 #ifdef _WIN32
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file =
+            CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         qFatal("cannot open %s", qPrintable(path));
     struct Closer {
@@ -107,10 +107,9 @@ private slots:
                                + frame22("TYE", latin1Text("1998")) + frame22("TRK", latin1Text("3/12"))
                                + frame22("TPA", latin1Text("1/2")) + frame22("TCO", latin1Text("(17)"))
                                + frame22("COM", commentText("", "kurz")),
-                       64)
-                       + cbrAudio(1000)
-                << QStringList{"Zwei Zwei", "Künstler", "Alt", "1998", "kurz", "3", "Rock", "Diverse", "1",
-                               "0:00:24", "128", "ID3v2.2", ""};
+                       64) + cbrAudio(1000)
+                << QStringList{"Zwei Zwei", "Künstler", "Alt",     "1998", "kurz",    "3", "Rock",
+                               "Diverse",   "1",        "0:00:24", "128",  "ID3v2.2", ""};
 
         QTest::newRow("version 2.3 UTF-16")
                 << tag(3, 0,
@@ -120,10 +119,20 @@ private slots:
                                + frame23("TRCK", latin1Text("07")) + frame23("TCON", latin1Text("Synthwave"))
                                + frame23("COMM", '\1' + QByteArray("eng") + utf16Text("").mid(1) + QByteArray(2, '\0')
                                                          + utf16Text(QString::fromUtf8("Größe")).mid(1)),
-                       256)
-                       + cbrAudio(500)
-                << QStringList{QString::fromUtf8("Grüße 日本 🎵"), "Ärzte", "Album", "1999", "Größe", "7", "Synthwave",
-                               "", "", "0:00:12", "128", "ID3v2.3", ""};
+                       256) + cbrAudio(500)
+                << QStringList{QString::fromUtf8("Grüße 日本 🎵"),
+                               "Ärzte",
+                               "Album",
+                               "1999",
+                               "Größe",
+                               "7",
+                               "Synthwave",
+                               "",
+                               "",
+                               "0:00:12",
+                               "128",
+                               "ID3v2.3",
+                               ""};
 
         // ISO-8859-1 frames holding 0x80-0x9F read as Windows-1252; 0xFF
         // followed by 0xE0 is unsynchronised.
@@ -132,10 +141,9 @@ private slots:
                        unsynchronised(frame23("TIT2", latin1Text("Caf\xE9 \xFF\xE0\xFF"))
                                       + frame23("TALB", latin1Text("Preis 5\x80 \x84Gut\x93"))
                                       + frame23("TPE1", latin1Text("\xFF\xFF"))),
-                       16)
-                       + cbrAudio(100)
-                << QStringList{"Café ÿàÿ", "ÿÿ", "Preis 5€ „Gut“", "", "", "", "", "", "", "0:00:02", "128", "ID3v2.3",
-                               ""};
+                       16) + cbrAudio(100)
+                << QStringList{"Café ÿàÿ", "ÿÿ", "Preis 5€ „Gut“", "",    "",        "", "",
+                               "",         "",   "0:00:02",        "128", "ID3v2.3", ""};
 
         {
             // Extended header: its size (6, itself included), one flag byte.
@@ -143,31 +151,44 @@ private slots:
             const QByteArray picture = QByteArray("\0image/jpeg\0\3Vorne\0", 19) + QByteArray(5000, '\xD8');
             QTest::newRow("version 2.4 UTF-8, extended header, picture")
                     << tag(4, 0x40,
-                           extended + frame24("TIT2", utf8Text(bytes("Erster\0Zweiter")))
-                                   + frame24("APIC", picture) + frame24("TPE1", utf8Text("Band 🎸"))
-                                   + frame24("TDRC", utf8Text("2004-05-01")) + frame24("TRCK", utf8Text("5/10"))
-                                   + frame24("TPOS", utf8Text("2")) + frame24("TPE2", utf8Text("Sampler"))
+                           extended + frame24("TIT2", utf8Text(bytes("Erster\0Zweiter"))) + frame24("APIC", picture)
+                                   + frame24("TPE1", utf8Text("Band 🎸")) + frame24("TDRC", utf8Text("2004-05-01"))
+                                   + frame24("TRCK", utf8Text("5/10")) + frame24("TPOS", utf8Text("2"))
+                                   + frame24("TPE2", utf8Text("Sampler"))
                                    + frame24("TCON", utf8Text(bytes("17\0Synthwave"))),
-                           100)
-                           + xingAudio(10000, 4800000)
-                    << QStringList{"Erster / Zweiter", "Band 🎸", "", "2004", "", "5", "Rock / Synthwave", "Sampler", "2",
-                                   "0:04:00", "160", "ID3v2.4", ""};
+                           100) + xingAudio(10000, 4800000)
+                    << QStringList{"Erster / Zweiter", "Band 🎸", "",        "2004", "",        "5", "Rock / Synthwave",
+                                   "Sampler",          "2",      "0:04:00", "160",  "ID3v2.4", ""};
         }
 
         // Each field from the first tag that holds it.
         QTest::newRow("version 2 and 1 merged")
-                << tag(3, 0, frame23("TIT2", latin1Text("Langer Titel aus Version zwei")) + frame23("TRCK", latin1Text("4")), 32)
-                       + cbrAudio(10) + version1("Kurz", "Interpret 1", "Album 1", "2001", "Kommentar 1", 9, 17)
-                << QStringList{"Langer Titel aus Version zwei", "Interpret 1", "Album 1", "2001", "Kommentar 1", "4",
-                               "Rock", "", "", "0:00:00", "128", "ID3v2.3, ID3v1.1", ""};
+                << tag(3, 0,
+                       frame23("TIT2", latin1Text("Langer Titel aus Version zwei")) + frame23("TRCK", latin1Text("4")),
+                       32) + cbrAudio(10)
+                           + version1("Kurz", "Interpret 1", "Album 1", "2001", "Kommentar 1", 9, 17)
+                << QStringList{"Langer Titel aus Version zwei",
+                               "Interpret 1",
+                               "Album 1",
+                               "2001",
+                               "Kommentar 1",
+                               "4",
+                               "Rock",
+                               "",
+                               "",
+                               "0:00:00",
+                               "128",
+                               "ID3v2.3, ID3v1.1",
+                               ""};
 
         // Windows-1252; what follows a NUL is another tagger's junk.
-        QTest::newRow("version 1 only")
-                << cbrAudio(50)
-                               + version1("Gr\xFC\xDF\x65 \x80 \x84Hallo\x93", bytes("Hello\0d Long Title"), "Album  ",
-                                          "1987", "Ende", 0, 255)
-                << QStringList{"Grüße € „Hallo“", "Hello", "Album", "1987", "Ende", "", "", "", "", "0:00:01", "128",
-                               "ID3v1", ""};
+        QTest::newRow("version 1 only") << cbrAudio(50)
+                                                   + version1("Gr\xFC\xDF\x65 \x80 \x84Hallo\x93",
+                                                              bytes("Hello\0d Long Title"), "Album  ", "1987", "Ende",
+                                                              0, 255)
+                                        << QStringList{
+                                                   "Grüße € „Hallo“", "Hello", "Album", "1987", "Ende", "", "", "", "",
+                                                   "0:00:01",         "128",   "ID3v1", ""};
 
         QTest::newRow("no tag") << cbrAudio(1000)
                                 << QStringList{"", "", "", "", "", "", "", "", "", "0:00:24", "128", "", "kein Tag"};
@@ -177,24 +198,29 @@ private slots:
                 << tag(3, 0,
                        frame23("TIT2", latin1Text("Erster")) + frame23("TPE1", latin1Text("weg"), 5000)
                                + QByteArray(20, 'x'))
-                       + cbrAudio(10) + version1("V1 Titel", "V1 Interpret", "", "", "", 0, 12)
-                << QStringList{"Erster", "V1 Interpret", "", "", "", "", "Other", "", "", "0:00:00", "128",
-                               "ID3v2.3, ID3v1", "ID3v2.3-Tag beschädigt"};
+                           + cbrAudio(10) + version1("V1 Titel", "V1 Interpret", "", "", "", 0, 12)
+                << QStringList{
+                           "Erster",         "V1 Interpret",          "", "", "", "", "Other", "", "", "0:00:00", "128",
+                           "ID3v2.3, ID3v1", "ID3v2.3-Tag beschädigt"};
 
         QTest::newRow("comment without description")
                 << tag(3, 0,
-                       frame23("COMM", commentText("iTunNORM", " 0000 0000")) + frame23("COMM", commentText("", "Sch\xF6n")),
-                       10)
-                       + cbrAudio(10)
+                       frame23("COMM", commentText("iTunNORM", " 0000 0000"))
+                               + frame23("COMM", commentText("", "Sch\xF6n")),
+                       10) + cbrAudio(10)
                 << QStringList{"", "", "", "", "Schön", "", "", "", "", "0:00:00", "128", "ID3v2.3", ""};
 
         QTest::newRow("APE and version 1")
                 << cbrAudio(10)
-                               + ape({{"Title", "APE Titel"}, {"Album Artist", "Alle"}, {"Year", "2010-01-02"},
-                                      {"Track", "11/20"}, {"Disc", "2/2"}, {"Genre", "17"}})
-                               + version1("", "V1", "", "", "", 3, 255)
-                << QStringList{"APE Titel", "V1", "", "2010", "", "11", "Rock", "Alle", "2", "0:00:00", "128",
-                               "APE, ID3v1.1", ""};
+                           + ape({{"Title", "APE Titel"},
+                                  {"Album Artist", "Alle"},
+                                  {"Year", "2010-01-02"},
+                                  {"Track", "11/20"},
+                                  {"Disc", "2/2"},
+                                  {"Genre", "17"}})
+                           + version1("", "V1", "", "", "", 3, 255)
+                << QStringList{"APE Titel", "V1",      "",    "2010",         "", "11", "Rock", "Alle",
+                               "2",         "0:00:00", "128", "APE, ID3v1.1", ""};
 
         // The APE header 131 bytes from the end: its "TAG" is no version 1 tag.
         QTest::newRow("APE header where version 1 would start")
@@ -219,21 +245,24 @@ private slots:
 
         const QByteArray audio = cbrAudio(20);
         const QByteArray title = frame23("TIT2", latin1Text("Titel"));
-        QTest::newRow("tag size beyond the file")
-                << tag(3, 0, title, 0, 0x0FFFFFFF) + audio << "Titel" << "ID3v2.3-Tag beschädigt";
+        QTest::newRow("tag size beyond the file") << tag(3, 0, title, 0, 0x0FFFFFFF) + audio << "Titel"
+                                                  << "ID3v2.3-Tag beschädigt";
         QTest::newRow("frame size beyond the tag")
                 << tag(3, 0, title + frame23("TALB", latin1Text("x"), 0x7FFFFFFF)) + audio << "Titel"
                 << "ID3v2.3-Tag beschädigt";
         QTest::newRow("picture claiming 256 MB")
-                << tag(4, 0, frame24("TIT2", utf8Text("Titel")) + frame24("APIC", "\0x\0\3\0", 0x0FFFFFFF), 10)
-                           + audio
-                << "Titel" << "ID3v2.4-Tag beschädigt";
+                << tag(4, 0, frame24("TIT2", utf8Text("Titel")) + frame24("APIC", "\0x\0\3\0", 0x0FFFFFFF), 10) + audio
+                << "Titel"
+                << "ID3v2.4-Tag beschädigt";
         QTest::newRow("unsynchronised to the last byte")
-                << tag(3, 0x80, unsynchronised(frame23("TIT2", latin1Text("Titel\xFF")))) + audio << "Titel\u00FF" << "";
+                << tag(3, 0x80, unsynchronised(frame23("TIT2", latin1Text("Titel\xFF")))) + audio << "Titel\u00FF"
+                << "";
         QTest::newRow("odd UTF-16 byte count")
-                << tag(3, 0, frame23("TIT2", utf16Text("Titel") + 'x'), 4) + audio << "Titel" << "";
+                << tag(3, 0, frame23("TIT2", utf16Text("Titel") + 'x'), 4) + audio << "Titel"
+                << "";
         QTest::newRow("UTF-16 without byte order mark")
-                << tag(3, 0, title + frame23("TPE1", bytes("\1A\0B\0")), 4) + audio << "Titel" << "";
+                << tag(3, 0, title + frame23("TPE1", bytes("\1A\0B\0")), 4) + audio << "Titel"
+                << "";
         QTest::newRow("genre (999)") << tag(3, 0, title + frame23("TCON", latin1Text("(999)")), 4) + audio << "Titel"
                                      << "";
         QTest::newRow("track abc") << tag(3, 0, title + frame23("TRCK", latin1Text("abc")), 4) + audio << "Titel"
@@ -241,23 +270,30 @@ private slots:
         QTest::newRow("compressed frame")
                 << tag(3, 0, frame23("TALB", "\x78\x9C" + QByteArray(40, '\xFF')).replace(9, 1, "\x80") + title, 4)
                            + audio
-                << "Titel" << "";
-        QTest::newRow("extended header beyond the tag")
-                << tag(3, 0x40, synchsafe(0x0FFFFFFF) + title, 4) + audio << "" << "ID3v2.3-Tag beschädigt";
+                << "Titel"
+                << "";
+        QTest::newRow("extended header beyond the tag") << tag(3, 0x40, synchsafe(0x0FFFFFFF) + title, 4) + audio << ""
+                                                        << "ID3v2.3-Tag beschädigt";
         QTest::newRow("unreadable header") << QByteArray("ID3\x03\x00\x00\xFF\xFF\xFF\xFF", 10) + audio << ""
                                            << "ID3v2.3-Tag beschädigt";
-        QTest::newRow("header only") << QByteArray("ID3\x04\x00", 5) << "" << "ID3v2-Tag beschädigt";
-        QTest::newRow("empty file") << QByteArray() << "" << "kein Tag";
+        QTest::newRow("header only") << QByteArray("ID3\x04\x00", 5) << ""
+                                     << "ID3v2-Tag beschädigt";
+        QTest::newRow("empty file") << QByteArray() << ""
+                                    << "kein Tag";
         QTest::newRow("version 2.2 frame beyond the tag")
-                << tag(2, 0, frame22("TT2", latin1Text("Titel")) + QByteArray("TAL\xFF\xFF\xFF\0ab", 9)) + audio << "Titel"
+                << tag(2, 0, frame22("TT2", latin1Text("Titel")) + QByteArray("TAL\xFF\xFF\xFF\0ab", 9)) + audio
+                << "Titel"
                 << "ID3v2.2-Tag beschädigt";
         QTest::newRow("APE claiming 4 GB and a million items")
                 << audio + QByteArray("APETAGEX", 8) + littleEndian(2000, 4) + littleEndian(0xFFFFFFFF, 4)
                            + littleEndian(1000000, 4) + littleEndian(0, 4) + QByteArray(8, '\0')
-                << "" << "";
+                << ""
+                << "";
         QTest::newRow("Xing claiming 4 billion frames")
-                << tag(3, 0, title) + xingAudio(0xFFFFFFFF, 0xFFFFFFFF) << "Titel" << "";
-        QTest::newRow("no audio, only noise") << QByteArray(300000, '\xFF') << "" << "kein Tag";
+                << tag(3, 0, title) + xingAudio(0xFFFFFFFF, 0xFFFFFFFF) << "Titel"
+                << "";
+        QTest::newRow("no audio, only noise") << QByteArray(300000, '\xFF') << ""
+                                              << "kein Tag";
     }
 
     void hostile()
@@ -276,21 +312,51 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("track 3/12") << "number" << "3/12" << "3";
-        QTest::newRow("track 03") << "number" << " 03 " << "3";
-        QTest::newRow("track 0") << "number" << "0" << "0";
-        QTest::newRow("track /12") << "number" << "/12" << "";
-        QTest::newRow("year date") << "year" << "2004-05-01T10:00" << "2004";
-        QTest::newRow("year short") << "year" << "04" << "";
-        QTest::newRow("genre (17)") << "genre" << "(17)" << "Rock";
-        QTest::newRow("genre 17") << "genre" << "17" << "Rock";
-        QTest::newRow("genre (17)Text") << "genre" << "(17)Hard Rock" << "Hard Rock";
-        QTest::newRow("genre (RX)") << "genre" << "(RX)" << "Remix";
-        QTest::newRow("genre 255") << "genre" << "255" << "";
-        QTest::newRow("genre 1234") << "genre" << "1234" << "";
-        QTest::newRow("genre text") << "genre" << "Krautrock" << "Krautrock";
-        QTest::newRow("205 s") << "dauer" << "205" << "0:03:25";
-        QTest::newRow("10 h") << "dauer" << "36000" << "10:00:00";
+        QTest::newRow("track 3/12") << "number"
+                                    << "3/12"
+                                    << "3";
+        QTest::newRow("track 03") << "number"
+                                  << " 03 "
+                                  << "3";
+        QTest::newRow("track 0") << "number"
+                                 << "0"
+                                 << "0";
+        QTest::newRow("track /12") << "number"
+                                   << "/12"
+                                   << "";
+        QTest::newRow("year date") << "year"
+                                   << "2004-05-01T10:00"
+                                   << "2004";
+        QTest::newRow("year short") << "year"
+                                    << "04"
+                                    << "";
+        QTest::newRow("genre (17)") << "genre"
+                                    << "(17)"
+                                    << "Rock";
+        QTest::newRow("genre 17") << "genre"
+                                  << "17"
+                                  << "Rock";
+        QTest::newRow("genre (17)Text") << "genre"
+                                        << "(17)Hard Rock"
+                                        << "Hard Rock";
+        QTest::newRow("genre (RX)") << "genre"
+                                    << "(RX)"
+                                    << "Remix";
+        QTest::newRow("genre 255") << "genre"
+                                   << "255"
+                                   << "";
+        QTest::newRow("genre 1234") << "genre"
+                                    << "1234"
+                                    << "";
+        QTest::newRow("genre text") << "genre"
+                                    << "Krautrock"
+                                    << "Krautrock";
+        QTest::newRow("205 s") << "dauer"
+                               << "205"
+                               << "0:03:25";
+        QTest::newRow("10 h") << "dauer"
+                              << "36000"
+                              << "10:00:00";
     }
 
     void formats()
@@ -300,8 +366,8 @@ private slots:
         QFETCH(QString, expected);
         namespace t = talvino::tagtext;
         const std::string in = input.toStdString();
-        const std::string out = kind == "number" ? t::numberBefore(in)
-                                : kind == "year" ? t::yearOf(in)
+        const std::string out = kind == "number"  ? t::numberBefore(in)
+                                : kind == "year"  ? t::yearOf(in)
                                 : kind == "genre" ? t::genreOf(in)
                                                   : t::formatDauer(unsigned(input.toUInt()));
         QCOMPARE(QString::fromStdString(out), expected);
