@@ -83,7 +83,7 @@ private:
         const unsigned size = header->frameSize();
         ByteVector bytes = header->frameID().mid(0, 4);
         bytes.resize(4, ' ');
-        if (version == 4) {
+        if (version >= 4) {
             bytes.append(char((size >> 21) & 0x7F));
             bytes.append(char((size >> 14) & 0x7F));
             bytes.append(char((size >> 7) & 0x7F));
@@ -305,7 +305,7 @@ Version2Header version2Header(ReadStream &stream)
         header.name += "." + std::to_string(version);
     const bool sizeReadable = ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) == 0;
     header.size = 10 + ((std::int64_t(bytes[6]) << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9]);
-    if (version == 4 && (bytes[5] & 0x10) != 0)
+    if ((bytes[5] & 0x10) != 0)
         header.size += 10;
     header.readable = version >= 2 && version <= 4 && bytes[4] != 0xFF && sizeReadable && header.size > 10;
     return header;
@@ -393,10 +393,13 @@ BestTags readBestTags(ReadHandle file)
 
         const ID3v2::Tag *version2 = mpeg.hasID3v2Tag() ? mpeg.ID3v2Tag() : nullptr;
         if (version2 && version2->header()->tagSize() > 0) {
-            const std::string name = "ID3v2." + std::to_string(version2->header()->majorVersion());
+            // TagLib reads any other version as the nearest it knows.
+            const unsigned version = version2->header()->majorVersion();
+            const bool known = version >= 2 && version <= 4;
+            const std::string name = known ? "ID3v2." + std::to_string(version) : std::string("ID3v2");
             addTagName(tags.Tag, name);
             readVersion2(*version2, tags);
-            if (!stream.framesFit() || (header.present && header.size > stream.size())) {
+            if (!known || !stream.framesFit() || (header.present && header.size > stream.size())) {
                 damaged = true;
                 damagedName = name;
             }

@@ -5,8 +5,9 @@
 
 namespace talvino {
 
-bool framewalk::isFieldFrame(const Frame &frame, unsigned version)
+bool framewalk::isFieldFrame(const Frame &frame, unsigned tagVersion)
 {
+    const unsigned version = frameVersion(tagVersion);
     static constexpr const char *Version3[] = {"TIT2", "TPE1", "TALB", "TPE2", "COMM",
                                                "TYER", "TDRC", "TRCK", "TPOS", "TCON"};
     static constexpr const char *Version2[] = {"TT2", "TP1", "TAL", "TP2", "COM", "TYE", "TRK", "TPA", "TCO"};
@@ -27,40 +28,37 @@ bool framewalk::isFieldFrame(const Frame &frame, unsigned version)
     return false;
 }
 
-namespace {
-
-struct MemoryBytes {
-    const unsigned char *data;
-    std::size_t size;
-    std::size_t read(std::size_t offset, unsigned char *buffer, std::size_t count) const
-    {
-        if (offset >= size)
-            return 0;
-        const std::size_t got = count < size - offset ? count : size - offset;
-        std::memcpy(buffer, data + offset, got);
-        return got;
-    }
-};
-
-} // namespace
-
-bool framesFitTag(const unsigned char *body, std::size_t size, unsigned version, unsigned flags)
+std::size_t framewalk::MemoryBytes::read(std::size_t offset, unsigned char *buffer, std::size_t count) const
 {
-    const auto ignore = [](const framewalk::Frame &) {};
-    if (version <= 3 && (flags & 0x80) != 0) {
-        // Unsynchronised: every 0xFF 0x00 stands for 0xFF.
-        std::vector<unsigned char> plain;
-        plain.reserve(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            plain.push_back(body[i]);
-            if (body[i] == 0xFF && i + 1 < size && body[i + 1] == 0)
-                ++i;
-        }
-        MemoryBytes bytes{plain.data(), plain.size()};
-        return framewalk::walk(bytes, plain.size(), version, flags, ignore);
+    if (offset >= size)
+        return 0;
+    const std::size_t got = count < size - offset ? count : size - offset;
+    std::memcpy(buffer, data + offset, got);
+    return got;
+}
+
+std::vector<unsigned char> framewalk::decodeUnsynchronised(const unsigned char *bytes, std::size_t size)
+{
+    std::vector<unsigned char> plain;
+    plain.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        plain.push_back(bytes[i]);
+        if (bytes[i] == 0xFF && i + 1 < size && bytes[i + 1] == 0)
+            ++i;
     }
-    MemoryBytes bytes{body, size};
-    return framewalk::walk(bytes, size, version, flags, ignore);
+    return plain;
+}
+
+std::vector<unsigned char> framewalk::encodeUnsynchronised(const unsigned char *bytes, std::size_t size)
+{
+    std::vector<unsigned char> coded;
+    coded.reserve(size + size / 8);
+    for (std::size_t i = 0; i < size; ++i) {
+        coded.push_back(bytes[i]);
+        if (bytes[i] == 0xFF && (i + 1 == size || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
+            coded.push_back(0);
+    }
+    return coded;
 }
 
 } // namespace talvino

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace talvino {
 
@@ -28,23 +29,33 @@ struct Frame {
 bool isFieldFrame(const Frame &frame, unsigned version);
 
 // Where the frames start: after the extended header, if the tag has one
-// (TagLib reads its size as synchsafe in both versions). 0 where an
+// (TagLib reads its size as synchsafe, whatever the version). 0 where an
 // extended header claims more than the tag holds.
 template <class Bytes>
 std::size_t firstFrame(Bytes &bytes, std::size_t size, unsigned version, unsigned flags);
 
 // Walks the frames of the tag body, size bytes that bytes.read(offset,
-// buffer, count) gives, calling onFrame(frame) for each. True when the
+// buffer, count) gives, calling onFrame(frame) for each; version and flags
+// are the tag header's bytes 3 and 5 (a footer flag leaves the last 10
+// bytes out, in any version, as in TagLib). True when the
 // walk ends at padding or the end, false at a frame that does not fit.
 template <class Bytes, class OnFrame>
 bool walk(Bytes &bytes, std::size_t size, unsigned version, unsigned flags, OnFrame onFrame);
 
-} // namespace framewalk
+// Bytes held in memory, for walk.
+struct MemoryBytes {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t read(std::size_t offset, unsigned char *buffer, std::size_t count) const;
+};
 
-// The walk over a tag body held in memory, as the file holds it
-// (unsynchronised bodies of version 2.3 and before are decoded first):
-// whether its frames fit the tag.
-bool framesFitTag(const unsigned char *body, std::size_t size, unsigned version, unsigned flags);
+// Unsynchronisation, which version 2.3 and before apply to the whole tag:
+// decode drops the 0x00 after each 0xFF, encode puts one after each 0xFF
+// that a 0x00, a byte of 0xE0 or more, or the end follows.
+std::vector<unsigned char> decodeUnsynchronised(const unsigned char *bytes, std::size_t size);
+std::vector<unsigned char> encodeUnsynchronised(const unsigned char *bytes, std::size_t size);
+
+} // namespace framewalk
 
 // ---------------------------------------------------------------------------
 
@@ -72,10 +83,17 @@ inline bool validIdentifier(const unsigned char *id, std::size_t length)
     return true;
 }
 
-template <class Bytes>
-std::size_t firstFrame(Bytes &bytes, std::size_t size, unsigned version, unsigned flags)
+// The version whose frame layout a tag's frames have, as TagLib reads
+// them: 2.2's for anything below 3, 2.4's for anything above 4.
+inline unsigned frameVersion(unsigned version)
 {
-    if (version < 3 || (flags & 0x40) == 0 || size < 4)
+    return version < 3 ? 2 : version > 4 ? 4 : version;
+}
+
+template <class Bytes>
+std::size_t firstFrame(Bytes &bytes, std::size_t size, unsigned, unsigned flags)
+{
+    if ((flags & 0x40) == 0 || size < 4)
         return 0;
     unsigned char length[4];
     if (bytes.read(0, length, 4) < 4)
@@ -85,11 +103,12 @@ std::size_t firstFrame(Bytes &bytes, std::size_t size, unsigned version, unsigne
 }
 
 template <class Bytes, class OnFrame>
-bool walk(Bytes &bytes, std::size_t size, unsigned version, unsigned flags, OnFrame onFrame)
+bool walk(Bytes &bytes, std::size_t size, unsigned tagVersion, unsigned flags, OnFrame onFrame)
 {
+    const unsigned version = frameVersion(tagVersion);
     const std::size_t headerSize = version < 3 ? 6 : 10;
     std::size_t end = size;
-    if (version == 4 && (flags & 0x10) != 0 && end >= 10)
+    if ((flags & 0x10) != 0 && end >= 10)
         end -= 10;
     // version 2.4 counts in synchsafe numbers, except where iTunes wrote
     // plain ones and only the plain size leads to another frame.

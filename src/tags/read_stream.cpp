@@ -2,6 +2,8 @@
 
 #include "tags/frame_walk.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -19,7 +21,7 @@ std::int64_t version2TagSize(const unsigned char *bytes, std::size_t count)
     if (((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) != 0)
         return 0;
     const std::int64_t size = (std::int64_t(bytes[6]) << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9];
-    const bool footer = bytes[3] == 4 && (bytes[5] & 0x10) != 0;
+    const bool footer = (bytes[5] & 0x10) != 0;
     return 10 + size + (footer ? 10 : 0);
 }
 
@@ -36,12 +38,18 @@ ReadStream::ReadStream(ReadHandle file)
     fillWindow(0);
     // The tag at the start is read whole, pictures and all; only what
     // TagLib reads beyond it is counted against the budget.
-    const std::int64_t tagSize = version2TagSize(window_.data(), windowLength_);
-    budget_ += tagSize;
-    if (tagSize > 0) {
-        tagBodySize_ = (std::int64_t(window_[6]) << 21) | (window_[7] << 14) | (window_[8] << 7) | window_[9];
-        tagVersion_ = window_[3];
-        tagFlags_ = window_[5];
+    budget_ += version2TagSize(window_.data(), windowLength_);
+}
+
+void ReadStream::noteTagHeader(const TagLib::ByteVector &block)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(block.data());
+    tagBodySize_ = 0;
+    if (block.size() == 10 && version2TagSize(bytes, 10) > 0) {
+        tagBodyStart_ = position_ + 10;
+        tagBodySize_ = (std::int64_t(bytes[6]) << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9];
+        tagVersion_ = bytes[3];
+        tagFlags_ = bytes[5];
     }
 }
 
@@ -92,38 +100,77 @@ TagLib::FileName ReadStream::name() const
 #endif
 }
 
-TagLib::ByteVector ReadStream::fieldFramesOfTag(std::int64_t available)
-{
-    // The body as the file holds it, through the window: frames that lie
-    // far apart cost a read each, a picture between them none.
-    struct StreamBytes {
-        ReadStream &stream;
-        std::size_t size;
-        std::size_t read(std::size_t offset, unsigned char *buffer, std::size_t count)
-        {
-            if (offset >= size)
-                return 0;
-            return stream.peek(10 + std::int64_t(offset), buffer, std::min(count, size - offset));
-        }
-    } bytes{*this, std::size_t(available)};
+namespace {
 
+// The body of a tag with only the frames the fields come from, bytes
+// giving its size bytes; fit is set to whether its frames fit it.
+template <class Bytes>
+TagLib::ByteVector fieldFrames(Bytes &bytes, std::size_t size, unsigned version, unsigned flags, bool &fit)
+{
     TagLib::ByteVector block;
-    const std::size_t start = framewalk::firstFrame(bytes, bytes.size, tagVersion_, tagFlags_);
+    const std::size_t start = framewalk::firstFrame(bytes, size, version, flags);
     if (start > 0) {
         block.resize(static_cast<unsigned int>(start));
         bytes.read(0, reinterpret_cast<unsigned char *>(block.data()), start);
     }
-    framesFit_ = framewalk::walk(bytes, bytes.size, tagVersion_, tagFlags_, [&](const framewalk::Frame &frame) {
-        if (!framewalk::isFieldFrame(frame, tagVersion_))
+    bool badFrame = false;
+    fit = framewalk::walk(bytes, size, version, flags, [&](const framewalk::Frame &frame) {
+        if (!framewalk::isFieldFrame(frame, version))
             return;
         const unsigned int at = block.size();
         block.resize(static_cast<unsigned int>(at + frame.headerSize + frame.dataSize));
         bytes.read(frame.position, reinterpret_cast<unsigned char *>(block.data()) + at,
                    frame.headerSize + frame.dataSize);
+        // Each of these frames starts with its text's encoding, 0 to 3;
+        // TagLib would take any other byte for one of its four kinds
+        // regardless. Such a frame is damaged and left out.
+        const bool dataLength = framewalk::frameVersion(version) == 4 && (frame.header[9] & 0x01) != 0;
+        const std::size_t encoding = at + frame.headerSize + (dataLength ? 4 : 0);
+        if (encoding >= block.size() || static_cast<unsigned char>(block[static_cast<unsigned int>(encoding)]) > 3) {
+            block.resize(at);
+            badFrame = true;
+        }
     });
+    fit = fit && !badFrame;
+    return block;
+}
+
+} // namespace
+
+TagLib::ByteVector ReadStream::fieldFramesOfTag(std::int64_t available)
+{
+    TagLib::ByteVector block;
+    if (tagVersion_ <= 3 && (tagFlags_ & 0x80) != 0) {
+        // Unsynchronised as a whole: read whole and decoded to be walked,
+        // the frames kept coded again, as TagLib decodes what it is given.
+        std::vector<unsigned char> coded(static_cast<std::size_t>(available));
+        coded.resize(peek(tagBodyStart_, coded.data(), coded.size()));
+        const std::vector<unsigned char> plain = framewalk::decodeUnsynchronised(coded.data(), coded.size());
+        framewalk::MemoryBytes bytes{plain.data(), plain.size()};
+        const TagLib::ByteVector kept = fieldFrames(bytes, plain.size(), tagVersion_, tagFlags_, framesFit_);
+        const std::vector<unsigned char> recoded =
+                framewalk::encodeUnsynchronised(reinterpret_cast<const unsigned char *>(kept.data()), kept.size());
+        block = TagLib::ByteVector(reinterpret_cast<const char *>(recoded.data()),
+                                   static_cast<unsigned int>(recoded.size()));
+    } else {
+        // The body as the file holds it, through the window: frames that
+        // lie far apart cost a read each, a picture between them none.
+        struct StreamBytes {
+            ReadStream &stream;
+            std::int64_t start;
+            std::size_t size;
+            std::size_t read(std::size_t offset, unsigned char *buffer, std::size_t count)
+            {
+                if (offset >= size)
+                    return 0;
+                return stream.peek(start + std::int64_t(offset), buffer, std::min(count, size - offset));
+            }
+        } bytes{*this, tagBodyStart_, std::size_t(available)};
+        block = fieldFrames(bytes, bytes.size, tagVersion_, tagFlags_, framesFit_);
+    }
     // Padding ends TagLib's walk where the frames kept end; a footer flag
     // makes it leave out the last 10 bytes.
-    const bool footer = tagVersion_ == 4 && (tagFlags_ & 0x10) != 0;
+    const bool footer = (tagFlags_ & 0x10) != 0;
     block.resize(block.size() + 16 + (footer ? 10 : 0), '\0');
     return block;
 }
@@ -132,12 +179,12 @@ TagLib::ByteVector ReadStream::readBlock(TagCount length)
 {
     if (error_ != 0 || position_ >= size_ || budget_ <= 0)
         return {};
-    // The version 2 tag at the start, which TagLib reads whole to parse it
-    // (an unsynchronised one of version 2.3 or before is passed as it is).
-    if (position_ == 10 && std::int64_t(length) == tagBodySize_ && tagBodySize_ > 0
-        && !(tagVersion_ <= 3 && (tagFlags_ & 0x80) != 0)) {
-        const std::int64_t available = std::min(tagBodySize_, size_ - 10);
+    // A version 2 tag's body right after its header, which TagLib reads
+    // whole to parse it.
+    if (position_ == tagBodyStart_ && std::int64_t(length) == tagBodySize_ && tagBodySize_ > 0) {
+        const std::int64_t available = std::min(tagBodySize_, size_ - tagBodyStart_);
         TagLib::ByteVector block = fieldFramesOfTag(available);
+        tagBodySize_ = 0;
         position_ += available;
         budget_ -= std::int64_t(block.size());
         return error_ != 0 ? TagLib::ByteVector() : block;
@@ -151,8 +198,7 @@ TagLib::ByteVector ReadStream::readBlock(TagCount length)
     const std::size_t got = peek(position_, reinterpret_cast<unsigned char *>(block.data()), std::size_t(wanted));
     if (got < std::size_t(wanted))
         block.resize(static_cast<unsigned int>(got));
-    if (position_ == 10 && std::int64_t(length) == tagBodySize_ && tagBodySize_ > 0)
-        framesFit_ = framesFitTag(reinterpret_cast<const unsigned char *>(block.data()), got, tagVersion_, tagFlags_);
+    noteTagHeader(block);
     position_ += std::int64_t(got);
     budget_ -= std::int64_t(got);
     return block;

@@ -32,7 +32,7 @@ using TagCount = unsigned long;
 // few bytes at the start and the end again and again. A read that fails
 // ends all reading; error() keeps its I/O code for the caller.
 //
-// TagLib is handed the version 2 tag at the start with only the frames the
+// TagLib is handed each version 2 tag with only the frames the
 // fields come from (see fieldFramesOfTag): a picture is never read, copied
 // or kept, and nothing else TagLib would not turn into text is.
 //
@@ -52,8 +52,8 @@ public:
     // The I/O code of the first read that failed, else 0.
     int error() const { return error_; }
     std::int64_t size() const { return size_; }
-    // False once TagLib has read the frames of the version 2 tag at the
-    // start and they do not fit it (see framesFitTag).
+    // False once TagLib has read the frames of a version 2 tag and they do
+    // not fit it (see framewalk::walk).
     bool framesFit() const { return framesFit_; }
 
     // Up to count bytes at offset into buffer, through the window and
@@ -80,6 +80,8 @@ private:
     // with only the frames the fields come from, the rest left out unread:
     // what TagLib parses instead of the whole tag.
     TagLib::ByteVector fieldFramesOfTag(std::int64_t available);
+    // Notes the tag header that block, just read at position_, may be.
+    void noteTagHeader(const TagLib::ByteVector &block);
     // Makes the window hold offset (and as much after it as fits).
     void fillWindow(std::int64_t offset);
 
@@ -88,8 +90,9 @@ private:
     std::int64_t size_ = 0;
     std::int64_t position_ = 0;
     std::int64_t budget_ = ScanBudget;
-    // The tag at the start: the size of what follows its header, its
-    // version and flags (0: no tag).
+    // The version 2 tag whose header TagLib has just read: where its body
+    // starts, its size, its version and flags (size 0: none).
+    std::int64_t tagBodyStart_ = 0;
     std::int64_t tagBodySize_ = 0;
     unsigned tagVersion_ = 0;
     unsigned tagFlags_ = 0;

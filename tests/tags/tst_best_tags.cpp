@@ -263,6 +263,13 @@ private slots:
         QTest::newRow("UTF-16 without byte order mark")
                 << tag(3, 0, title + frame23("TPE1", bytes("\1A\0B\0")), 4) + audio << "Titel"
                 << "";
+        QTest::newRow("text encoding 10") << tag(3, 0,
+                                                 title
+                                                         + frame23("TALB", bytes("\x0A"
+                                                                                 "Album")),
+                                                 4) + audio
+                                          << "Titel"
+                                          << "ID3v2.3-Tag beschädigt";
         QTest::newRow("genre (999)") << tag(3, 0, title + frame23("TCON", latin1Text("(999)")), 4) + audio << "Titel"
                                      << "";
         QTest::newRow("track abc") << tag(3, 0, title + frame23("TRCK", latin1Text("abc")), 4) + audio << "Titel"
