@@ -152,6 +152,12 @@ TagLib::ByteVector ReadStream::fieldFramesOfTag(std::int64_t available)
                 framewalk::encodeUnsynchronised(reinterpret_cast<const unsigned char *>(kept.data()), kept.size());
         block = TagLib::ByteVector(reinterpret_cast<const char *>(recoded.data()),
                                    static_cast<unsigned int>(recoded.size()));
+    } else if (available <= SmallTag) {
+        // A tag of text frames: read in one go, as any reader reads it.
+        std::vector<unsigned char> body(static_cast<std::size_t>(available));
+        body.resize(peek(tagBodyStart_, body.data(), body.size()));
+        framewalk::MemoryBytes bytes{body.data(), body.size()};
+        block = fieldFrames(bytes, body.size(), tagVersion_, tagFlags_, framesFit_);
     } else {
         // The body as the file holds it, through the window: frames that
         // lie far apart cost a read each, a picture between them none.

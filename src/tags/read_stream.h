@@ -44,6 +44,9 @@ class ReadStream : public TagLib::IOStream {
 public:
     static constexpr std::size_t WindowSize = 2048;
     static constexpr std::int64_t ScanBudget = 1 << 20;
+    // A version 2 tag up to this size is read whole; a larger one (with a
+    // picture, say) frame by frame, past what is not needed.
+    static constexpr std::int64_t SmallTag = 64 * 1024;
 
     // Reads the size and the file's first window; a failure there leaves
     // error() set and the stream empty.
