@@ -44,7 +44,8 @@ inline constexpr std::string_view NoTag = "kein Tag";
 std::string damagedNote(std::string_view tagName);
 } // namespace besttags
 
-// Reads the best tags of the MP3 file open for reading as file, which the
+// Reads the best tags of the MP3 file open for reading as file (a regular
+// file: the caller checks that, as the list's reader does), which the
 // caller keeps open and closes; TagLib parses them through reads at offsets
 // of that file only, and never writes. The version 1 tag is read by the
 // program's own reader (Windows-1252, as the default list reads it, cut at

@@ -314,6 +314,25 @@ private slots:
             QCOMPARE(QString::fromStdString(tags.Hinweis), hinweis);
     }
 
+    // A read that fails is the program's I/O error, never a record.
+    void unreadableFile()
+    {
+#ifdef _WIN32
+        try {
+            talvino::readBestTags(INVALID_HANDLE_VALUE);
+            QFAIL("no failure");
+        } catch (const talvino::EInOutError &e) {
+            QCOMPARE(e.code(), talvino::iocode::InvalidHandle);
+        }
+#else
+        QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::readBestTags(-1));
+        const int folder = ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        QVERIFY_THROWS_EXCEPTION(talvino::EInOutError, talvino::readBestTags(folder));
+        ::close(folder);
+#endif
+    }
+
     void formats_data()
     {
         QTest::addColumn<QString>("kind");
