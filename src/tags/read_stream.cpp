@@ -102,6 +102,20 @@ TagLib::FileName ReadStream::name() const
 
 namespace {
 
+// Whether TagLib finds an encoding it knows (0 to 3) where it reads a text
+// frame's: after the data length a version 2.4 frame may carry, in the
+// frame's data as decoded where the frame or its tag is unsynchronised.
+bool encodingReadable(const unsigned char *data, std::size_t size, unsigned version, unsigned flags, unsigned format)
+{
+    const bool latest = framewalk::frameVersion(version) == 4;
+    const std::size_t at = latest && (format & 0x01) != 0 ? 4 : 0;
+    if (latest && ((format & 0x02) != 0 || (flags & 0x80) != 0)) {
+        const std::vector<unsigned char> plain = framewalk::decodeUnsynchronised(data, size < 16 ? size : 16);
+        return at >= plain.size() || plain[at] <= 3;
+    }
+    return at >= size || data[at] <= 3;
+}
+
 // The body of a tag with only the frames the fields come from, bytes
 // giving its size bytes; fit is set to whether its frames fit it.
 template <class Bytes>
@@ -124,9 +138,8 @@ TagLib::ByteVector fieldFrames(Bytes &bytes, std::size_t size, unsigned version,
         // Each of these frames starts with its text's encoding, 0 to 3;
         // TagLib would take any other byte for one of its four kinds
         // regardless. Such a frame is damaged and left out.
-        const bool dataLength = framewalk::frameVersion(version) == 4 && (frame.header[9] & 0x01) != 0;
-        const std::size_t encoding = at + frame.headerSize + (dataLength ? 4 : 0);
-        if (encoding >= block.size() || static_cast<unsigned char>(block[static_cast<unsigned int>(encoding)]) > 3) {
+        if (!encodingReadable(reinterpret_cast<const unsigned char *>(block.data()) + at + frame.headerSize,
+                              frame.dataSize, version, flags, frame.header[9])) {
             block.resize(at);
             badFrame = true;
         }

@@ -270,6 +270,12 @@ private slots:
                                                  4) + audio
                                           << "Titel"
                                           << "ID3v2.3-Tag beschädigt";
+        // Unsynchronised, with a data length: decoded, its encoding byte is "E".
+        QTest::newRow("text encoding E after decoding")
+                << tag(4, 0, frame24("TIT2", utf8Text("Titel")) + "TALB" + synchsafe(7) + bytes("\0\x03\0\0\0\xFF\0EX"),
+                       4) + audio
+                << "Titel"
+                << "ID3v2.4-Tag beschädigt";
         QTest::newRow("genre (999)") << tag(3, 0, title + frame23("TCON", latin1Text("(999)")), 4) + audio << "Titel"
                                      << "";
         QTest::newRow("track abc") << tag(3, 0, title + frame23("TRCK", latin1Text("abc")), 4) + audio << "Titel"
