@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus (tests/tags/fuzz/seeds) into the
 // folder given: one small file of each kind of tag the tests build, over a
-// few audio frames. Run by hand when the kinds change.
+// few audio frames. Run by hand when the kinds change. The seeds named
+// found-* are inputs the fuzzer found that TagLib misread, kept as they are.
 
 #include "../tag_bytes.h"
 
