@@ -29,7 +29,7 @@ struct BestTags {
     // The tags the file holds, in the merge order, comma-separated
     // ("ID3v2.3, ID3v1.1", "APE, ID3v1"); empty for none.
     std::string Tag;
-    // bestTagsNote::NoTag for a file without any tag, the damaged tag's
+    // besttags::NoTag for a file without any tag, the damaged tag's
     // note (see damagedNote), else empty.
     std::string Hinweis;
 
