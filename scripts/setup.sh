@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config libicu-dev
   qt6-base-dev qt6-translations-l10n
+  libtag1-dev
   fonts-dejavu-core
   libxcb1-dev
   xvfb xauth xdotool xclip

@@ -7,6 +7,9 @@
 ; exactly those files and then their folders, if empty: whatever else a
 ; user keeps in the folder stays.
 ;
+; TagLib, linked into the programs, comes with its licence texts
+; (TagLib-COPYING.LGPL.txt, TagLib-COPYING.MPL.txt), files of the folder.
+;
 ; Per user, without administrator rights: into the user's own programs
 ; folder, a Start-menu entry and an uninstaller registered for that user.
 
@@ -36,7 +39,7 @@ VIAddVersionKey /LANG=1031 "CompanyName" "${PRODUCT}"
 VIAddVersionKey /LANG=1031 "FileDescription" "Installation von ${PRODUCT} ${VERSION}"
 VIAddVersionKey /LANG=1031 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1031 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1031 "LegalCopyright" "die TALVINO-Autoren, Lizenz MIT"
+VIAddVersionKey /LANG=1031 "LegalCopyright" "die TALVINO-Autoren, Lizenz MIT; TagLib: LGPL 2.1 oder MPL 1.1"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
