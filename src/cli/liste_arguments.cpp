@@ -194,7 +194,7 @@ ListeArguments decide(const Found &found)
         const QString name = found.format->toLower();
         if (name != QLatin1String("csv") && name != QLatin1String("liste"))
             return wrongCall(QStringLiteral("unbekanntes FORMAT '%1': liste oder csv").arg(*found.format));
-        arguments.csv = name == QLatin1String("csv");
+        arguments.format = name == QLatin1String("csv") ? ListFormat::csv : ListFormat::fixedWidth;
     }
     if (!found.folders.empty())
         arguments.folder = found.folders.front();

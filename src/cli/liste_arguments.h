@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listfile/rows/list_format.h"
+
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ struct ListeArguments {
     // standard output.
     std::string folder = ".";
     std::string output = "-";
-    bool csv = false;
+    ListFormat format = ListFormat::fixedWidth;
     bool recursive = false;
     bool goOn = false;
 };

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "listfile/list_source.h"
+#include "listfile/target/list_target.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#ifdef _WIN32
+#include "platform/windows/win32.h"
+#else
+struct stat;
+struct statfs;
+#endif
+
+// What each system decides of a target its own way, once the rule every
+// system shares (list_target.cpp) has let it pass, and the checks the
+// writer asks again just before it writes. target holds the path as given.
+namespace talvino {
+
+// Standard output ("-"): target's kind is standardOutput.
+ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed);
+
+// Any other name: one that is not empty, holds no NUL and does not end in
+// ".mp3".
+ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed);
+
+// Whether a target is one of the listed files: on POSIX the file of that
+// stat, told by device and inode (listed_files_posix.cpp); on Windows the
+// file at that path, told by volume and file index.
+#ifdef _WIN32
+bool isListedFile(const ListedFiles &listed, const std::wstring &target);
+
+// What stands where a list is to go and is never replaced: a folder, or a
+// file marked read-only, which no user may write, an administrator
+// neither.
+inline bool refusesList(DWORD attributes)
+{
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+#else
+bool isListedFile(const ListedFiles &listed, const struct stat &target);
+
+// What the user may do with a list and its folder (list_target_posix.cpp),
+// asked of the system as the writer will meet it: with the effective
+// user's rights, root's too.
+
+// Whether the user may write the file at path.
+bool mayWrite(const std::string &path);
+
+// A read-only list is never replaced nor written, also not by root, who may
+// write anything: one without any write permission counts as read-only, as
+// does one the user may not write. file is its stat.
+bool isReadOnlyList(const std::string &path, const struct stat &file);
+
+// Whether the file or folder is append-only or immutable (chattr +a, +i):
+// nothing may replace, rename or shorten it, also not root.
+bool isProtected(const std::string &path);
+
+// Whether a new file can be made in folder: an unnamed one is made and
+// dropped again, which leaves nothing behind. Where the file system makes
+// no unnamed files, the folder's permissions tell.
+bool folderTakesNewFile(const std::string &folder);
+
+// A sticky folder (/tmp) lets only the owner of a file, of the folder, or
+// root remove the file or rename another over it.
+bool mayRenameOver(const struct stat &folder, const struct stat &file);
+
+// Whether the shell's ">" may open the file in its folder. Linux keeps
+// anyone from opening, in a sticky folder that others may write, a file
+// that belongs neither to them nor to the folder's owner, when
+// fs.protected_regular says so: such a file may be a trap, not a list.
+bool shellMayOpen(const struct stat &folder, const struct stat &file);
+
+// A file system of the kernel's (proc, sysfs and their kind): its files are
+// settings and controls, and take no list (writing some of them changes
+// the system).
+bool isKernelFileSystem(const struct statfs &fs);
+
+// Refuses the target given as given (EFCreateError) where path, a file or
+// a folder, is on such a file system.
+void refuseKernelFile(const std::string &path, const std::string &given);
+
+// Walks from path along the symlinks it names, one link at a time, as the
+// system follows them, also to a dangling last one; folders on the way stay
+// as they are. Each path on the way goes to stop, path itself first; the
+// walk ends at the first for which stop is true, else at the first that is
+// no symlink, and gives that path. Nothing after as many links as the
+// system follows (a loop). A link that cannot be read refuses the target
+// given as path (EFCreateError).
+std::optional<std::string> walkLinks(const std::string &path, const std::function<bool(const std::string &)> &stop);
+
+// The file that path really names, once every symlink is followed. A loop
+// of symlinks refuses it (EFCreateError).
+std::string followLinks(const std::string &path);
+
+// The descriptor that path, or a symlink on its way, names directly
+// (descriptor_target_posix.cpp): /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N or /proc/<this process>/fd/N. -1 when none
+// does.
+int descriptorOnTheWay(const std::string &path);
+
+// Standard output ("-") or a named descriptor as the target: that very
+// descriptor, written where it points, so that appending to a log keeps
+// the log. Only a descriptor the program was given when it started counts;
+// any other (one the program opened itself) is refused, as is a descriptor
+// open for reading only, a folder, a block device, a file of the kernel's
+// and a socket, unless the socket is a pipe's. A regular file there is
+// checked as a named one would be, by the name the system gives the
+// descriptor: an MP3 or a listed file is refused with EMp3TargetError, the
+// rest with EFCreateError.
+ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed);
+#endif
+
+} // namespace talvino
