@@ -2,6 +2,7 @@
 
 #include "common/descriptor_posix.h"
 #include "common/mp3_extension.h"
+#include "common/open_path_posix.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
 
@@ -228,6 +229,41 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
     if (isProtected(newFolder) || !folderTakesNewFile(newFolder))
         throw EFCreateError(path);
     return target;
+}
+
+// Whether a target is one of the listed files.
+
+namespace {
+
+bool statsAny(const struct stat &target, const std::string &folder, const std::vector<std::string> &names)
+{
+    if (names.empty())
+        return false;
+    // Relative to the folder, as the files are read: also where the
+    // folder's path is too long for a file's full path.
+    const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
+    for (const std::string &name : names) {
+        struct stat st {};
+        const int found = open.get() >= 0 ? ::fstatat(open.get(), name.c_str(), &st, 0)
+                                          : ::stat(joinPath(folder, name).c_str(), &st);
+        if (found == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// By the identities the folder read gave, where it gave them all: no listed
+// file is looked at again. Else by a stat of each.
+bool isListedFile(const ListedFiles &listed, const struct stat &target)
+{
+    if (const FolderTree *tree = listed.tree(); tree && tree->identified)
+        return std::binary_search(tree->fileIdentities.begin(), tree->fileIdentities.end(),
+                                  FileIdentity(std::uint64_t(target.st_dev), std::uint64_t(target.st_ino)));
+    return listed.anyFolder([&](const std::string &folder, const std::vector<std::string> &names) {
+        return statsAny(target, folder, names);
+    });
 }
 
 } // namespace talvino

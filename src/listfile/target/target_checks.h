@@ -27,7 +27,7 @@ ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed);
 ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed);
 
 // Whether a target is one of the listed files: on POSIX the file of that
-// stat, told by device and inode (listed_files_posix.cpp); on Windows the
+// stat, told by device and inode; on Windows the
 // file at that path, told by volume and file index.
 #ifdef _WIN32
 bool isListedFile(const ListedFiles &listed, const std::wstring &target);

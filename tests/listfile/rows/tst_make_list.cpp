@@ -433,7 +433,8 @@ void TestMakeList::unreadableFilesLeftOut()
             readable.push_back(names[std::size_t(row)]);
     talvino::ListRequest alone;
     alone.format = format;
-    QCOMPARE(QByteArray::fromStdString(list.bytes), QByteArray::fromStdString(listFiles(folder, readable, alone).bytes));
+    QCOMPARE(QByteArray::fromStdString(list.bytes),
+             QByteArray::fromStdString(listFiles(folder, readable, alone).bytes));
 }
 
 void TestMakeList::stopEndsTheList_data()
