@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times: in a
 # normal build, in a Release build as docs/building.md makes it, and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (the presets
+# normal, release and sanitize of CMakePresets.json, in build/PRESET).
 # Then the Windows build: cross-built with mingw-w64, its tests (the
 # window's among them) run under wine, then talvino.exe driven under wine
 # and the installer installed and removed (scripts/test-windows-window.sh).
@@ -38,9 +39,6 @@ cleanup() {
 trap cleanup EXIT
 export XDG_RUNTIME_DIR="$runtime_dir"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if command -v ccache > /dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
@@ -55,21 +53,25 @@ windows_pid=$!
 set +m
 echo "== windows build started in the background (log: $windows_log)"
 
-# run_build DIR CTEST_EXCLUDE CMAKE_ARGS...: CTEST_EXCLUDE is a test name
-# pattern not to run in this build ("" runs all).
+# run_build PRESET: configures, builds and tests one preset; the presets read
+# from the tree's CMakePresets.json, run from its root.
 run_build() {
-  local dir="$1" exclude="$2" started=$SECONDS; shift 2
-  echo "== $dir"
-  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DTALVINO_WERROR=ON "$@" >/dev/null
-  cmake --build "$root/build/$dir" -j "$jobs"
-  ctest --test-dir "$root/build/$dir" --output-on-failure -j "$jobs" ${exclude:+-E "$exclude"}
-  echo "== $dir: $((SECONDS - started)) s"
+  local preset="$1" started=$SECONDS
+  echo "== $preset"
+  (
+    cd "$root"
+    cmake --preset "$preset" > /dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+  )
+  echo "== $preset: $((SECONDS - started)) s"
 }
 
-# The package is checked once, from the Release build a distribution makes.
-run_build normal '^package$' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVINO_BUILD_BENCH=ON
-run_build release '' -DCMAKE_BUILD_TYPE=Release -DTALVINO_BUILD_BENCH=OFF
-run_build sanitize '' -DCMAKE_BUILD_TYPE=Debug -DTALVINO_SANITIZE=ON -DTALVINO_BUILD_BENCH=OFF
+# The sanitizers' options are the sanitize preset's test environment; the
+# package is checked once, from the Release build a distribution makes.
+run_build normal
+run_build release
+run_build sanitize
 
 # Windows: the build installs mingw-w64 and wine and, the first time,
 # builds Qt for mingw into a cache folder; then the tests under wine, the

@@ -10,7 +10,8 @@ std::string currentDirectory()
     std::wstring current;
     if (!windows::systemText(GetCurrentDirectoryW, current))
         throw EInOutError(int(GetLastError()));
-    return windows::toUtf8(windows::withoutFinalSeparator(std::move(current)));
+    // A folder entered by its long form is reported in it.
+    return windows::toUtf8(windows::withoutFinalSeparator(windows::withoutLongForm(std::move(current))));
 }
 
 std::vector<FolderStep> folderChain(const std::string &folder)

@@ -17,10 +17,13 @@ namespace {
 // allows one past 260 characters only to a program that declares itself
 // long-path aware (the programs' manifest does), on a system that allows
 // long paths; elsewhere it refuses with 206, and the folder is not entered.
+// Only a folder whose plain path Windows would cut ("Album.", "Live ") goes
+// in the long form, the one way to reach it.
 DWORD changeDirectory(const std::wstring &folder)
 {
     const windows::NoDiskPrompt noPrompt;
-    return SetCurrentDirectoryW(folder.c_str()) ? 0 : GetLastError();
+    const std::wstring path = windows::hasTrimmedName(folder) ? windows::longPath(folder) : folder;
+    return SetCurrentDirectoryW(path.c_str()) ? 0 : GetLastError();
 }
 
 } // namespace

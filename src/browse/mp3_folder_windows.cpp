@@ -30,7 +30,13 @@ DWORD readEntries(const std::string &folder, FolderEntries &entries)
     if (first == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A drive root has no "." entry, so an empty root has no entry at all.
-        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+        if (error == ERROR_FILE_NOT_FOUND)
+            return 0;
+        // A file is no folder: said so, not as a name the search cannot take.
+        const DWORD attributes = GetFileAttributesW(windows::longPath(folder).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return ERROR_DIRECTORY;
+        return error;
     }
     const std::unique_ptr<void, decltype(&FindClose)> search(first, &FindClose);
     do {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The texts of talvino-liste --help and --version: German only, whatever
-// translation Qt has, and at most 80 columns wide.
+// the locale, and at most 80 columns wide.
 
 namespace talvino {
 

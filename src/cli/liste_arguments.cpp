@@ -4,8 +4,10 @@
 
 #include "cli/liste_arguments.h"
 
-#include <QString>
+#include "common/ascii_case.h"
+#include "common/utf8.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -20,9 +22,9 @@ const char FormatMissing[] = "-f braucht ein FORMAT: liste oder csv";
 struct Found {
     // The first "--" with one letter ("--o", "--o=x"): never the letter's
     // option, as in getopt; said before any other mistake.
-    std::optional<QString> misspelt;
+    std::optional<std::string> misspelt;
     // The first option not known, as it is named.
-    std::optional<QString> unknown;
+    std::optional<std::string> unknown;
     // The last option that lacks its value ("-o", "--format", the "f" of
     // "-rf", named "-f"): "-f" and "--format" lack a FORMAT, "-o" and
     // "--output" the name of the LISTENDATEI.
@@ -30,9 +32,9 @@ struct Found {
     // The last option given a value it takes none of ("--rekursiv=1",
     // "-r=1"), as written before the "=".
     std::optional<std::string> unexpectedValue;
-    // The list file's bytes, and the format as text.
+    // The bytes of the list file and of the format.
     std::optional<std::string> output;
-    std::optional<QString> format;
+    std::optional<std::string> format;
     bool help = false;
     bool version = false;
     bool recursive = false;
@@ -40,10 +42,49 @@ struct Found {
     std::vector<std::string> folders;
 };
 
-// Messages are UTF-8: a byte that is none shows as U+FFFD.
-QString textOf(std::string_view bytes)
+// The letter that starts at bytes[i]: a well-formed sequence, else the one
+// byte, which a message shows as U+FFFD.
+std::string_view letterAt(std::string_view bytes, std::size_t i)
 {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return bytes.substr(i, std::max<std::size_t>(utf8SequenceAt(bytes, i).length, 1));
+}
+
+// Messages are UTF-8: each byte that starts no well-formed sequence shows as
+// U+FFFD, and what follows it is read afresh.
+std::string textOf(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8SequenceAt(bytes, i).length;
+        text += length == 0 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(i, length);
+        i += std::max<std::size_t>(length, 1);
+    }
+    return text;
+}
+
+// An option as a message names it: its dashes, then its name as text.
+std::string optionNamed(std::string_view dashes, std::string_view name)
+{
+    std::string named(dashes);
+    named += textOf(name);
+    return named;
+}
+
+// The letters a message shows: a byte that starts none is one.
+std::size_t letterCount(std::string_view bytes)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += letterAt(bytes, i).size())
+        ++count;
+    return count;
+}
+
+// Case as far as ASCII goes: no other letter lowers to one of "liste" or "csv".
+bool namesFormat(std::string_view format, std::string_view name)
+{
+    return std::equal(format.begin(), format.end(), name.begin(), name.end(),
+                      [](char given, char wanted) { return asciiLower(given) == wanted; });
 }
 
 // The next word as the value of the option named option; none left, the
@@ -102,18 +143,14 @@ void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found
     if (name == "output") {
         found.output = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, word, found);
     } else if (name == "format") {
-        if (joined)
-            found.format = textOf(word).mid(qsizetype(assign + 1));
-        else if (const std::optional<std::string> value = nextWord(words, i, word, found))
-            found.format = textOf(*value);
+        found.format = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, word, found);
     } else if (bool *flag = flagOf(name, found)) {
         *flag = true;
         if (joined)
             found.unexpectedValue = word.substr(0, assign);
     } else if (!found.unknown) {
         // A name of one letter is named with one dash, as a letter is.
-        const QString text = textOf(word).mid(2).section(u'=', 0, 0);
-        found.unknown = (text.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + text;
+        found.unknown = optionNamed(letterCount(name) == 1 ? "-" : "--", name);
     }
 }
 
@@ -131,10 +168,9 @@ void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Fou
             const std::string option{'-', letter};
             if (letter == 'o')
                 found.output = rest ? std::optional(word.substr(at + 1)) : nextWord(words, i, option, found);
-            else if (rest)
-                found.format = textOf(word).mid(qsizetype(at + 1 + (word[at + 1] == '=' ? 1 : 0)));
-            else if (const std::optional<std::string> value = nextWord(words, i, option, found))
-                found.format = textOf(*value);
+            else
+                found.format = rest ? std::optional(word.substr(at + 1 + (word[at + 1] == '=' ? 1 : 0)))
+                                    : nextWord(words, i, option, found);
             return;
         }
         if (bool *flag = flagOf(letter, found)) {
@@ -146,20 +182,19 @@ void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Fou
             }
             continue;
         }
-        // Only known letters come before: the letter is one UTF-16 unit of
-        // the word's text at the same place.
+        // The whole letter, also where it takes more than one byte.
         if (!found.unknown)
-            found.unknown = QStringLiteral("-") + textOf(word).mid(qsizetype(at), 1);
+            found.unknown = optionNamed("-", letterAt(word, at));
         if (letter == '=')
             return; // what follows is no option, and takes no word
     }
 }
 
-ListeArguments wrongCall(const QString &problem)
+ListeArguments wrongCall(std::string problem)
 {
     ListeArguments arguments;
     arguments.action = ListeArguments::Action::usage;
-    arguments.problem = problem.toStdString();
+    arguments.problem = std::move(problem);
     return arguments;
 }
 
@@ -170,14 +205,13 @@ ListeArguments decide(const Found &found)
 {
     ListeArguments arguments;
     if (found.misspelt || found.unknown)
-        return wrongCall(
-                QStringLiteral("unbekannte Option '%1'").arg(found.misspelt ? *found.misspelt : *found.unknown));
+        return wrongCall("unbekannte Option '" + (found.misspelt ? *found.misspelt : *found.unknown) + "'");
     if (found.missingValue) {
         const bool format = *found.missingValue == "-f" || *found.missingValue == "--format";
-        return wrongCall(QString::fromUtf8(format ? FormatMissing : OutputMissing));
+        return wrongCall(format ? FormatMissing : OutputMissing);
     }
     if (found.unexpectedValue)
-        return wrongCall(QStringLiteral("unerwarteter Wert nach '%1'").arg(textOf(*found.unexpectedValue)));
+        return wrongCall("unerwarteter Wert nach '" + textOf(*found.unexpectedValue) + "'");
     if (found.help) {
         arguments.action = ListeArguments::Action::help;
         return arguments;
@@ -187,14 +221,14 @@ ListeArguments decide(const Found &found)
         return arguments;
     }
     if (found.folders.size() > 1)
-        return wrongCall(QStringLiteral("nur ein ORDNER ist erlaubt"));
+        return wrongCall("nur ein ORDNER ist erlaubt");
     if (found.output && found.output->empty())
-        return wrongCall(QString::fromUtf8(OutputMissing));
+        return wrongCall(OutputMissing);
     if (found.format) {
-        const QString name = found.format->toLower();
-        if (name != QLatin1String("csv") && name != QLatin1String("liste"))
-            return wrongCall(QStringLiteral("unbekanntes FORMAT '%1': liste oder csv").arg(*found.format));
-        arguments.format = name == QLatin1String("csv") ? ListFormat::csv : ListFormat::fixedWidth;
+        const bool csv = namesFormat(*found.format, "csv");
+        if (!csv && !namesFormat(*found.format, "liste"))
+            return wrongCall("unbekanntes FORMAT '" + textOf(*found.format) + "': liste oder csv");
+        arguments.format = csv ? ListFormat::csv : ListFormat::fixedWidth;
     }
     if (!found.folders.empty())
         arguments.folder = found.folders.front();
@@ -212,7 +246,7 @@ ListeArguments readListeArguments(const std::vector<std::string> &words)
     // No words at all, not even the program's name: the command line could
     // not be read.
     if (words.empty())
-        return wrongCall(QString::fromUtf8(OutputMissing));
+        return wrongCall(OutputMissing);
     Found found;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < words.size(); ++i) {

@@ -15,10 +15,6 @@
 #include "listfile/rows/make_list.h"
 #include "listfile/target/list_target.h"
 #include "listfile/write/list_writer.h"
-#include "talvino_config.h"
-#include "translation/german_translation.h"
-
-#include <QCoreApplication>
 
 #include <cstdlib>
 #include <new>
@@ -26,20 +22,6 @@
 namespace talvino {
 
 namespace {
-
-// Where the environment names no UTF-8 locale (LANG unset, C or POSIX: cron,
-// a minimal system), Qt 6.8 and later switch the character type to UTF-8 on
-// their own and say so on standard error, on every run. The program takes
-// names and tags as bytes either way, and its standard error carries its own
-// messages only: that notice is left out, while Qt starts.
-QtMessageHandler qtMessageHandler = nullptr;
-
-void withoutLocaleNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("Detected locale \"")))
-        return;
-    qtMessageHandler(type, context, message);
-}
 
 // Help and version on standard output; a failed write is an error, as the
 // list's own.
@@ -117,20 +99,7 @@ int writeList(const ListeArguments &arguments)
 
 int run(int argc, char **argv)
 {
-    const std::vector<std::string> words = commandLineWords(argc, argv);
-    useNoEventLoop();
-    qtMessageHandler = qInstallMessageHandler(withoutLocaleNotice);
-    // Qt's application object would take options of its own from the
-    // command line (-qmljsdebugger=..., also after "--"): it gets the
-    // program's name alone, every other word is the program's.
-    int qtArgc = 1;
-    QCoreApplication application(qtArgc, argv);
-    qInstallMessageHandler(qtMessageHandler);
-    QCoreApplication::setApplicationName(QStringLiteral("talvino-liste"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TALVINO_VERSION));
-    installGermanTranslation(application);
-
-    const ListeArguments arguments = readListeArguments(words);
+    const ListeArguments arguments = readListeArguments(commandLineWords(argc, argv));
     switch (arguments.action) {
     case ListeArguments::Action::help: return showText(cliHelpText());
     case ListeArguments::Action::version: return showText(cliVersionText());
@@ -154,7 +123,8 @@ int run(int argc, char **argv)
 int listeMain(int argc, char **argv)
 {
     prepareStandardStreams();
-    // Short of memory even before the folder is known: Qt's start, say.
+    // Short of memory even before the folder is known: reading the command
+    // line, say.
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {

@@ -26,11 +26,6 @@ bool isTerminal(StandardStream stream);
 // reached the stream (a full disk, a closed pipe, a closed stream).
 bool writeText(StandardStream stream, std::string_view text);
 
-// talvino-liste runs no event loop, and Qt is to keep nothing open for one,
-// so that under a small descriptor limit every descriptor is left for the
-// folder, its files and the list. Call before QCoreApplication is made.
-void useNoEventLoop();
-
 // Ends the program as shell tools end when the command after them in a
 // pipe stops reading: without a word, by SIGPIPE where the system has it.
 // Returns where the caller started the program with SIGPIPE ignored: as for

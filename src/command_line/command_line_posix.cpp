@@ -8,9 +8,6 @@
 #include "common/signals_posix.h"
 #include "common/standard_descriptors_posix.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,25 +19,6 @@
 namespace talvino {
 
 namespace {
-
-// Nothing is ever waited for: no timers, no sockets, no loop.
-class NoEventLoop final : public QAbstractEventDispatcher {
-public:
-    using QAbstractEventDispatcher::registerTimer;
-    using QAbstractEventDispatcher::remainingTime;
-    using QAbstractEventDispatcher::unregisterTimer;
-
-    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
-    void registerSocketNotifier(QSocketNotifier *) override {}
-    void unregisterSocketNotifier(QSocketNotifier *) override {}
-    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
-    bool unregisterTimer(int) override { return true; }
-    bool unregisterTimers(QObject *) override { return true; }
-    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
-    int remainingTime(int) override { return -1; }
-    void wakeUp() override {}
-    void interrupt() override {}
-};
 
 // Whether the caller started the program with SIGPIPE ignored.
 bool pipeSignalIgnored = false;
@@ -61,13 +39,6 @@ void prepareStandardStreams()
     struct sigaction pipeAction {};
     pipeSignalIgnored = ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && !(pipeAction.sa_flags & SA_SIGINFO)
                         && pipeAction.sa_handler == SIG_IGN;
-}
-
-void useNoEventLoop()
-{
-    // Qt's own dispatcher keeps an eventfd open; this one opens nothing.
-    // Qt takes ownership.
-    QCoreApplication::setEventDispatcher(new NoEventLoop);
 }
 
 void endByClosedPipe()

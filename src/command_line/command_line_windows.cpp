@@ -88,11 +88,6 @@ bool writeText(StandardStream stream, std::string_view text)
     return windows::writeAll(handle, lines) == 0;
 }
 
-void useNoEventLoop()
-{
-    // Windows has no small limit on open handles: Qt's own dispatcher stays.
-}
-
 void endByClosedPipe()
 {
     std::_Exit(1);
@@ -115,11 +110,19 @@ std::vector<std::string> commandLineWords(int, char **)
 
 std::string resolveFolder(const std::string &folder)
 {
-    std::wstring full;
-    if (!windows::fullPath(windows::toUtf16(folder), full)
-        || GetFileAttributesW(windows::longPath(full).c_str()) == INVALID_FILE_ATTRIBUTES)
-        throw EInOutError(int(GetLastError()));
-    return windows::toUtf8(windows::withoutFinalSeparator(std::move(full)));
+    // No name is no folder, as on every system.
+    if (folder.empty())
+        throw EInOutError(iocode::FileNotFound);
+    // Absolute and with every name whole: "Album." is not "Album".
+    const std::wstring full = windows::longPath(windows::toUtf16(folder));
+    const DWORD attributes = full.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = full.empty() ? 0 : GetLastError();
+        throw EInOutError(error != 0 ? int(error) : iocode::PathNotFound);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw EInOutError(iocode::NotAFolder);
+    return windows::toUtf8(windows::withoutFinalSeparator(windows::withoutLongForm(full)));
 }
 
 } // namespace talvino

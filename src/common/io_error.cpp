@@ -12,6 +12,8 @@ std::string ioErrorMessage(int code)
     case iocode::ReadPastEnd: return "Lesen nach Dateiende (EOF)";
     case iocode::DiskFull: return "Kapazität der Diskette/Festplatte erschöpft";
     case iocode::InvalidNumber: return "Ungültige numerische Eingabe";
+    // Said in words, and with the number that Windows gives it.
+    case iocode::NotAFolder: return "Kein Ordner (I/O-Fehler 267)";
     default: return "I/O-Fehler " + std::to_string(code);
     }
 }

@@ -25,6 +25,7 @@ inline constexpr int ReadPastEnd = 100;
 inline constexpr int DiskFull = 101;
 inline constexpr int InvalidNumber = 106;
 inline constexpr int NegativeSeek = 131;
+inline constexpr int NotAFolder = 267; // a file where a folder is meant (ERROR_DIRECTORY)
 inline constexpr int DeviceIoError = 1117;
 inline constexpr int CantResolveFileName = 1921; // a loop of symlinks
 } // namespace iocode

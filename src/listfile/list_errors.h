@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/exception.h"
+#include "common/io_error.h"
 
 #include <string>
 
@@ -36,6 +37,16 @@ public:
 
 private:
     std::string path_;
+};
+
+// The system refused the list file with an error of its own, reported with
+// its number as a file that cannot be read is: another program holds it
+// open (32, a list open in a spreadsheet), or a part of it locked (33).
+class EListInOutError : public EListTargetError {
+public:
+    explicit EListInOutError(int code)
+        : EListTargetError(ioErrorMessage(code))
+    {}
 };
 
 // Writing the list file, or putting it in place, failed.

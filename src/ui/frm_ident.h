@@ -25,7 +25,9 @@ class TSaveDialog;
 const TIdentDaten &currentTag();
 
 // The main window: drive box, folder list and file list for browsing,
-// a progress bar and the three buttons.
+// a progress bar and the three buttons. Its names (TFrmIdent, LstDatei,
+// BtnErzeugenClick, ...) come from the program's original Windows design;
+// docs/glossary.md says what each holds.
 class TFrmIdent : public QWidget {
     Q_OBJECT
 public:

@@ -9,6 +9,9 @@
 
 #include "import_patch_windows.h"
 
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestFolderPathWindows : public QObject {
@@ -18,6 +21,7 @@ private slots:
     void folderChain();
     void folderThatCannotBeEntered_data();
     void folderThatCannotBeEntered();
+    void foldersEndingInDotsAndBlanks();
 };
 
 void TestFolderPathWindows::folderChain_data()
@@ -76,6 +80,42 @@ void TestFolderPathWindows::folderThatCannotBeEntered()
         QCOMPARE(QByteArray(e.what()), message);
     }
     QCOMPARE(talvino::currentDirectory(), before);
+}
+
+void TestFolderPathWindows::foldersEndingInDotsAndBlanks()
+{
+    // Beside "Album", each its own folder, entered and listed as the window
+    // does it, never trimmed into another.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(dir.path());
+    const QStringList folders{QStringLiteral("Album"), QStringLiteral("Album."), QStringLiteral("Best of..."),
+                              QStringLiteral("Live ")};
+    const auto wide = [](const QString &text) { return reinterpret_cast<const wchar_t *>(text.utf16()); };
+    const auto remove = qScopeGuard([&] {
+        for (const QString &folder : folders) {
+            DeleteFileW(wide(root + u'\\' + folder + u'\\' + folder + QStringLiteral(".mp3")));
+            RemoveDirectoryW(wide(root + u'\\' + folder));
+        }
+    });
+    for (const QString &folder : folders) {
+        QVERIFY(CreateDirectoryW(wide(root + u'\\' + folder), nullptr));
+        const HANDLE file = CreateFileW(wide(root + u'\\' + folder + u'\\' + folder + QStringLiteral(".mp3")),
+                                        GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    const std::string before = talvino::currentDirectory();
+    const auto back = qScopeGuard([&before] { talvino::enterFolder(before, talvino::NameOrder()); });
+    const talvino::NameOrder order;
+    QCOMPARE(talvino::enterFolder(QDir::toNativeSeparators(dir.path()).toStdString(), order).subfolders.size(),
+             std::size_t(4));
+    for (const QString &folder : folders) {
+        const std::string path = QDir::toNativeSeparators(dir.path() + u'/' + folder).toStdString();
+        const talvino::FolderSnapshot snapshot = talvino::enterFolder(path, order);
+        QCOMPARE(snapshot.folder, path);
+        QCOMPARE(snapshot.mp3Files, std::vector<std::string>{(folder + QStringLiteral(".mp3")).toStdString()});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFolderPathWindows)

@@ -98,6 +98,13 @@ void TestListeArguments::read_data()
     row("an unknown word with letters beyond ASCII", {"--größe"}, "wrong: unbekannte Option '--größe'");
     // Shown as U+FFFD, as every message is UTF-8.
     row("a letter that is no UTF-8", {"-\xFF"}, "wrong: unbekannte Option '-\xEF\xBF\xBD'");
+    // A letter of more than one byte is named whole, and is one letter.
+    row("an unknown letter beyond ASCII", {"-r\u00E4"}, "wrong: unbekannte Option '-\u00E4'");
+    row("an unknown letter beyond 16 bits", {"-\U0001F3B5"}, "wrong: unbekannte Option '-\U0001F3B5'");
+    row("an unknown word of one letter beyond ASCII", {"--\u00E4=1"}, "wrong: unbekannte Option '-\u00E4'");
+    // Each byte that starts no sequence is one U+FFFD; the next is read afresh.
+    row("an unknown word that is no UTF-8", {"--\xC3x\xFF"}, "wrong: unbekannte Option '--\xEF\xBF\xBDx\xEF\xBF\xBD'");
+    row("two dashes and a letter cut off", {"--\xC3"}, "wrong: unbekannte Option '--\xEF\xBF\xBD'");
     row("the first unknown is named", {"-x", "--ordner"}, "wrong: unbekannte Option '-x'");
     row("an option of Qt's", {"-qmljsdebugger=port:1"}, "wrong: unbekannte Option '-q'");
     row("--o", {"--o", "x"}, "wrong: unbekannte Option '--o'");
@@ -122,6 +129,10 @@ void TestListeArguments::read_data()
     row("a missing value before a value where none belongs", {"-r=1", "-o"}, outputMissing);
     row("a format not known", {"-f", "xml"}, "wrong: unbekanntes FORMAT 'xml': liste oder csv");
     row("an empty format", {"--format="}, "wrong: unbekanntes FORMAT '': liste oder csv");
+    row("a format that is no UTF-8", {"-fc\xE4sv"}, "wrong: unbekanntes FORMAT 'c\xEF\xBF\xBDsv': liste oder csv");
+    // Letter case as far as ASCII goes: a dotted capital I is no "i".
+    row("a format in a case beyond ASCII", {"-f", "L\u0130STE"},
+        "wrong: unbekanntes FORMAT 'L\u0130STE': liste oder csv");
     row("an empty list file before a format not known", {"-o", "", "-f", "xml"}, outputMissing);
 }
 

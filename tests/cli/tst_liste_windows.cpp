@@ -7,11 +7,13 @@
 #include "listfile/list_errors.h"
 #include "listfile/target/list_target.h"
 #include "listfile/write/list_writer.h"
+#include "platform/windows/win32.h"
 #include "run_program.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -23,10 +25,14 @@ using fixtures::readFile;
 using fixtures::runListe;
 using fixtures::RunResult;
 using fixtures::writeFile;
+namespace windows = talvino::windows;
 
 namespace {
 
-enum class Outcome { written, intoDevice, refusedMp3, refusedCreate };
+enum class Outcome { written, intoDevice, refusedMp3, refusedCreate, refusedHeld };
+
+// What a row of the targets' table makes before the run.
+enum class Prepared { nothing, hardLink, symlink, heldOpen, folderNotWritable };
 
 // Started with this and a target, the test program writes a large list
 // there, for a test to end it meanwhile.
@@ -39,9 +45,56 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+// The bytes of every MP3 in the folders, by path.
+QMap<QString, QByteArray> mp3sIn(const QStringList &folders)
+{
+    QMap<QString, QByteArray> bytes;
+    for (const QString &folder : folders)
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+            bytes[folder + u'\\' + name] = readFile(folder + u'\\' + name);
+    return bytes;
+}
+
+// A symlink to a file, as Windows makes it where the user may; where the
+// system only pretends to (wine), as its host makes it. False where neither
+// can.
+bool makeSymlink(const QString &link, const QString &target, const QString &relativeTarget)
+{
+    if (CreateSymbolicLinkW(wide(link), wide(target), 0) && GetFileAttributesW(wide(link)) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        return false;
+    char unixName[MAX_PATH * 3] = {};
+    using ToUnix = char *(CDECL *)(const wchar_t *);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return false;
+    if (char *name = toUnix(wide(QDir::toNativeSeparators(link)))) {
+        qstrncpy(unixName, name, sizeof unixName);
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    // Wine does not say when a host program ends: the link is waited for.
+    QProcess::startDetached(
+            QStringLiteral("Z:\\bin\\ln"),
+            {QStringLiteral("-s"), QDir::fromNativeSeparators(relativeTarget), QString::fromUtf8(unixName)});
+    QElapsedTimer waited;
+    waited.start();
+    while (GetFileAttributesW(wide(link)) == INVALID_FILE_ATTRIBUTES && waited.elapsed() < 5000)
+        QTest::qSleep(20);
+    return GetFileAttributesW(wide(link)) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Prepared)
 
 class TestListeWindows : public QObject {
     Q_OBJECT
@@ -53,6 +106,9 @@ private slots:
     void targetRule();
     void targets_data();
     void targets();
+    void standardOutputIntoAnMp3_data();
+    void standardOutputIntoAnMp3();
+    void foldersEndingInDotsAndBlanks();
     void deepFolder();
     void endedWriteLeavesNoTemporaryFile();
     void redirectedTextIsUtf8_data();
@@ -62,6 +118,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString music_;
+    QString other_; // a folder beside the listed one, with an MP3 never listed
     QByteArray expected_;
 };
 
@@ -94,6 +151,9 @@ void TestListeWindows::init()
     for (auto file = inGermanOrder.crbegin(); file != inGermanOrder.crend(); ++file)
         QVERIFY(writeFile(music_ + u'\\' + file->name, fixtures::audio(200) + file->tag.block()));
     QVERIFY(writeFile(music_ + QStringLiteral("\\notes.txt"), "keine MP3\n"));
+    other_ = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("Andere")));
+    QVERIFY(QDir().mkpath(other_));
+    QVERIFY(writeFile(other_ + QStringLiteral("\\Opfer.mp3"), fixtures::audio(300) + inGermanOrder[0].tag.block()));
 }
 
 void TestListeWindows::writesTheLinuxBytes()
@@ -146,6 +206,7 @@ void TestListeWindows::targetRule_data()
     row("an MP3 with a trailing dot", "{music}\\Zebra.mp3.", Outcome::refusedMp3);
     row("an MP3 in other letter case", "{music}\\ZEBRA.Mp3", Outcome::refusedMp3);
     row("a listed file under another name", "{dir}\\Zebra-Link.csv", Outcome::refusedMp3);
+    row("an MP3 never listed, under another name", "{dir}\\Opfer-Link.csv", Outcome::refusedMp3);
 
     row("an MP3's data stream", "{music}\\Zebra.mp3::$DATA", Outcome::refusedMp3);
     row("a stream of an MP3", "{music}\\Zebra.mp3:Notiz", Outcome::refusedMp3);
@@ -191,6 +252,8 @@ void TestListeWindows::targetRule()
     QVERIFY(CreateHardLinkW(reinterpret_cast<const wchar_t *>((dir + QStringLiteral("\\Zebra-Link.csv")).utf16()),
                             reinterpret_cast<const wchar_t *>((music_ + QStringLiteral("\\Zebra.mp3")).utf16()),
                             nullptr));
+    QVERIFY(CreateHardLinkW(wide(dir + QStringLiteral("\\Opfer-Link.csv")),
+                            wide(other_ + QStringLiteral("\\Opfer.mp3")), nullptr));
     QVERIFY(writeFile(dir + QStringLiteral("\\Liste.csv"), "alte Liste\r\n"));
     std::vector<std::string> names;
     for (const QString &name : QDir(music_).entryList({QStringLiteral("*.mp3")}, QDir::Files))
@@ -202,8 +265,11 @@ void TestListeWindows::targetRule()
         QCOMPARE(checked.path, path);
         switch (outcome) {
         case Outcome::written:
+            // filePath is the name in its long form, as the system names
+            // it: written there, the list is the file named.
             QCOMPARE(checked.kind, talvino::ListTargetKind::replaceFile);
-            QCOMPARE(checked.filePath, path);
+            talvino::writeListFile(checked, "neue Liste\r\n");
+            QCOMPARE(readFile(target), QByteArray("neue Liste\r\n"));
             break;
         case Outcome::intoDevice:
             QCOMPARE(checked.kind, talvino::ListTargetKind::writeInto);
@@ -224,10 +290,11 @@ void TestListeWindows::targets_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("detached"); // started without any console
+    QTest::addColumn<Prepared>("prepared");
     QTest::addColumn<Outcome>("outcome");
     const auto row = [](const char *name, const char *target, Outcome outcome, bool readOnly = false,
-                        bool detached = false) {
-        QTest::newRow(name) << QString::fromUtf8(target) << readOnly << detached << outcome;
+                        bool detached = false, Prepared prepared = Prepared::nothing) {
+        QTest::newRow(name) << QString::fromUtf8(target) << readOnly << detached << prepared << outcome;
     };
     row("a new list", "{dir}\\Neu.csv", Outcome::written);
     row("a list replaced", "{dir}\\Liste.csv", Outcome::written);
@@ -237,6 +304,14 @@ void TestListeWindows::targets_data()
     row("an MP3", "{music}\\Zebra.mp3", Outcome::refusedMp3);
     row("an MP3's data stream", "{music}\\Zebra.mp3::$DATA", Outcome::refusedMp3);
     row("a stream of a list", "{dir}\\Liste.csv:Notiz", Outcome::refusedCreate);
+    // An MP3 by another name: the file decides, not the name.
+    row("a hard link of a listed MP3", "{dir}\\Link.csv", Outcome::refusedMp3, false, false, Prepared::hardLink);
+    row("a hard link of an MP3 never listed", "{dir}\\Link.csv", Outcome::refusedMp3, false, false, Prepared::hardLink);
+    row("a symlink to an MP3 never listed", "{dir}\\Link.csv", Outcome::refusedMp3, false, false, Prepared::symlink);
+    row("a list another program holds open", "{dir}\\Liste.csv", Outcome::refusedHeld, false, false,
+        Prepared::heldOpen);
+    row("a list in a folder the user may not write", "{dir}\\Schreibgeschützt\\Neu.csv", Outcome::refusedCreate, false,
+        false, Prepared::folderNotWritable);
     row("NUL", "NUL", Outcome::intoDevice);
     // A program started without a window of its own still has a console,
     // a hidden one; one started detached has none.
@@ -251,6 +326,7 @@ void TestListeWindows::targets()
     QFETCH(QString, target);
     QFETCH(bool, readOnly);
     QFETCH(bool, detached);
+    QFETCH(Prepared, prepared);
     QFETCH(Outcome, outcome);
     const QString dir = QDir::toNativeSeparators(dir_->path());
     target.replace(QStringLiteral("{music}"), music_).replace(QStringLiteral("{dir}"), dir);
@@ -258,17 +334,50 @@ void TestListeWindows::targets()
     const QByteArray old = "alte Liste\r\n";
     QVERIFY(writeFile(list, old));
     if (readOnly)
-        QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t *>(list.utf16()), FILE_ATTRIBUTE_READONLY));
-    const auto writable = qScopeGuard(
-            [&list] { SetFileAttributesW(reinterpret_cast<const wchar_t *>(list.utf16()), FILE_ATTRIBUTE_NORMAL); });
-    const bool refused = outcome == Outcome::refusedMp3 || outcome == Outcome::refusedCreate;
+        QVERIFY(SetFileAttributesW(wide(list), FILE_ATTRIBUTE_READONLY));
+    const auto writable = qScopeGuard([&list] { SetFileAttributesW(wide(list), FILE_ATTRIBUTE_NORMAL); });
+    const bool listed = QByteArray(QTest::currentDataTag()).contains("listed MP3");
+    const QString linked = listed ? music_ + QStringLiteral("\\Zebra.mp3") : other_ + QStringLiteral("\\Opfer.mp3");
+    windows::Handle held;
+    const QString locked = dir + QStringLiteral("\\Schreibgeschützt");
+    const auto unlock = qScopeGuard([&locked, &target, prepared] {
+        SetFileAttributesW(wide(locked), FILE_ATTRIBUTE_NORMAL);
+        // Qt cannot remove a link whose file went first.
+        if (prepared == Prepared::symlink)
+            DeleteFileW(wide(target));
+    });
+    switch (prepared) {
+    case Prepared::nothing: break;
+    case Prepared::hardLink: QVERIFY(CreateHardLinkW(wide(target), wide(linked), nullptr)); break;
+    case Prepared::symlink:
+        if (!makeSymlink(target, linked, QStringLiteral("Andere\\Opfer.mp3")))
+            QSKIP("this user may not make symlinks here");
+        break;
+    case Prepared::heldOpen:
+        // As a spreadsheet holds a list it shows: others may read it, not
+        // write it.
+        held.reset(CreateFileW(wide(list), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
+        QVERIFY(held.isOpen());
+        break;
+    case Prepared::folderNotWritable: {
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(SetFileAttributesW(wide(locked), FILE_ATTRIBUTE_READONLY));
+        const windows::Handle probe(CreateFileW(wide(locked + QStringLiteral("\\Probe.csv")), GENERIC_WRITE, 0, nullptr,
+                                                CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (probe.isOpen())
+            QSKIP("this user may write a read-only folder (an administrator, or root under wine)");
+        break;
+    }
+    }
+    const bool refused = outcome != Outcome::written && outcome != Outcome::intoDevice;
     // A file that cannot be read: a target refused only after the read
     // would give its error instead.
     if (refused)
         QVERIFY(writeFile(music_ + QStringLiteral("\\track 95.mp3"), QByteArray(100, 'k')));
     const QStringList dirBefore = entriesOf(dir);
     const QStringList musicBefore = entriesOf(music_);
-    const QByteArray mp3 = readFile(music_ + QStringLiteral("\\Zebra.mp3"));
+    const QMap<QString, QByteArray> mp3s = mp3sIn({music_, other_});
 
     RunResult run;
     QProcess process;
@@ -303,19 +412,103 @@ void TestListeWindows::targets()
         QCOMPARE(readFile(list), old);
         break;
     case Outcome::refusedMp3:
-    case Outcome::refusedCreate: {
-        const QString message = outcome == Outcome::refusedMp3
-                                        ? QStringLiteral("Eine Liste wird nie in eine MP3-Datei geschrieben")
-                                        : QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target);
+    case Outcome::refusedCreate:
+    case Outcome::refusedHeld: {
+        const QString message =
+                outcome == Outcome::refusedMp3    ? QStringLiteral("Eine Liste wird nie in eine MP3-Datei geschrieben")
+                : outcome == Outcome::refusedHeld ? QStringLiteral("I/O-Fehler 32")
+                                                  : QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target);
         QCOMPARE(run.status, 1);
         QCOMPARE(QString::fromUtf8(run.err), target + QStringLiteral(": ") + message + QStringLiteral(".\r\n"));
         QCOMPARE(entriesOf(dir), dirBefore);
+        held.close();
         QCOMPARE(readFile(list), old);
         break;
     }
     }
     QCOMPARE(entriesOf(music_), musicBefore);
-    QCOMPARE(readFile(music_ + QStringLiteral("\\Zebra.mp3")), mp3);
+    // Every MP3, byte for byte, the one never listed too.
+    QCOMPARE(mp3sIn({music_, other_}), mp3s);
+}
+
+void TestListeWindows::standardOutputIntoAnMp3_data()
+{
+    QTest::addColumn<QString>("mp3");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("a listed MP3, >>") << QStringLiteral("{music}\\Zebra.mp3") << QStringList();
+    QTest::newRow("an MP3 never listed, >>") << QStringLiteral("{other}\\Opfer.mp3") << QStringList();
+    QTest::newRow("an MP3 never listed, -o - >>")
+            << QStringLiteral("{other}\\Opfer.mp3") << QStringList{QStringLiteral("-o"), QStringLiteral("-")};
+    QTest::newRow("a hard link of an MP3 never listed, >>") << QStringLiteral("{dir}\\Link.txt") << QStringList();
+}
+
+void TestListeWindows::standardOutputIntoAnMp3()
+{
+    QFETCH(QString, mp3);
+    QFETCH(QStringList, options);
+    const QString dir = QDir::toNativeSeparators(dir_->path());
+    mp3.replace(QStringLiteral("{music}"), music_).replace(QStringLiteral("{other}"), other_);
+    mp3.replace(QStringLiteral("{dir}"), dir);
+    if (!QFileInfo::exists(mp3))
+        QVERIFY(CreateHardLinkW(wide(mp3), wide(other_ + QStringLiteral("\\Opfer.mp3")), nullptr));
+    QVERIFY(writeFile(music_ + QStringLiteral("\\track 95.mp3"), QByteArray(100, 'k')));
+    const QMap<QString, QByteArray> mp3s = mp3sIn({music_, other_});
+
+    // As cmd's ">>" hands it over: the file opened for appending.
+    QProcess process;
+    process.setStandardOutputFile(mp3, QIODevice::Append);
+    process.start(QStringLiteral(TALVINO_LISTE), options + QStringList{music_});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("-: Eine Liste wird nie in eine MP3-Datei geschrieben.\r\n"));
+    QCOMPARE(mp3sIn({music_, other_}), mp3s);
+    // Removed now, with the handles on it closed: the temporary folder's
+    // own removal misses it under wine.
+    process.close();
+    QTRY_VERIFY(QFile::remove(mp3) || !QFileInfo::exists(mp3));
+}
+
+void TestListeWindows::foldersEndingInDotsAndBlanks()
+{
+    // Beside "Album", as a share from Linux or a NAS has them: each is a
+    // folder of its own, never trimmed into another.
+    const QStringList folders{QStringLiteral("Album"), QStringLiteral("Album."), QStringLiteral("Best of..."),
+                              QStringLiteral("Live ")};
+    QList<fixtures::Tag> tags;
+    // Qt's own calls would trim them too: removed here.
+    const auto remove = qScopeGuard([&] {
+        for (const QString &folder : folders) {
+            const QString path = QStringLiteral("\\\\?\\") + music_ + u'\\' + folder;
+            DeleteFileW(wide(path + QStringLiteral("\\Lied.mp3")));
+            RemoveDirectoryW(wide(path));
+        }
+    });
+    for (const QString &folder : folders) {
+        const QString path = QStringLiteral("\\\\?\\") + music_ + u'\\' + folder;
+        QVERIFY(CreateDirectoryW(wide(path), nullptr));
+        const fixtures::Tag tag{folder.toLatin1(), "Gruppe", "", "2000", "", ' '};
+        const windows::Handle file(CreateFileW(wide(path + QStringLiteral("\\Lied.mp3")), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_NEW, 0, nullptr));
+        QVERIFY(file.isOpen());
+        const QByteArray bytes = fixtures::audio(200) + tag.block();
+        DWORD written = 0;
+        QVERIFY(WriteFile(file.get(), bytes.constData(), DWORD(bytes.size()), &written, nullptr));
+        tags << tag;
+    }
+    const RunResult run = runListe({QStringLiteral("-r"), music_});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    // Each folder's own file, once, in the folder list's order after the
+    // files of the folder given.
+    for (const fixtures::Tag &tag : tags)
+        QCOMPARE(run.out.count(tag.line() + "\r\n"), 1);
+    QVERIFY(run.out.startsWith(expected_));
+
+    // Given itself, a folder ending in a dot is that folder.
+    const RunResult single = runListe({music_ + QStringLiteral("\\Album.")});
+    QCOMPARE(single.err, QByteArray());
+    QCOMPARE(single.out, fixtures::listText({tags[1]}));
 }
 
 void TestListeWindows::deepFolder()

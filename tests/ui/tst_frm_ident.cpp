@@ -65,8 +65,8 @@ const QString oddShown = QString::fromUtf8("A\uFFFDt\uFFFD.MP3");
 
 // The error box's line where a folder cannot be entered, by the system's
 // own number: a folder that is not there is POSIX's ENOENT (2) and Windows'
-// "path not found" (3); a file is POSIX's ENOTDIR (3) and Windows' "invalid
-// directory name" (267), which wine reports as "invalid name" (123).
+// "path not found" (3); a file is POSIX's ENOTDIR (3) and on Windows said
+// as no folder, with Windows' "invalid directory name" (267).
 QString missingFolderError()
 {
 #ifdef _WIN32
@@ -79,24 +79,10 @@ QString missingFolderError()
 QString notAFolderError()
 {
 #ifdef _WIN32
-    if (!fixtures::underWine())
-        return QStringLiteral("I/O-Fehler 267.");
-    // A search in a file: Windows answers ERROR_DIRECTORY; wine did not
-    // always (wine 8 gives ERROR_INVALID_NAME, 123): under wine, the code this
-    // wine gives.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("datei"));
-    if (!fixtures::writeFile(file, QByteArray("x")))
-        return QStringLiteral("no file made in %1").arg(dir.path());
-    const std::wstring pattern = L"\\\\?\\" + QDir::toNativeSeparators(file + QStringLiteral("/*")).toStdWString();
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        FindClose(search);
-        return QStringLiteral("this wine searches in the file %1").arg(file);
-    }
-    const DWORD code = GetLastError();
-    return QStringLiteral("I/O-Fehler %1.").arg(code);
+    // Said in words, with Windows' number, whatever the search in a file
+    // answers (wine 8 gives ERROR_INVALID_NAME, 123). Its last byte ")"
+    // takes no ".".
+    return QStringLiteral("Kein Ordner (I/O-Fehler 267)");
 #else
     return QString::fromUtf8("Ungültiger Dateiname.");
 #endif

@@ -4,10 +4,12 @@
 #include "common/mp3_extension.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
+#include "listfile/write/temporary_file.h"
 #include "platform/windows/win32.h"
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace talvino {
 
@@ -94,37 +96,122 @@ ListTarget deviceTarget(ListTarget target, const wchar_t *device)
     return target;
 }
 
+// The file a name or handle leads to, as the rule looks at it.
+struct OpenTarget {
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::wstring final; // its final path, where the system tells it
+};
+
+bool describe(HANDLE file, OpenTarget &target)
+{
+    if (!GetFileInformationByHandle(file, &target.info))
+        return false;
+    if (!windows::finalPath(file, target.final))
+        target.final.clear();
+    return true;
+}
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// An MP3 is never written, by whatever name or link it is reached: decided
+// on the file itself.
+void refuseMp3(HANDLE file, const OpenTarget &target, const ListedFiles &listed, const std::string &path)
+{
+    if (isMp3ByAnyName(file, target.info, target.final) || isListedFile(listed, identityOf(target.info)))
+        throw EMp3TargetError(path);
+}
+
+// The list may be written where it is: the existing file opened as the
+// replace needs it, and a file made in its folder, so that a refusal (the
+// folder's or the file's permissions, a medium that is read-only, another
+// program holding the list open) comes at once, not after every file was
+// read.
+void checkWritable(const std::wstring &existing, const std::wstring &folder, std::wstring_view name,
+                   const std::string &path)
+{
+    if (!existing.empty()) {
+        const windows::Handle file(CreateFileW(existing.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+        if (!file.isOpen()) {
+            const DWORD error = GetLastError();
+            if (isHeldByAnother(error))
+                throw EListInOutError(int(error));
+            throw EFCreateError(path);
+        }
+    }
+    TemporaryFile probe;
+    if (!probe.create(folder, name))
+        throw EFCreateError(path);
+}
+
+// The folder part of a path in its long form, its final "\" kept.
+std::wstring folderOf(const std::wstring &path)
+{
+    const std::size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
 } // namespace
 
-// Standard output is the handle the program was given, written as it is.
-ListTarget checkStandardOutput(ListTarget target, const ListedFiles &)
+// Standard output is written as it is, unless it is a file: then the same
+// rule holds as for a file named, so that "talvino-liste >> Lied.mp3"
+// writes nothing. Its handle tells the file (final path, volume and file
+// index), whatever name the shell opened.
+ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed)
 {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK)
+        return target;
+    // A handle the system cannot describe (wine's for a descriptor of its
+    // host) is written as it is: nothing tells what it is.
+    OpenTarget file;
+    if (!describe(out, file))
+        return target;
+    // The names of its links are asked of a handle opened for that.
+    windows::Handle named;
+    if (!file.final.empty())
+        named.reset(openForIdentity(file.final));
+    refuseMp3(named.isOpen() ? named.get() : out, file, listed, target.path);
     return target;
 }
 
 // Windows has no FIFOs or descriptor names among files. The rule refuses
 // MP3 names, also with the trailing dots and blanks Windows drops
-// ("Lied.mp3." opens "Lied.mp3"), folders, read-only files, names in a
-// folder that does not exist, and the listed files themselves under any
-// name (same volume and file index). It writes into NUL and CON (the
-// console) as Linux writes into /dev/null and a terminal, and refuses the
-// other device names and every stream name ("Liste.csv:x", which would
-// write into another file; a stream of an MP3, "Lied.mp3::$DATA" among
-// them, counts as the MP3). Any other file is replaced.
+// ("Lied.mp3." opens "Lied.mp3" where the long form is not used), and
+// every file that is an MP3 whatever the name given: through a symlink or
+// junction (its final path), by another name (a hard link) or as one of the
+// listed files (same volume and file index). It refuses folders, read-only
+// files, names in a folder that does not exist, and what the user may not
+// write (the list's or the folder's permissions) or another program holds
+// open (with Windows' number, 32). It writes into NUL and CON (the console)
+// as Linux writes into /dev/null and a terminal, and refuses the other
+// device names and every stream name ("Liste.csv:x", which would write into
+// another file; a stream of an MP3, "Lied.mp3::$DATA" among them, counts as
+// the MP3). Any other file is replaced: at its final path, links followed
+// and 8.3 names in their long form, which is what filePath holds.
 ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
 {
     const std::string &path = target.path;
     const std::wstring given = windows::toUtf16(path);
 
     const PathParts parts = partsOf(given);
-    std::wstring file;
-    if (!windows::fullPath(std::wstring(parts.file), file))
-        file = parts.file;
-    if (hasMp3Extension(parts.file) || hasMp3Extension(file)
-        || (parts.stream && isListedFile(listed, std::wstring(parts.file))))
+    std::wstring stripped;
+    if (!windows::fullPath(std::wstring(parts.file), stripped))
+        stripped = parts.file;
+    if (hasMp3Extension(parts.file) || hasMp3Extension(stripped))
         throw EMp3TargetError(path);
-    if (parts.stream)
+    if (parts.stream) {
+        // A stream of a file is a part of it.
+        const windows::Handle file(openForIdentity(windows::longPath(parts.file)));
+        OpenTarget streamOf;
+        if (file.isOpen() && describe(file.get(), streamOf))
+            refuseMp3(file.get(), streamOf, listed, path);
         throw EFCreateError(path);
+    }
     switch (deviceName(parts.file)) {
     case DeviceName::nul: return deviceTarget(std::move(target), L"\\\\.\\NUL");
     case DeviceName::console: return deviceTarget(std::move(target), L"CONOUT$");
@@ -134,25 +221,44 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
     if (parts.deviceSpace)
         throw EFCreateError(path);
 
-    const std::wstring full = windows::longPath(file);
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const std::wstring full = windows::longPath(given);
+    const std::wstring folder = folderOf(full);
+    const std::wstring_view name = std::wstring_view(full).substr(folder.size());
+    if (folder.empty() || name.empty())
+        throw EFCreateError(path);
+    const windows::Handle existing(openForIdentity(full));
+    if (existing.isOpen()) {
+        OpenTarget file;
+        if (!describe(existing.get(), file))
+            throw EFCreateError(path);
+        refuseMp3(existing.get(), file, listed, path);
         // An existing target is a regular file to replace, or nothing to
         // write at all.
-        if (refusesList(attributes))
+        if (refusesList(file.info.dwFileAttributes))
             throw EFCreateError(path);
-        if (isListedFile(listed, full))
-            throw EMp3TargetError(path);
-    } else {
-        // A new list needs its folder.
-        const std::size_t slash = full.rfind(L'\\');
-        const DWORD folderAttributes = slash == std::wstring::npos
-                                               ? INVALID_FILE_ATTRIBUTES
-                                               : GetFileAttributesW(full.substr(0, slash + 1).c_str());
-        if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            throw EFCreateError(path);
+        const std::wstring written = file.final.empty() ? full : file.final;
+        const std::wstring writtenFolder = folderOf(written);
+        checkWritable(written, writtenFolder, std::wstring_view(written).substr(writtenFolder.size()), path);
+        target.filePath = windows::toUtf8(written);
+        return target;
     }
-    target.filePath = path;
+    const DWORD error = GetLastError();
+    if (isHeldByAnother(error))
+        throw EListInOutError(int(error));
+    if (error != ERROR_FILE_NOT_FOUND)
+        throw EFCreateError(path);
+    // A new list needs its folder, named as the system names it (links
+    // followed, no 8.3 names).
+    const windows::Handle parent(openForIdentity(folder));
+    OpenTarget folderFile;
+    if (!parent.isOpen() || !describe(parent.get(), folderFile)
+        || !(folderFile.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw EFCreateError(path);
+    std::wstring writtenFolder = folderFile.final.empty() ? folder : folderFile.final;
+    if (writtenFolder.back() != L'\\')
+        writtenFolder += L'\\';
+    checkWritable(std::wstring(), writtenFolder, name, path);
+    target.filePath = windows::toUtf8(writtenFolder + std::wstring(name));
     return target;
 }
 
@@ -160,41 +266,77 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
 
 namespace {
 
-// The volume and file index that tell one file from every other, whatever
-// name or link leads to it.
-struct VolumeFileIdentity {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    bool operator==(const VolumeFileIdentity &) const = default;
-};
+bool identify(HANDLE file, FileIdentity &identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
 
-bool identify(const std::wstring &path, VolumeFileIdentity &identity)
+bool identify(const std::wstring &path, FileIdentity &identity)
 {
     // No access asked for: the identity needs none, and others keep theirs.
     const windows::Handle file(CreateFileW(windows::longPath(path).c_str(), 0,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &info))
+    return file.isOpen() && identify(file.get(), identity);
+}
+
+bool isAmong(const FileIdentity &target, const std::string &folder, const std::string &name)
+{
+    FileIdentity identity;
+    return identify(windows::toUtf16(joinPath(folder, name)), identity) && identity == target;
+}
+
+// Whether target is one of names in folder, told by the folder's own read,
+// which gives each entry's file index: no file is opened but links, whose
+// entry tells the link rather than the file it leads to.
+bool isInFolder(const FileIdentity &target, const std::string &folder, const std::vector<std::string> &names)
+{
+    if (names.empty())
         return false;
-    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    return true;
+    const windows::Handle open(CreateFileW(windows::longPath(folder).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileIdentity folderIdentity;
+    if (!open.isOpen() || !identify(open.get(), folderIdentity))
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string &name) { return isAmong(target, folder, name); });
+    const std::set<std::string> listed(names.begin(), names.end());
+    std::size_t found = 0;
+    bool same = false;
+    const DWORD error = windows::readFolderEntries(open.get(), [&](const windows::FolderEntry &entry) {
+        if (same || (entry.attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        const std::string name = windows::toUtf8(entry.name);
+        if (!listed.count(name))
+            return;
+        ++found;
+        same = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || entry.fileIndex == 0
+                       ? isAmong(target, folder, name)
+                       : FileIdentity(folderIdentity.first, entry.fileIndex) == target;
+    });
+    if (same)
+        return true;
+    // A read that failed or missed names (renamed meanwhile): each one asked.
+    if (error != 0 || found != listed.size())
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string &name) { return isAmong(target, folder, name); });
+    return false;
 }
 
 } // namespace
 
-bool isListedFile(const ListedFiles &listed, const std::wstring &target)
+// By the identities the tree's read gave, where it gave them all; else by
+// each folder's read.
+bool isListedFile(const ListedFiles &listed, const FileIdentity &target)
 {
-    VolumeFileIdentity targetIdentity;
-    if (!identify(target, targetIdentity))
-        return false;
-    VolumeFileIdentity identity;
+    if (const FolderTree *tree = listed.tree(); tree && tree->identified)
+        return std::binary_search(tree->fileIdentities.begin(), tree->fileIdentities.end(), target);
     return listed.anyFolder([&](const std::string &folder, const std::vector<std::string> &names) {
-        for (const std::string &name : names)
-            if (identify(windows::toUtf16(joinPath(folder, name)), identity) && identity == targetIdentity)
-                return true;
-        return false;
+        return isInFolder(target, folder, names);
     });
 }
 

@@ -22,20 +22,38 @@ void replaceFile(const ListTarget &list, std::string_view bytes)
     const std::wstring folder = target.substr(0, slash + 1);
     const std::wstring_view name = std::wstring_view(target).substr(slash + 1);
 
-    // Asked again: the target may have changed while the files were read.
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (refusesList(attributes))
+    // Asked again: the target may have changed while the files were read,
+    // into a link to an MP3 among others.
+    bool exists = false;
+    {
+        const windows::Handle existing(openForIdentity(target));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (existing.isOpen() && GetFileInformationByHandle(existing.get(), &info)) {
+            std::wstring final;
+            if (!windows::finalPath(existing.get(), final))
+                final.clear();
+            if (isMp3ByAnyName(existing.get(), info, final))
+                throw EMp3TargetError(list.path);
+            if (refusesList(info.dwFileAttributes))
+                throw EFCreateError(list.path);
+            exists = true;
+        } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
             throw EFCreateError(list.path);
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-        throw EFCreateError(list.path);
+        }
     }
 
     TemporaryFile temporary;
     if (!temporary.create(folder, name))
         throw EFCreateError(list.path);
-    if (!temporary.writeAndFlush(bytes) || !temporary.commit(target, attributes != INVALID_FILE_ATTRIBUTES))
+    if (!temporary.writeAndFlush(bytes))
         throw EWriteError();
+    if (!temporary.commit(target, exists)) {
+        // Opened meanwhile by another program, which holds it.
+        const DWORD error = GetLastError();
+        if (isHeldByAnother(error))
+            throw EListInOutError(int(error));
+        throw EWriteError();
+    }
 }
 
 // NUL or the console, written into as it is.

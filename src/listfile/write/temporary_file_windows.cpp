@@ -1,5 +1,6 @@
 #include "listfile/write/temporary_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace talvino {
@@ -13,6 +14,28 @@ bool setDeleteOnClose(HANDLE file, bool remove)
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = remove ? TRUE : FALSE;
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// As much of the list's name as the temporary name holds: that name must
+// fit in 255 UTF-16 units (NTFS, FAT) and also in 255 bytes of UTF-8, the
+// limit of the Linux and NAS file systems a share or wine may put it on.
+// Cut between two letters, never inside one.
+std::wstring_view keptName(std::wstring_view name, std::size_t room)
+{
+    std::size_t units = 0;
+    std::size_t bytes = 0;
+    while (units < name.size()) {
+        const wchar_t c = name[units];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && units + 1 < name.size() && name[units + 1] >= 0xDC00
+                          && name[units + 1] <= 0xDFFF;
+        const std::size_t letterUnits = pair ? 2 : 1;
+        const std::size_t letterBytes = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (units + letterUnits > room || bytes + letterBytes > room)
+            break;
+        units += letterUnits;
+        bytes += letterBytes;
+    }
+    return name.substr(0, std::min(units, temporaryNames::NameKept));
 }
 
 } // namespace
@@ -30,10 +53,11 @@ bool TemporaryFile::create(const std::wstring &folder, std::wstring_view name)
     for (unsigned attempt = 0; attempt < unsigned(temporaryNames::Attempts); ++attempt) {
         wchar_t suffix[32];
         std::swprintf(suffix, 32, L".%08lx%02x.tmp", static_cast<unsigned long>(stamp), attempt);
+        const std::wstring_view ending(suffix);
         std::wstring candidate = folder;
         candidate += L'~';
-        candidate += name.substr(0, temporaryNames::NameKept);
-        candidate += suffix;
+        candidate += keptName(name, 255 - 1 - ending.size());
+        candidate += ending;
         file_.reset(CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file_.isOpen()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the program's Windows files need from Win32 alike. Each concept's own
 // Win32 code lives beside its portable declaration, in its _windows.cpp file.
@@ -47,16 +48,50 @@ bool systemText(Fill fill, std::wstring &text)
 bool fullPath(const std::wstring &path, std::wstring &full);
 
 // The form of path that Windows takes at any length, for every call that
-// names a file or folder: made full as fullPath() makes it ("." and ".."
-// resolved, "/" turned into "\", relative paths joined to the working
-// directory), then marked "\\?\" (C:\Musik becomes \\?\C:\Musik, a share
-// \\server\share becomes \\?\UNC\server\share), which lifts the limit of 260
-// characters. A path already so marked and a device name (\\.\NUL) stay as
-// they are. A path that cannot be made full comes back as given, and one
-// holding a NUL (which would end it early) empty, so that the call it is
-// meant for fails with the system's own error.
+// names a file or folder: "\\?\" and the full path (C:\Musik becomes
+// \\?\C:\Musik, a share \\server\share becomes \\?\UNC\server\share),
+// which lifts the limit of 260 characters. It is built from the parts as
+// given: "/" turned into "\", "." and ".." resolved, a relative path joined
+// to the working directory (a drive's own for "D:Musik"), and every name
+// kept whole, trailing dots and blanks included ("Album.", "Best of...",
+// "Live "), which GetFullPathNameW would drop, and so name another folder or
+// none. A path already so marked stays as it is, and so does a name the
+// system takes for a device (NUL becomes \\.\NUL). A path that cannot be
+// made full comes back as given, and one holding a NUL (which would end it
+// early) empty, so that the call it is meant for fails with the system's own
+// error.
 std::wstring longPath(std::wstring_view path);
 std::wstring longPath(std::string_view utf8);
+
+// A path without the "\\?\" of its long form (\\?\UNC\server\share is
+// \\server\share again), as the program shows paths; any other as it is.
+std::wstring withoutLongForm(std::wstring path);
+
+// Whether a name of path ends in a dot or a blank ("Album.", "Live "):
+// Windows drops those from a plain path, so that such a folder is reached
+// only by the long form.
+bool hasTrimmedName(std::wstring_view path);
+
+// The path of an open file or folder as the system names it, every link
+// followed and each name in its long form (no 8.3 names), itself in the long
+// form. False when the system cannot tell.
+bool finalPath(HANDLE handle, std::wstring &path);
+
+// One entry of a folder as the folder's own read gives it: no file is
+// opened for it.
+struct FolderEntry {
+    std::wstring_view name;
+    DWORD attributes = 0;
+    // The file index on the folder's volume, as GetFileInformationByHandle
+    // gives it; 0 where the file system has none to give.
+    unsigned long long fileIndex = 0;
+};
+
+// Reads the whole of an open folder (opened with FILE_LIST_DIRECTORY),
+// handing each entry to visit, "." and ".." among them. 0, or the Windows
+// error number that stopped the read.
+template <typename Visit>
+DWORD readFolderEntries(HANDLE folder, Visit visit);
 
 // True for the root of a drive (C:\) or of a network share (\\server\share\).
 bool isRootPath(std::wstring_view path);
@@ -116,5 +151,36 @@ private:
     DWORD previous_ = 0; // declared before set_, whose initializer writes here
     bool set_;
 };
+
+template <typename Visit>
+DWORD readFolderEntries(HANDLE folder, Visit visit)
+{
+    // Many entries per call, in memory aligned as the entries need.
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS level = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, level, buffer.data(), DWORD(buffer.size()))) {
+            const DWORD error = GetLastError();
+            // The end, or (a drive's empty root, which has no "." either) no
+            // entry at all.
+            if (error == ERROR_NO_MORE_FILES || (error == ERROR_FILE_NOT_FOUND && level != FileIdBothDirectoryInfo))
+                return 0;
+            return error;
+        }
+        level = FileIdBothDirectoryInfo;
+        const unsigned char *at = buffer.data();
+        for (;;) {
+            const auto *entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+            FolderEntry found;
+            found.name = std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            found.attributes = entry->FileAttributes;
+            found.fileIndex = static_cast<unsigned long long>(entry->FileId.QuadPart);
+            visit(static_cast<const FolderEntry &>(found));
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+}
 
 } // namespace talvino::windows

@@ -79,10 +79,22 @@ void TestWin32::longPath_data()
                                      << "\\\\?\\C:\\Musik\\Alben\\Lied.mp3";
     QTest::newRow("dot folders") << "C:\\Musik\\.\\Alben\\..\\..\\Lied.mp3"
                                  << "\\\\?\\C:\\Lied.mp3";
-    // Windows drops them where it takes the plain name; the long form would
-    // keep them, and name another file.
+    // Names are kept whole: GetFullPathNameW would drop a name's trailing
+    // dots and blanks, and so name another folder or none.
     QTest::newRow("trailing dots and blanks") << "C:\\Musik\\Liste.csv. ."
-                                              << "\\\\?\\C:\\Musik\\Liste.csv";
+                                              << "\\\\?\\C:\\Musik\\Liste.csv. .";
+    QTest::newRow("folders ending in dots and a blank") << "C:\\Musik\\Album.\\Best of...\\Live \\Lied.mp3"
+                                                        << "\\\\?\\C:\\Musik\\Album.\\Best of...\\Live \\Lied.mp3";
+    QTest::newRow("a folder ending in a dot, relative") << "Album.\\..\\Best of..."
+                                                        << "\\\\?\\C:\\Windows\\Best of...";
+    QTest::newRow("a final separator") << "C:\\Musik\\Album.\\"
+                                       << "\\\\?\\C:\\Musik\\Album.\\";
+    QTest::newRow("doubled separators") << "C:\\Musik\\\\Alben//Lied.mp3"
+                                        << "\\\\?\\C:\\Musik\\Alben\\Lied.mp3";
+    QTest::newRow("above the root") << "C:\\..\\..\\Musik"
+                                    << "\\\\?\\C:\\Musik";
+    QTest::newRow("the working drive, relative") << "C:Musik"
+                                                 << "\\\\?\\C:\\Windows\\Musik";
     QTest::newRow("relative") << "Musik\\Lied.mp3"
                               << "\\\\?\\C:\\Windows\\Musik\\Lied.mp3";
     QTest::newRow("relative, upwards") << "..\\Musik"
@@ -91,6 +103,8 @@ void TestWin32::longPath_data()
                                            << "\\\\?\\C:\\Musik\\Lied.mp3";
     QTest::newRow("on a share") << "\\\\server\\share\\Musik\\..\\Lied.mp3"
                                 << "\\\\?\\UNC\\server\\share\\Lied.mp3";
+    QTest::newRow("on a share, a name ending in a dot") << "\\\\server\\share\\Album.\\Lied.mp3"
+                                                        << "\\\\?\\UNC\\server\\share\\Album.\\Lied.mp3";
     QTest::newRow("on a share, forward slashes") << "//server/share/Lied.mp3"
                                                  << "\\\\?\\UNC\\server\\share\\Lied.mp3";
     QTest::newRow("already long") << "\\\\?\\C:\\Musik\\..\\Lied.mp3"
