@@ -13,6 +13,7 @@ packages=(
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libfuse3-dev fuse3
   desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
+  pbuilder debootstrap debian-archive-keyring git
   ccache clang-format
 )
 

@@ -10,6 +10,7 @@
 #include "cli/liste_failure.h"
 #include "cli/progress_line.h"
 #include "command_line/command_line.h"
+#include "common/io_error.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
 #include "listfile/rows/make_list.h"
@@ -19,9 +20,29 @@
 #include <cstdlib>
 #include <new>
 
+#ifndef _WIN32
+#include "common/descriptor_posix.h"
+#include "common/open_path_posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#endif
+
 namespace talvino {
 
 namespace {
+
+// Whether a folder that was there is no longer: renamed or removed, as a
+// long read of a tree may meet it. Windows reports that by its own code.
+bool isFolderGone([[maybe_unused]] const std::string &folder)
+{
+#ifdef _WIN32
+    return false;
+#else
+    const posix::Descriptor open(posix::openPath(folder, O_PATH | O_DIRECTORY));
+    return open.get() < 0 && (errno == ENOENT || errno == ENOTDIR);
+#endif
+}
 
 // Help and version on standard output; a failed write is an error, as the
 // list's own.
@@ -50,11 +71,15 @@ void sayFilesWithoutTag(std::size_t count, std::size_t read)
 // named as it is met.
 int writeList(const ListeArguments &arguments)
 {
+    // From the start: a dead share may already hang here.
+    ProgressLine progress(arguments.progress);
     const std::string folder = resolveFolder(arguments.folder);
     FolderTree tree;
     try {
-        tree = readFolderTree(folder, arguments.recursive);
+        tree = readFolderTree(folder, arguments.recursive,
+                              [&progress](std::size_t folders, std::size_t files) { progress.found(folders, files); });
     } catch (const Exception &e) {
+        progress.end();
         return fail(folder, e.what());
     }
     // A folder that cannot be read stops the list, or with --weiter is
@@ -64,9 +89,11 @@ int writeList(const ListeArguments &arguments)
         if (unread.error == 0)
             continue;
         const std::string message = EInOutError(unread.error).what();
-        if (!arguments.goOn)
+        if (!arguments.goOn) {
+            progress.end();
             return fail(unread.path, message);
-        writeText(StandardStream::error, failureLine(unread.path, message));
+        }
+        progress.say(failureLine(unread.path, message));
         leftOut = true;
     }
 
@@ -74,22 +101,31 @@ int writeList(const ListeArguments &arguments)
     const ListSource source(tree);
     const ListTarget target = checkListTarget(arguments.output, source);
 
+    // A folder the read of the tree found, renamed or removed since: its
+    // files are not found, their names are no less valid.
+    const auto readError = [&source](std::size_t row, const EInOutError &e) {
+        if (e.code() == iocode::PathNotFound && isFolderGone(source.folderPath(source.folderOf(row))))
+            return EInOutError(iocode::FileNotFound);
+        return e;
+    };
     MadeList list;
     try {
-        ProgressLine progress(source.rows());
+        progress.startReading(source.rows());
         ListRequest request;
         request.format = arguments.format;
         request.progress = [&progress](std::size_t row) { progress.show(row + 1); };
         if (arguments.goOn) {
             request.unreadable = UnreadableFile::leaveOut;
-            request.leftOut = [&progress](std::size_t, const std::string &path, const EInOutError &e) {
-                progress.say(failureLine(path, e.what()));
+            request.leftOut = [&](std::size_t row, const std::string &path, const EInOutError &e) {
+                progress.say(failureLine(path, readError(row, e).what()));
             };
         }
         list = makeList(source, request);
     } catch (const EListReadError &e) {
-        return fail(e.path(), e.what());
+        progress.end();
+        return fail(e.path(), readError(e.row(), e).what());
     }
+    progress.end();
     writeListFile(target, list.bytes);
     leftOut = leftOut || list.leftOut > 0;
 

@@ -20,6 +20,11 @@ namespace interruption {
 void removeFileAt(int folderFd, const char *name);
 void keepFile();
 
+// A clean-up of the caller's own that such a signal runs too, before the
+// program ends, from the moment it is set (which sets up the handlers); it
+// may do only what a signal handler may. One at a time; nullptr drops it.
+void setEndingCleanUp(void (*cleanUp)());
+
 // While one lives, such a signal waits, in whichever thread it arrives,
 // and ends the program once it is gone: around the few calls that make,
 // rename or remove a file and say whether it is to be removed, so that the

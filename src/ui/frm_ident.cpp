@@ -21,6 +21,7 @@
 #include "ui/progress_bar.h"
 #include "ui/save_dialog.h"
 #include "ui/screen_fit.h"
+#include "ui/shown_name.h"
 #include "ui/shown_path.h"
 
 #include <QAbstractItemView>
@@ -235,9 +236,10 @@ void TFrmIdent::showStartFolder(const std::optional<std::string> &folder)
         } catch (const Exception &) {
             // Said over the window once it is on the screen, naming the
             // folder as it was given.
-            QTimer::singleShot(0, this, [failure = std::current_exception(), shown = shownPath(*folder)]() {
-                Application::instance()->handleException(failure, shown);
-            });
+            QTimer::singleShot(0, this,
+                               [failure = std::current_exception(), shown = visibleName(shownPath(*folder))]() {
+                                   Application::instance()->handleException(failure, shown);
+                               });
         }
     }
     try {
@@ -294,7 +296,7 @@ void TFrmIdent::LstDateiDblClick()
 void TFrmIdent::BtnErzeugenClick()
 {
     // Cancel changes nothing: no file, no cursor, no progress.
-    const std::optional<std::string> target = DlgSpeichern->run();
+    const std::optional<std::string> target = DlgSpeichern->run(LstPfad->directory());
     if (!target)
         return;
     // The export keeps the event loop waiting: paint the window whole now,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listfile/rows/list_format.h"
+#include "ui/shown_path.h"
 
 #include <QFileDialog>
 
@@ -36,6 +37,10 @@ public:
     // The remembered path, whose bytes are kept when it is chosen again.
     void setRememberedPath(const std::string &path);
 
+    // The folder the dialog was started in, when it is shown by another
+    // name: paths chosen in it are turned into its own. Must outlive it.
+    void setShownFolder(const DialogFolder *folder) { shownFolder_ = folder; }
+
 public slots:
     void accept() override;
 
@@ -46,8 +51,12 @@ private:
     // Makes each column of the file view as wide as its header and the rows
     // on show need; never narrower than it is.
     void widenColumns();
+    // Where even its least size is larger than the screen on holds, all of
+    // it shrinks, text and pictures, until it fits.
+    void shrinkToFit(const QScreen *on);
 
     TargetCheck check_;
+    const DialogFolder *shownFolder_ = nullptr;
     std::string remembered_;
     std::string accepted_;
 };
@@ -63,8 +72,9 @@ public:
     // Checks a chosen target before the dialog closes; throws to refuse it.
     void setTargetCheck(CsvFileDialog::TargetCheck check) { check_ = std::move(check); }
 
-    // Runs the dialog; the chosen full path as bytes, nothing when cancelled.
-    std::optional<std::string> run();
+    // Runs the dialog, started in the folder of the file chosen last, else
+    // in windowFolder; the chosen full path as bytes, nothing when cancelled.
+    std::optional<std::string> run(const std::string &windowFolder);
 
     // The file type chosen in the dialog's last run. Not remembered: every
     // run starts with the first.

@@ -52,22 +52,39 @@ std::string tagText(std::string_view bytes)
     return text;
 }
 
-// A file name as text: UTF-8 kept, each byte that is not UTF-8 (an old
-// Latin-1 name) and each control character one U+FFFD, as the window
-// shows such names.
+// A file name as text that gives its bytes back. UTF-8 is kept, CR, LF and
+// TAB too (the quotes of a field hold them). Each byte of what a cell
+// cannot show, or a reader could not tell apart, is written "%" and two
+// upper-case hex digits: a byte that is not UTF-8 (an old Latin-1 name),
+// every other control character (C0, DEL, C1) and "%" itself; so is an
+// apostrophe at the start, which would read as the formula guard below.
+// Percent-decoding the cell (after that guard) gives the name's bytes
+// again, and distinct names never share a cell. "\" is never escaped: it
+// is the separator of a Windows path and a plain byte of a POSIX name.
 std::string nameText(std::string_view bytes)
 {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const auto escape = [](std::string &text, std::string_view raw) {
+        for (const char byte : raw) {
+            const auto value = static_cast<unsigned char>(byte);
+            text += '%';
+            text += Hex[value >> 4];
+            text += Hex[value & 0xF];
+        }
+    };
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         const Utf8Sequence sequence = utf8SequenceAt(bytes, i);
-        if (sequence.length == 0 || isControl(sequence.code)) {
-            appendUtf8(text, U'\uFFFD');
-            i += sequence.length == 0 ? 1 : sequence.length;
-        } else {
-            text.append(bytes.substr(i, sequence.length));
-            i += sequence.length;
-        }
+        const std::size_t length = sequence.length == 0 ? 1 : sequence.length;
+        const std::string_view raw = bytes.substr(i, length);
+        const char32_t code = sequence.code;
+        const bool keptControl = code == U'\r' || code == U'\n' || code == U'\t';
+        if (sequence.length == 0 || (isControl(code) && !keptControl) || code == U'%' || (i == 0 && code == U'\''))
+            escape(text, raw);
+        else
+            text.append(raw);
+        i += length;
     }
     return text;
 }
@@ -108,7 +125,7 @@ inline constexpr std::size_t TrackDigits = 3; // up to 255
 inline constexpr std::size_t Row = PerTagByte * TagBytes + PerField * Fields + TrackDigits + LongestGenreName
                                    + csvformat::NoTagNote.size() + (Fields - 1) + csvformat::LineEnd.size();
 static_assert(Row == 449);
-// A name's byte becomes at most three: U+FFFD for a byte that is not UTF-8.
+// A name's byte becomes at most three: "%XX" for a byte it escapes.
 inline constexpr std::size_t PerNameByte = 3;
 } // namespace rowroom
 

@@ -33,8 +33,8 @@ static_assert(LineSize == 128, "a list line is 128 bytes");
 // CSV reader: a byte-order mark, a header line, one row per file; fields
 // separated by ";", quoted by RFC 4180 where they hold ";", a quote, CR or
 // LF (a quote doubled); every line ended by CR LF. The file's name first,
-// then the tag decoded from Windows-1252, its padding cut and no control
-// character in it.
+// in a form that gives its bytes back (csv_format.cpp), then the tag
+// decoded from Windows-1252, its padding cut and no control character in it.
 namespace csvformat {
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 inline constexpr std::string_view Header = "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis";

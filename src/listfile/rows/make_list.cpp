@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <map>
@@ -41,10 +42,12 @@ using SkippedRow = std::function<void(std::size_t row, const std::string &path, 
 // I/O code is any number the system gives, and never a state.
 enum class RowState : unsigned char { pending, read, failed };
 
+constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
+
 // The first failure in list order: the row, and its I/O code or, for any
 // other failure, the exception itself.
 struct RowFailure {
-    std::size_t row = std::numeric_limits<std::size_t>::max();
+    std::size_t row = NoRow;
     int code = 0;
     std::exception_ptr other;
 };
@@ -55,6 +58,11 @@ struct RowFailure {
 // on past unreadable files keeps their codes and never stops for them. A
 // row that is taken is always read to its end, so that waiting for it
 // always ends; once a stop is requested no row more is taken.
+//
+// The calling thread waits for a row only once nothing is left to take, so
+// a row's state is handed over without a lock, and a reader takes the lock
+// only for the row the calling thread waits for. Not std::atomic::wait:
+// some standard libraries (libstdc++ 12 for mingw) lose its wakeups.
 class RowReader {
 public:
     RowReader(const TagRows &rows, bool goOn, std::stop_token stop)
@@ -104,19 +112,29 @@ public:
             state = RowState::failed;
             keepFailure(row, 0, std::current_exception());
         }
-        states_[row].store(state, std::memory_order_release);
-        states_[row].notify_one();
+        // Sequentially consistent, as the waiter's store and load: either
+        // this thread sees that row is waited for, or the waiter sees the
+        // state before it sleeps. Under the lock, the notification finds
+        // the waiter either asleep or not yet looking.
+        states_[row].store(state, std::memory_order_seq_cst);
+        if (waitingFor_.load(std::memory_order_seq_cst) == row) {
+            const std::lock_guard lock(waitMutex_);
+            rowDone_.notify_one();
+        }
         return true;
     }
 
     // The state of row; waits for it when wait is set and it is pending.
-    RowState stateOf(std::size_t row, bool wait) const
+    RowState stateOf(std::size_t row, bool wait)
     {
         RowState state = states_[row].load(std::memory_order_acquire);
-        if (state == RowState::pending && wait) {
-            states_[row].wait(RowState::pending, std::memory_order_acquire);
-            state = states_[row].load(std::memory_order_acquire);
-        }
+        if (state != RowState::pending || !wait)
+            return state;
+        std::unique_lock lock(waitMutex_);
+        waitingFor_.store(row, std::memory_order_seq_cst);
+        while ((state = states_[row].load(std::memory_order_seq_cst)) == RowState::pending)
+            rowDone_.wait(lock);
+        waitingFor_.store(NoRow, std::memory_order_relaxed);
         return state;
     }
 
@@ -177,8 +195,12 @@ private:
     // reported them: only those in flight, never the whole list.
     std::map<std::size_t, int> skipped_;
     std::unique_ptr<std::atomic<RowState>[]> states_;
+    // The row the calling thread sleeps on, or NoRow.
+    std::atomic<std::size_t> waitingFor_{NoRow};
+    std::mutex waitMutex_;
+    std::condition_variable rowDone_;
     std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> firstFailure_{std::numeric_limits<std::size_t>::max()};
+    std::atomic<std::size_t> firstFailure_{NoRow};
     std::mutex failureMutex_;
     RowFailure failure_;
     // Last, so that the helpers have ended before anything they use goes.

@@ -167,8 +167,14 @@ ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
         throw EFCreateError(target.path);
-    if (S_ISREG(st.st_mode) && (hasMp3Extension(lastName(openingName(fd, st))) || isListedFile(listed, st)))
-        throw EMp3TargetError(target.path);
+    if (S_ISREG(st.st_mode)) {
+        if (hasMp3Extension(lastName(openingName(fd, st))) || isListedFile(listed, st))
+            throw EMp3TargetError(target.path);
+        // Written into where it points, a file with other names would
+        // change under each of them.
+        if (otherNames(fd, st, target.path).hardLinks)
+            throw EFCreateError(target.path);
+    }
     struct statfs fs {};
     if (::fstatfs(fd, &fs) == 0 && isKernelFileSystem(fs))
         throw EFCreateError(target.path);

@@ -4,6 +4,7 @@
 #include "listfile/list_source.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct ListTarget {
     // The file checked, for overwriteFile: the one written must be it.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // What filePath needs open while the target is used: on POSIX the
+    // folder of a list deeper than one call reaches (PATH_MAX), which
+    // filePath then names through /proc/self/fd.
+    std::shared_ptr<const void> held;
 };
 
 // The rule for every list target, decided before the list is made. An MP3

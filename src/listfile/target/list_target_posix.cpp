@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@
 // renamed over; where it may not (a folder the user may not write, a sticky
 // folder and someone else's list) but the file itself may be written, as
 // the shell's ">" would, it is written in place (overwriteFile); a list
-// without write permission is refused. A device or FIFO must be writable.
+// without write permission is refused. A list that is an MP3 by a name the
+// target does not show (a hard link, a bind mount) is refused as an MP3
+// (other_names_posix.cpp). A device or FIFO must be writable.
 // What the writer would be refused later is refused here, before any file
 // is read: a file of the kernel's (proc, sysfs and their kind), which takes
 // no list, and an append-only or immutable list or folder.
@@ -160,27 +163,76 @@ std::string followLinks(const std::string &path)
 
 namespace {
 
+// The other names of the existing regular file at target.filePath, whose
+// stat is file (otherNames): asked of the file itself, opened without
+// waiting, so that a list swapped for a FIFO meanwhile cannot hold the
+// program.
+OtherNames otherNamesOf(const ListTarget &target, const struct stat &file)
+{
+    posix::Descriptor open(posix::openPath(target.filePath, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    if (open.get() < 0)
+        open.reset(posix::openPath(target.filePath, O_PATH));
+    struct stat opened {};
+    if (open.get() < 0 || ::fstat(open.get(), &opened) != 0 || opened.st_dev != file.st_dev
+        || opened.st_ino != file.st_ino)
+        throw EFCreateError(target.path);
+    return otherNames(open.get(), opened, target.path);
+}
+
 // An existing list: replaced whole where the folder allows it, else written
-// in place where the shell's ">" could write it, else refused.
+// in place where the shell's ">" could write it, else refused. A file with
+// other names than the target's is replaced, which leaves them as they
+// were, or refused: written in place, each of them would change, and any
+// of them may be an MP3's. A file mounted over the name is only ever
+// written into, as nothing can be renamed over it.
 void decideExistingFile(ListTarget &target, const struct stat &file)
 {
     if (isReadOnlyList(target.filePath, file) || isProtected(target.filePath))
         throw EFCreateError(target.path);
     refuseKernelFile(target.filePath, target.path);
+    const OtherNames names = otherNamesOf(target, file);
     const std::string folder = folderOf(target.filePath);
     struct stat folderStat {};
     if (::stat(folder.c_str(), &folderStat) != 0)
         throw EFCreateError(target.path);
     // An append-only or immutable folder lets nothing be renamed over.
-    if (mayRenameOver(folderStat, file) && !isProtected(folder) && folderTakesNewFile(folder)) {
+    if (!names.mounted && mayRenameOver(folderStat, file) && !isProtected(folder) && folderTakesNewFile(folder)) {
         target.kind = ListTargetKind::replaceFile;
         return;
     }
-    if (!shellMayOpen(folderStat, file))
+    if (names.hardLinks || !shellMayOpen(folderStat, file))
         throw EFCreateError(target.path);
     target.kind = ListTargetKind::overwriteFile;
     target.device = std::uint64_t(file.st_dev);
     target.inode = std::uint64_t(file.st_ino);
+}
+
+// The target's path as one call takes it: the path itself where it fits
+// within PATH_MAX; else its folder, opened piece by piece as a folder that
+// deep is read, kept open in target and named through /proc/self/fd, with
+// the list's name in it.
+std::string reachable(ListTarget &target)
+{
+    const std::string &path = target.path;
+    if (path.size() < PATH_MAX)
+        return path;
+    auto folder = std::make_shared<posix::Descriptor>(posix::openPath(folderOf(path), O_PATH | O_DIRECTORY));
+    if (folder->get() < 0)
+        throw EFCreateError(path);
+    std::string inFolder = "/proc/self/fd/" + std::to_string(folder->get()) + '/' + std::string(lastName(path));
+    target.held = std::move(folder);
+    return inFolder;
+}
+
+// The file path really names, every symlink followed; a failure names the
+// target as given.
+std::string followLinksOf(const std::string &path, const std::string &given)
+{
+    try {
+        return followLinks(path);
+    } catch (const EFCreateError &) {
+        throw EFCreateError(given);
+    }
 }
 
 } // namespace
@@ -192,7 +244,8 @@ ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed)
 
 ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
 {
-    const std::string &path = target.path;
+    const std::string &given = target.path;
+    const std::string path = reachable(target);
     if (const int fd = descriptorOnTheWay(path); fd >= 0) {
         target.kind = ListTargetKind::openDescriptor;
         return descriptorTarget(std::move(target), fd, listed);
@@ -201,33 +254,36 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
             // A device or FIFO is written into: replacing it would destroy it.
+            // One named as an MP3 is none to write, as a file so named.
+            if (hasMp3Extension(lastName(followLinksOf(path, given))))
+                throw EMp3TargetError(given);
             if (!mayWrite(path))
-                throw EFCreateError(path);
-            refuseKernelFile(path, path);
+                throw EFCreateError(given);
+            refuseKernelFile(path, given);
             target.kind = ListTargetKind::writeInto;
             target.filePath = path;
             return target;
         }
         if (!S_ISREG(st.st_mode))
-            throw EFCreateError(path);
-        target.filePath = followLinks(path);
+            throw EFCreateError(given);
+        target.filePath = followLinksOf(path, given);
         if (hasMp3Extension(lastName(target.filePath)) || isListedFile(listed, st))
-            throw EMp3TargetError(path);
+            throw EMp3TargetError(given);
         decideExistingFile(target, st);
         return target;
     }
     if (errno != ENOENT)
-        throw EFCreateError(path);
+        throw EFCreateError(given);
     // A new file, possibly behind a dangling symlink.
-    target.filePath = followLinks(path);
+    target.filePath = followLinksOf(path, given);
     if (hasMp3Extension(lastName(target.filePath)))
-        throw EMp3TargetError(path);
+        throw EMp3TargetError(given);
     // The temporary file is renamed to the new name: a folder that lets
     // nothing be renamed in it takes no new list either.
     const std::string newFolder = folderOf(target.filePath);
-    refuseKernelFile(newFolder, path);
+    refuseKernelFile(newFolder, given);
     if (isProtected(newFolder) || !folderTakesNewFile(newFolder))
-        throw EFCreateError(path);
+        throw EFCreateError(given);
     return target;
 }
 

@@ -3,6 +3,7 @@
 #include "common/descriptor_posix.h"
 #include "common/signals_posix.h"
 #include "listfile/list_errors.h"
+#include "listfile/rows/list_format.h"
 #include "listfile/target/target_checks.h"
 #include "listfile/write/temporary_file.h"
 
@@ -60,6 +61,13 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     file.write(bytes);
     if (!file.commit())
         throw EWriteError();
+    // What a killed write of this list left beside it goes now: it is
+    // empty or starts as a list does.
+    const std::size_t lineEnd = bytes.find('\n');
+    const std::string listHeader = std::string(listformat::Header) + "\r\n";
+    const std::string csvHeader = std::string(csvformat::ByteOrderMark) + std::string(csvformat::Header) + "\r\n";
+    removeLeftovers(folder, {bytes.substr(0, lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1),
+                             listHeader, csvHeader});
 }
 
 // A list that may be written but not replaced, written as the shell's ">"
@@ -72,7 +80,9 @@ void overwriteFile(const ListTarget &target, std::string_view bytes)
     // open would wait for a reader; the descriptor tells what was opened.
     posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
+    // The file checked, and still without a second name, which would change
+    // with it.
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
         || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
         throw EFCreateError(target.path);
     const int flags = ::fcntl(file.get(), F_GETFL);

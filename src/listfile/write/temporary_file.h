@@ -14,6 +14,7 @@
 #else
 #include "common/descriptor_posix.h"
 
+#include <initializer_list>
 #include <random>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -95,6 +96,8 @@ public:
     // Another hidden name beside the list, random, and short enough for any
     // name the list may have; relative to at().
     std::string temporaryName();
+    // Whether name, one name in the folder, is one temporaryName gives.
+    bool isTemporaryName(std::string_view name) const;
 
 private:
     static constexpr std::size_t TemporaryNameExtra = 10; // "." and ".%08x"
@@ -145,11 +148,22 @@ public:
 
 private:
     bool linkUnnamed();
+    bool lockNamed();
 
     ListFolder &folder_;
     posix::Descriptor fd_;
     std::string name_; // while the file has a name that is not the list's
 };
+
+// Removes the temporary files of earlier writes of the same list that a
+// kill no handler sees (SIGKILL, a power loss) left beside it on a medium
+// without unnamed files. Only what is provably such a leftover goes: a
+// regular file of the user's with the one name and a temporary name's
+// ending, no second name, no write holding its lock (each write locks its
+// temporary file from its start), and empty or starting as one of
+// firstLines (the first line of this list, of either format), does.
+// Anything else stays; nothing here fails.
+void removeLeftovers(ListFolder &folder, std::initializer_list<std::string_view> firstLines);
 
 #endif
 

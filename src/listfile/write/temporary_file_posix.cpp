@@ -10,8 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -42,6 +45,16 @@ std::string ListFolder::temporaryName()
     hidden.append(base_, 0, temporaryNames::NameKept);
     hidden.append(suffix);
     return name(hidden);
+}
+
+bool ListFolder::isTemporaryName(std::string_view name) const
+{
+    const std::string_view kept = std::string_view(base_).substr(0, temporaryNames::NameKept);
+    if (name.size() != 1 + kept.size() + 9 || name.front() != '.' || name.substr(1, kept.size()) != kept
+        || name[1 + kept.size()] != '.')
+        return false;
+    const std::string_view suffix = name.substr(2 + kept.size());
+    return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 namespace {
@@ -144,6 +157,10 @@ TemporaryFile::TemporaryFile(ListFolder &folder, mode_t mode, const std::string 
     fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
     if (fd_.get() >= 0 && !canBeNamed(fd_.get()))
         fd_.reset(-1);
+    // Locked from its start, so that no later write takes it for a leftover
+    // once it has a name (removeLeftovers).
+    if (fd_.get() >= 0)
+        ::flock(fd_.get(), LOCK_EX);
     // Whatever kept the unnamed file from being made or named, a named
     // one is tried: what fails for both fails there.
     for (int attempt = 0; attempt < temporaryNames::Attempts && fd_.get() < 0; ++attempt) {
@@ -151,9 +168,15 @@ TemporaryFile::TemporaryFile(ListFolder &folder, mode_t mode, const std::string 
         name_ = folder.temporaryName();
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY;
         fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), flags, mode));
-        if (fd_.get() >= 0)
+        if (fd_.get() >= 0) {
+            if (!lockNamed()) {
+                // Taken for a leftover and removed before it was locked: the
+                // name is no longer this file's.
+                fd_.reset(-1);
+                continue;
+            }
             interruption::removeFileAt(folder.at(), name_.c_str());
-        else if (errno != EEXIST)
+        } else if (errno != EEXIST)
             break;
     }
     if (fd_.get() < 0) {
@@ -200,6 +223,9 @@ bool TemporaryFile::commit()
         return false;
     if (name_.empty() && !linkUnnamed())
         return false;
+    // A second descriptor keeps the lock until the file has the list's
+    // name; close() still reports what this one's flush found.
+    const posix::Descriptor locked(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
     if (!fd_.close())
         return false;
     {
@@ -214,6 +240,21 @@ bool TemporaryFile::commit()
     if (synced.get() >= 0)
         ::fsync(synced.get());
     return true;
+}
+
+// Locks the named file as it is made, waiting for a later write that may
+// be looking at it as a possible leftover; false where that write removed
+// it meanwhile. A medium without locks leaves it unlocked: no write then
+// takes any file for a leftover.
+bool TemporaryFile::lockNamed()
+{
+    if (::flock(fd_.get(), LOCK_EX) != 0)
+        return true;
+    struct stat own {};
+    struct stat named {};
+    return ::fstat(fd_.get(), &own) == 0 && own.st_nlink > 0
+           && ::fstatat(folder_.at(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == own.st_dev
+           && named.st_ino == own.st_ino;
 }
 
 // Gives the unnamed file a hidden name beside the list.
@@ -237,6 +278,49 @@ bool TemporaryFile::linkUnnamed()
             return false;
     }
     return false;
+}
+
+void removeLeftovers(ListFolder &folder, std::initializer_list<std::string_view> firstLines)
+{
+    const int listing = posix::safeOpenAt(folder.at(), folder.self().c_str(), O_RDONLY | O_DIRECTORY);
+    if (listing < 0)
+        return;
+    std::vector<std::string> names;
+    {
+        const posix::FolderStream stream(::fdopendir(listing));
+        if (!stream) {
+            ::close(listing);
+            return;
+        }
+        while (const dirent *entry = ::readdir(stream.get()))
+            if (folder.isTemporaryName(entry->d_name))
+                names.emplace_back(entry->d_name);
+    }
+    const uid_t user = ::geteuid();
+    for (const std::string &name : names) {
+        const std::string path = folder.name(name);
+        const posix::Descriptor file(
+                posix::safeOpenAt(folder.at(), path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat st {};
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user
+            || st.st_nlink != 1 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // What an earlier write of this list had written of it, if anything.
+        char start[256];
+        const ssize_t got = ::pread(file.get(), start, sizeof start, 0);
+        if (got < 0 || (got < ssize_t(sizeof start) && got != st.st_size))
+            continue;
+        const std::string_view written(start, std::size_t(got));
+        if (std::none_of(firstLines.begin(), firstLines.end(), [written](std::string_view line) {
+                const std::size_t common = std::min(written.size(), line.size());
+                return written.substr(0, common) == line.substr(0, common);
+            }))
+            continue;
+        struct stat named {};
+        if (::fstatat(folder.at(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev
+            && named.st_ino == st.st_ino)
+            ::unlinkat(folder.at(), path.c_str(), 0);
+    }
 }
 
 } // namespace talvino

@@ -158,6 +158,30 @@ void TestMakeList::csvRows_data()
                                                                         "  x  ", "", "19\0\0", "", ' '},
                                                                        255)
                                                             << QByteArray("n.mp3;A B C D  E;  x;;19;;;;");
+    // Genre names as today's readers write them, not the oldest lists'.
+    QTest::newRow("genre 133") << QByteArray("g.mp3") << blockOf({"T", "", "", "", "", ' '}, 133)
+                               << QByteArray("g.mp3;T;;;;;;Afro-Punk;");
+    QTest::newRow("genre 40") << QByteArray("g.mp3") << blockOf({"T", "", "", "", "", ' '}, 40)
+                              << QByteArray("g.mp3;T;;;;;;Alt. Rock;");
+    // A name keeps its bytes: CR, LF and TAB as they are, in quotes; what a
+    // cell cannot show, "%" and a first apostrophe as "%XX".
+    QTest::newRow("a name with CR, LF and TAB")
+            << QByteArray("a\rb\nc\td.mp3") << blockOf({"T", "", "", "", "", ' '}, 255)
+            << QByteArray("\"a\rb\nc\td.mp3\";T;;;;;;;");
+    QTest::newRow("a name with ESC, DEL, C1 and %")
+            << QByteArray("e\x1b"
+                          "f\x7f"
+                          "g\xc2\x85"
+                          "100%.mp3")
+            << blockOf({"T", "", "", "", "", ' '}, 255) << QByteArray("e%1Bf%7Fg%C2%85100%25.mp3;T;;;;;;;");
+    QTest::newRow("a Latin-1 name") << QByteArray("f\xfcr \xc3\xa4 \xe4.mp3")
+                                    << blockOf({"T", "", "", "", "", ' '}, 255)
+                                    << QByteArray("f%FCr \xc3\xa4 %E4.mp3;T;;;;;;;");
+    QTest::newRow("a name that starts with an apostrophe")
+            << QByteArray("'=x\t'.mp3") << blockOf({"'T", "", "", "", "", ' '}, 255)
+            << QByteArray("%27=x\t'.mp3;'T;;;;;;;");
+    QTest::newRow("a name that starts with a TAB gets the formula guard")
+            << QByteArray("\tx.mp3") << blockOf({"T", "", "", "", "", ' '}, 255) << QByteArray("'\tx.mp3;T;;;;;;;");
     QTest::newRow("what a spreadsheet takes for a formula stays text")
             << QByteArray("=1+1.mp3") << blockOf({"=HYPERLINK(\"x\";\"y\")", "+49", "-", "@", "@SUM(A1)", ' '}, 255)
             << QByteArray("'=1+1.mp3;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";'+49;'-;'@;'@SUM(A1);;;");

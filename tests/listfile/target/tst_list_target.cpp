@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -93,6 +94,10 @@ enum class Make {
     nobodyOwns, // the file given to nobody
     unlink,
     appendOnly, // chattr +a
+    openToAll, // mode 0666: anyone may write the file
+    // "to" mounted over the file at the path, made empty where there is
+    // none (a bind mount), in the test's own mount namespace
+    bindMount,
 };
 
 struct Step {
@@ -117,6 +122,8 @@ enum class Run {
     // for a FIFO between the check and the write, which only the rule's own
     // two steps let a test reach.
     swappedForFifo,
+    // As nobody (uid 65534), with /proc: an ordinary user.
+    asNobody,
 };
 
 // What a replaced list kept besides getting the new bytes.
@@ -203,6 +210,11 @@ QStringList hiddenFiles(const QByteArray &folder)
     return QDir(QFile::decodeName(folder)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+bool becomeNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
 // Hides /proc, in a mount namespace of its own, then gives up root's
 // rights: an ordinary user on a system without /proc (a chroot, a small
 // container). For a child process that is about to do what is tested, or
@@ -232,6 +244,7 @@ private slots:
     void commandLine();
     void signalDuringWrite_data();
     void signalDuringWrite();
+    void killedWriteLeftoverGoesNextTime();
 
 private:
     // A row of rule_data() as rule() and commandLine() both take it.
@@ -287,6 +300,9 @@ private:
     QByteArrayList protected_;
     // The lists made by the row, 5000 bytes 'o', that a failure leaves.
     QByteArrayList oldLists_;
+    // The row's bind mounts, in a mount namespace the test entered once.
+    QByteArrayList bindMounts_;
+    bool inOwnMountNamespace_ = false;
 };
 
 void TestListTarget::cleanup()
@@ -314,6 +330,9 @@ void TestListTarget::cleanup()
     }
     protected_.clear();
     oldLists_.clear();
+    for (const QByteArray &path : std::as_const(bindMounts_))
+        ::umount2(path.constData(), MNT_DETACH);
+    bindMounts_.clear();
     if (mediumServer_ > 0) {
         if (::umount2(medium_.constData(), MNT_DETACH) != 0)
             QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(medium_)});
@@ -386,6 +405,10 @@ QString TestListTarget::whyNot(const Steps &steps, Run run, const QByteArray &ta
         return QStringLiteral("needs root, to give a file to another user (chown)");
     if (run == Run::withoutProc && !fixtures::isRoot())
         return QStringLiteral("needs root, to hide /proc in a mount namespace of its own");
+    if (run == Run::asNobody && !fixtures::isRoot())
+        return QStringLiteral("needs root, to hand the run over to nobody");
+    if (makes({Make::bindMount}) && !fixtures::isRoot())
+        return QStringLiteral("needs root, to bind-mount a file in a mount namespace of its own");
     if (makes({Make::medium})) {
 #ifndef REFUSING_FS
         return QStringLiteral("libfuse3 was not found when the tests were built: no FUSE medium");
@@ -478,6 +501,47 @@ void TestListTarget::rule_data()
     row("a listed file under a .csv name", {}, "store/d.csv", Outcome::refusedMp3);
     // The system reads a name up to its first NUL: this one would be the
     // unlisted MP3.
+    // An MP3 that is not listed, as the list by another name: refused
+    // before any file is read, whether the list would be replaced (a folder
+    // the user may write) or written in place (one they may not).
+    const Step unlisted{Make::mp3, "outside/lied.mp3"};
+    const Step openUnlisted{Make::openToAll, "outside/lied.mp3"};
+    const Step reachable{Make::nobodyFolder, "pub"};
+    const Step closedFolder{Make::folder, "zu"};
+    row("an unlisted MP3 by hard link", {unlisted, {Make::hardLink, "h2.csv", "outside/lied.mp3"}}, "h2.csv",
+        Outcome::refusedMp3);
+    row("an unlisted MP3 by bind mount", {unlisted, {Make::bindMount, "b.csv", "outside/lied.mp3"}}, "b.csv",
+        Outcome::refusedMp3);
+    for (const auto &[where, folder] :
+         {std::pair{"a folder nobody may write", "pub"}, {"a folder nobody may not write", "zu"}}) {
+        const QByteArray list = QByteArray(folder) + "/liste.csv";
+        row(qPrintable(QStringLiteral("an unlisted MP3 by hard link, as nobody in %1").arg(where)),
+            {reachable, closedFolder, unlisted, openUnlisted, {Make::hardLink, list, "outside/lied.mp3"}}, list,
+            Outcome::refusedMp3, {}, Run::asNobody);
+        row(qPrintable(QStringLiteral("an unlisted MP3 by symlink, as nobody in %1").arg(where)),
+            {reachable, closedFolder, unlisted, openUnlisted, {Make::symlink, list, "../outside/lied.mp3"}}, list,
+            Outcome::refusedMp3, {}, Run::asNobody);
+        row(qPrintable(QStringLiteral("an unlisted MP3 by bind mount, as nobody in %1").arg(where)),
+            {reachable, closedFolder, unlisted, openUnlisted, {Make::bindMount, list, "outside/lied.mp3"}}, list,
+            Outcome::refusedMp3, {}, Run::asNobody);
+    }
+    // A list with a second name is not written in place: that name would
+    // change with it. Replaced, the second name keeps the old list.
+    row("a list with a second name, as nobody in a folder nobody may not write",
+        {reachable,
+         closedFolder,
+         {Make::oldList, "zu/alt.csv"},
+         {Make::openToAll, "zu/alt.csv"},
+         {Make::hardLink, "zu/zweit.csv", "zu/alt.csv"}},
+        "zu/alt.csv", Outcome::refusedBeforeRead, {}, Run::asNobody);
+    row("a list with a second name", {{Make::oldList, "alt.csv"}, {Make::hardLink, "zweit.csv", "alt.csv"}}, "alt.csv",
+        Outcome::replaced);
+    row("standard output appending to an unlisted MP3 by hard link",
+        {unlisted, {Make::hardLink, "aus.csv", "outside/lied.mp3"}, {Make::outputAppending, "aus.csv"}}, "-",
+        Outcome::refusedMp3);
+    row("standard output on an unlisted MP3 by bind mount",
+        {unlisted, {Make::bindMount, "aus.csv", "outside/lied.mp3"}, {Make::outputAppending, "aus.csv"}}, "-",
+        Outcome::refusedMp3);
     row("a name with a NUL byte", {}, QByteArrayLiteral("outside/other.mp3\0.csv"), Outcome::refusedBeforeRead);
     row("a new file", {}, "neu.csv", Outcome::replaced);
     row("an existing list", {{Make::oldList, "alt.csv"}}, "alt.csv", Outcome::replaced);
@@ -599,7 +663,7 @@ void TestListTarget::prepare(const Steps &steps, QByteArray &target)
 {
     for (const Step &step : steps) {
         const bool pipe = step.make == Make::outputSocketPipe || step.make == Make::outputClosedPipe;
-        const bool link = step.make == Make::symlink || step.make == Make::hardLink;
+        const bool link = step.make == Make::symlink || step.make == Make::hardLink || step.make == Make::bindMount;
         QVERIFY2(step.path.isEmpty() == pipe, "every step but a pipe names its file");
         QVERIFY2(step.to.isEmpty() != link, "a link, and only a link, names what it leads to");
         const QByteArray path = root_ + '/' + step.path;
@@ -718,6 +782,22 @@ void TestListTarget::prepare(const Steps &steps, QByteArray &target)
             break;
         case Make::nobodyOwns: QCOMPARE(::chown(path.constData(), 65534, 65534), 0); break;
         case Make::unlink: QCOMPARE(::unlink(path.constData()), 0); break;
+        case Make::openToAll: QCOMPARE(::chmod(path.constData(), 0666), 0); break;
+        case Make::bindMount:
+            if (!inOwnMountNamespace_ && !fixtures::enterPrivateMountNamespace(root_)) {
+                skip_ = "no mount namespace of the test's own can be made here";
+                break;
+            }
+            inOwnMountNamespace_ = true;
+            // The name mounted over, as any file a list might be.
+            if (!QFileInfo::exists(QFile::decodeName(path)))
+                QVERIFY(fixtures::writeFile(path, {}));
+            if (::mount((root_ + '/' + step.to).constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
+                skip_ = "a file cannot be bind-mounted here";
+                break;
+            }
+            bindMounts_.append(path);
+            break;
         case Make::appendOnly: {
             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             int flags = 0;
@@ -871,6 +951,8 @@ void TestListTarget::rule()
     const Outcome seen =
             row.run == Run::withoutProc
                     ? Outcome(fixtures::inChild([&]() { return becomeUserWithoutProc() ? int(attempt()) : 99; }))
+            : row.run == Run::asNobody
+                    ? Outcome(fixtures::inChild([&]() { return becomeNobody() ? int(attempt()) : 99; }))
                     : attempt();
     if (rowOutput_) {
         ::dup2(testOutput, 1);
@@ -898,7 +980,7 @@ void TestListTarget::commandLine()
     fixtures::RunResult run;
     if (rowOutput_)
         run = fixtures::runListeRaw(root_, {"music"}, descriptor_);
-    else if (row.run == Run::withoutProc) {
+    else if (row.run == Run::withoutProc || row.run == Run::asNobody) {
         // nobody may not reach the build tree (a clone under /root, say):
         // a copy of the program where it may.
         const fixtures::NobodyFolder programFolder;
@@ -910,7 +992,8 @@ void TestListTarget::commandLine()
             QSKIP("the temporary folder nobody can reach is mounted noexec: no copy of the program can start there");
         const QString program = fixtures::copyProgram(QStringLiteral(TALVINO_LISTE), programFolder.path());
         QVERIFY2(!program.isEmpty(), "talvino-liste could not be copied for nobody");
-        run = fixtures::runRaw(root_, {QFile::encodeName(program), "-o", target, "music"}, -1, becomeUserWithoutProc);
+        run = fixtures::runRaw(root_, {QFile::encodeName(program), "-o", target, "music"}, -1,
+                               row.run == Run::asNobody ? becomeNobody : becomeUserWithoutProc);
         QVERIFY2(run.status != 96, "nobody could not start the copy of talvino-liste");
     } else
         run = fixtures::runListeRaw(root_, {"-o", target, "music"});
@@ -1008,6 +1091,67 @@ void TestListTarget::signalDuringWrite()
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u',')));
     const QByteArray list = fixtures::readFile(QFile::decodeName(backing + "/alt.csv"));
     QVERIFY(list == QByteArray(5000, 'o') || list == list_);
+    verifyMp3sUntouched();
+}
+
+// SIGKILL, which no program can catch, during the write on a medium without
+// unnamed files leaves the temporary file; the next write of the same list
+// removes it, and only it: not another's, not one a write still holds, not
+// one of another list or of a name no write gives.
+void TestListTarget::killedWriteLeftoverGoesNextTime()
+{
+    QByteArray target = "medium/alt.csv";
+    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
+                              Through::program);
+    if (QTest::currentTestFailed())
+        return;
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray backing = root_ + "/backing";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(null, fd);
+        if (::chdir(root_.constData()) == 0)
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, "-o", target.constData(), "music", static_cast<char *>(nullptr));
+        ::_exit(96);
+    }
+    QVERIFY(child > 0);
+    QStringList left;
+    for (int tries = 0; tries < 1000 && left.isEmpty(); ++tries) {
+        left = hiddenFiles(backing);
+        if (left.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    QCOMPARE(hiddenFiles(backing), left);
+    QCOMPARE(left.size(), 1);
+
+    // Beside it what is not such a leftover, as the medium shows it.
+    const QByteArrayList strangers{".alt.csv.0badf00d", ".alt.csv.1234567", ".neu.csv.00000000", ".alt.csv.0000beef"};
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[0], "fremde Bytes\n"));
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[1], {}));
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[2], {}));
+    QVERIFY(fixtures::writeFile(root_ + "/medium/" + strangers[3], {}));
+    // A write still under way holds its temporary file's lock.
+    const int held = ::open((root_ + "/medium/" + strangers[3]).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const fixtures::RunResult again = fixtures::runListeRaw(root_, {"-o", target, "music"});
+    ::close(held);
+    QVERIFY2(again.err.isEmpty(), again.err.constData());
+    QCOMPARE(again.status, 0);
+    QCOMPARE(fixtures::readFile(QFile::decodeName(backing + "/alt.csv")), list_);
+    QStringList stay;
+    for (const QByteArray &name : strangers)
+        stay << QString::fromLatin1(name);
+    stay.sort();
+    QCOMPARE(hiddenFiles(backing), stay);
+    for (const QByteArray &name : strangers)
+        QCOMPARE(::unlink((backing + '/' + name).constData()), 0);
     verifyMp3sUntouched();
 }
 
