@@ -235,9 +235,10 @@ ListeArguments decide(const Found &found)
     if (found.output && found.output->empty())
         return wrongCall(OutputMissing);
     if (found.format) {
-        arguments.csv = namesWord(*found.format, "csv");
-        if (!arguments.csv && !namesWord(*found.format, "liste"))
+        const bool csv = namesWord(*found.format, "csv");
+        if (!csv && !namesWord(*found.format, "liste"))
             return wrongCall("unbekanntes FORMAT '" + textOf(*found.format) + "': liste oder csv");
+        arguments.format = csv ? ListFormat::csv : ListFormat::fixedWidth;
     }
     if (found.progress) {
         if (namesWord(*found.progress, "immer"))

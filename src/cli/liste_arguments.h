@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/progress_line.h"
+#include "listfile/rows/list_format.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct ListeArguments {
     // standard output.
     std::string folder = ".";
     std::string output = "-";
-    bool csv = false;
+    ListFormat format = ListFormat::fixedWidth;
     bool recursive = false;
     bool goOn = false;
     ProgressShown progress = ProgressShown::automatic;

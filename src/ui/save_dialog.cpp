@@ -111,9 +111,9 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
         connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::widenColumns);
 }
 
-ListFileType CsvFileDialog::selectedType() const
+ListFormat CsvFileDialog::selectedType() const
 {
-    return selectedNameFilter() == nameFilters().value(1) ? ListFileType::csvUtf8 : ListFileType::fixedWidth;
+    return selectedNameFilter() == nameFilters().value(1) ? ListFormat::csv : ListFormat::fixedWidth;
 }
 
 void CsvFileDialog::widenColumns()

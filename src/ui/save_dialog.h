@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listfile/rows/list_format.h"
 #include "ui/shown_path.h"
 
 #include <QFileDialog>
@@ -10,12 +11,9 @@
 
 namespace talvino {
 
-// The two kinds of list the save dialog offers, in its order: the
-// fixed-width list first and chosen, then "CSV (UTF-8)".
-enum class ListFileType { fixedWidth, csvUtf8 };
-
 // Qt's own file dialog set up for the list file: two filters for CSV files,
-// the list's own first and chosen, default suffix "csv", a question before overwriting, a folder that must
+// one for each ListFormat in its order, the fixed-width list first and
+// chosen, default suffix "csv", a question before overwriting, a folder that must
 // exist, placed centred across the screen at a third of its free height;
 // sizes and dates in German whatever the system's language.
 // A target that the check refuses is named in a warning and the dialog
@@ -34,7 +32,7 @@ public:
     std::string selectedPath() const { return accepted_; }
 
     // The file type whose filter is chosen.
-    ListFileType selectedType() const;
+    ListFormat selectedType() const;
 
     // The remembered path, whose bytes are kept when it is chosen again.
     void setRememberedPath(const std::string &path);
@@ -80,7 +78,7 @@ public:
 
     // The file type chosen in the dialog's last run. Not remembered: every
     // run starts with the first.
-    ListFileType chosenType() const { return chosenType_; }
+    ListFormat chosenType() const { return chosenType_; }
 
     // Folders with more entries than this are not where the dialog starts:
     // its file view would read every one of them.
@@ -90,7 +88,7 @@ private:
     QWidget *owner_;
     CsvFileDialog::TargetCheck check_;
     std::string lastFile_;
-    ListFileType chosenType_ = ListFileType::fixedWidth;
+    ListFormat chosenType_ = ListFormat::fixedWidth;
 };
 
 } // namespace talvino

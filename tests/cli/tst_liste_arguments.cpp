@@ -21,7 +21,7 @@ QByteArray asked(const talvino::ListeArguments &arguments)
     }
     QByteArray line =
             "list " + QByteArray::fromStdString(arguments.folder) + " > " + QByteArray::fromStdString(arguments.output);
-    if (arguments.csv)
+    if (arguments.format == talvino::ListFormat::csv)
         line += " csv";
     if (arguments.recursive)
         line += " -r";

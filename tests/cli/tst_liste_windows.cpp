@@ -5,8 +5,8 @@
 
 #include "fixtures.h"
 #include "listfile/list_errors.h"
-#include "listfile/list_target.h"
-#include "listfile/list_writer.h"
+#include "listfile/target/list_target.h"
+#include "listfile/write/list_writer.h"
 #include "platform/windows/win32.h"
 #include "run_program.h"
 

@@ -470,9 +470,16 @@ void TestExport::folderDeeperThanPathMax()
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("Lied")), qPrintable(boxes.boxes[0].text));
 
+    // Both formats, each what talvino-liste writes for that folder.
     const QString target = dir_->filePath("liste.csv");
     form_->exportTo(fixtures::pathBytes(target).toStdString());
     QCOMPARE(fixtures::readFile(target), fixtures::listText({nul, lied}));
+    QCOMPARE(fixtures::readFile(target), fixtures::runListeRaw("/", {deep.path()}).out);
+    const QString table = dir_->filePath("tabelle.csv");
+    form_->exportTo(fixtures::pathBytes(table).toStdString(), talvino::ListFormat::csv);
+    const QByteArray csv = fixtures::runListeRaw("/", {"-f", "csv", deep.path()}).out;
+    QVERIFY(csv.contains("\r\nb.mp3;Lied;Gruppe;Platte;1987;gut;"));
+    QCOMPARE(fixtures::readFile(table), csv);
     QCOMPARE(deep.readFile("a.mp3"), fixtures::audio(500) + nul.block());
     QCOMPARE(deep.readFile("b.mp3"), fixtures::audio(500) + lied.block());
     form_.reset();
