@@ -3,7 +3,7 @@
 // ID3v2.4 with a 200 KB picture, and version 1 only, over 100 audio frames.
 // The floor reads per file what any reader of these tags must: the version
 // 2 header, the whole tag it announces, 512 bytes after it and the last 128
-// bytes. Both read with as many threads as the export (readerCountFor).
+// bytes. Both read with as many threads as the export (planReads).
 // Warm: the folder in the page cache; cold (as root, with --cold): the cache
 // dropped before each pass, so that the reads are the cost. For 2 cores run
 // it under taskset -c 0,1.
@@ -12,7 +12,7 @@
 
 #include "../tests/tags/tag_bytes.h"
 #include "bench_support.h"
-#include "listfile/reader_count.h"
+#include "listfile/rows/make_list.h"
 #include "tags/best_tags.h"
 
 #include <QByteArray>
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     const std::size_t perKind = arg < argc ? std::stoul(argv[arg++]) : 3000;
     const std::vector<std::string> names = makeCorpus(folder, perKind);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::size_t threads = talvino::readerCountFor(names.size());
+    const std::size_t threads = talvino::planReads(names.size(), 1024).readers;
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     sched_getaffinity(0, sizeof cpus, &cpus);
