@@ -5,7 +5,8 @@
 # programs folder, with a Start-menu entry and an
 # uninstaller registered for that user; talvino-liste.exe and talvino.exe
 # start from there; the silent uninstall leaves nothing behind: no file, no
-# folder, no Start-menu entry, no registry key.
+# folder (the folders made on the way to one given with /D= included, the
+# uninstaller's copy in Temp too), no Start-menu entry, no registry key.
 # Usage: check_windows_installer.sh SETUP.EXE FOLDER
 # FOLDER is the folder the installer was made from (build/talvino-windows).
 # Exit status 77: a tool is missing.
@@ -117,24 +118,37 @@ else
 fi
 
 echo "== silent uninstall"
-# The uninstaller runs from a copy in the temporary folder; wineserver -w
-# waits for it.
+# The uninstaller runs from a copy in the user's Temp folder, which removes
+# itself once it has ended; wineserver -w waits for both.
 if wine "$windows_instdir\\uninstall.exe" /S > "$work/uninstall.log" 2>&1; then ok "uninstaller ended with status 0"; else bad "uninstaller status $?"; fi
 wineserver -w
 check "installation folder gone" absent "$instdir"
 check "Start-menu entry gone" absent "$link"
 check "uninstall key gone" unregistered
-# The uninstaller ran from a copy in the user's Temp folder; NSIS deletes
-# the copy but not its (then empty) folder ~nsuN.tmp, which goes with the
-# next clean-up of Temp (wine 10's is AppData\Local\Temp as on Windows, wine
-# 8's the user's Temp). Anything else left is a fault.
-snapshot | grep -Ev '^\./users/[^/]*/(AppData/Local/)?Temp/~nsu[0-9]*\.tmp$' > "$work/after" || true
-if diff "$work/before" "$work/after" > "$work/left"; then
-  ok "drive C: as before the install (but an empty ~nsuN.tmp in Temp)"
-else
-  bad "left on drive C:"
-  cat "$work/left"
-fi
+same_as_before() {  # same_as_before SNAPSHOT WHAT
+  snapshot > "$work/after"
+  if diff "$1" "$work/after" > "$work/left"; then
+    ok "$2"
+  else
+    bad "left on drive C: ($2)"
+    cat "$work/left"
+  fi
+}
+same_as_before "$work/before" "drive C: as before the install, Temp included"
+
+echo "== a folder given with /D= whose parents are missing"
+# C:\Werkzeuge is the user's, with a file in it; Musik and Programme are
+# made for the installation and go with it, Werkzeuge and its file stay.
+mkdir -p "$WINEPREFIX/drive_c/Werkzeuge"
+echo Notiz > "$WINEPREFIX/drive_c/Werkzeuge/Notiz.txt"
+snapshot > "$work/before-d"
+if wine "$setup" /S '/D=C:\Werkzeuge\Musik\Programme\TALVINO' > "$work/install-d.log" 2>&1; then ok "installer with /D= ended with status 0"; else bad "installer with /D= status $?"; fi
+wineserver -w
+check "installed into C:\Werkzeuge\Musik\Programme\TALVINO" test -f "$WINEPREFIX/drive_c/Werkzeuge/Musik/Programme/TALVINO/talvino-liste.exe"
+if wine 'C:\Werkzeuge\Musik\Programme\TALVINO\uninstall.exe' /S > "$work/uninstall-d.log" 2>&1; then ok "uninstaller ended with status 0"; else bad "uninstaller status $?"; fi
+wineserver -w
+check "uninstall key gone" unregistered
+same_as_before "$work/before-d" "C:\Werkzeuge\Musik\Programme and Musik gone, C:\Werkzeuge and its file kept, nothing in Temp"
 
 if [ "$failures" -ne 0 ]; then
   echo "FAIL: $failures checks of the installer"
