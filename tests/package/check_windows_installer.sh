@@ -150,6 +150,43 @@ wineserver -w
 check "uninstall key gone" unregistered
 same_as_before "$work/before-d" "C:\Werkzeuge\Musik\Programme and Musik gone, C:\Werkzeuge and its file kept, nothing in Temp"
 
+echo "== uninstall in its window"
+# The copy in Temp removes itself also when a person closes the window.
+if [ -z "${DISPLAY:-}" ]; then
+  echo "SKIP: the uninstaller's window not tried: Xvfb and xdotool are missing (scripts/setup.sh installs them)"
+else
+  snapshot > "$work/before-w"
+  if wine "$setup" /S > "$work/install-w.log" 2>&1; then ok "installer ended with status 0"; else bad "installer status $?"; fi
+  wineserver -w
+  wine "$windows_instdir\\uninstall.exe" > "$work/uninstall-w.log" 2>&1 &
+  window=""
+  uninstaller_shown() { window="$(xdotool search --name '^Deinstallation von TALVINO' 2> /dev/null | head -n 1 || true)"; [ -n "$window" ]; }
+  within 300 uninstaller_shown || true
+  check "the uninstaller shows its window" test -n "$window"
+  if [ -n "$window" ]; then
+    # Active through a click on its title area, as on TALVINO's window; Enter
+    # presses "Deinstallieren", and when it is done, "Schließen".
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 10)) click 1
+    xdotool key Return
+    gone() { [ ! -e "$instdir" ]; }
+    within 300 gone || true
+    check "installation folder gone" gone
+    # Enter until the window has gone; the uninstaller is ended when it
+    # stays, so that wineserver -w cannot wait for ever.
+    closed() { xdotool key Return; sleep 0.5; ! uninstaller_shown; }
+    if within 20 closed; then
+      ok "the uninstaller's window closes on Enter"
+    else
+      bad "the uninstaller's window stays"
+      wineserver -k > /dev/null 2>&1 || true
+    fi
+  fi
+  wineserver -w
+  check "uninstall key gone" unregistered
+  same_as_before "$work/before-w" "drive C: as before the install, Temp included"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "FAIL: $failures checks of the installer"
   exit 1
