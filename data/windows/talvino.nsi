@@ -9,6 +9,9 @@
 ; the way to the chosen one (/D=D:\Werkzeuge\Musik\TALVINO makes Werkzeuge
 ; and Musik where they are missing): removed when empty, kept otherwise.
 ;
+; TagLib, linked into the programs, comes with its licence texts
+; (TagLib-COPYING.LGPL.txt, TagLib-COPYING.MPL.txt), files of the folder.
+;
 ; Per user, without administrator rights: into the user's own programs
 ; folder, a Start-menu entry and an uninstaller registered for that user.
 
@@ -40,7 +43,7 @@ VIAddVersionKey /LANG=1031 "CompanyName" "${PRODUCT}"
 VIAddVersionKey /LANG=1031 "FileDescription" "Installation von ${PRODUCT} ${VERSION}"
 VIAddVersionKey /LANG=1031 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1031 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1031 "LegalCopyright" "die TALVINO-Autoren, Lizenz MIT"
+VIAddVersionKey /LANG=1031 "LegalCopyright" "die TALVINO-Autoren, Lizenz MIT; TagLib: LGPL 2.1 oder MPL 1.1"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"

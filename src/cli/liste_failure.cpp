@@ -19,7 +19,10 @@ const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-
 
 std::string failureLine(const std::string &path, const std::string &message)
 {
-    return path + ": " + errorBoxText(message) + '\n';
+    // Only the folder can be given empty (an empty list name is wrong
+    // usage): it is named so, not left out before the colon.
+    const std::string named = path.empty() ? std::string("\"\" (leerer Ordnername)") : path;
+    return named + ": " + errorBoxText(message) + '\n';
 }
 
 int fail(const std::string &path, const std::string &message)

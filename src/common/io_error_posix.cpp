@@ -21,6 +21,15 @@ bool folderOfExists(const std::string &path)
     // Too long to be asked in one call: opened piece by piece.
     return errno == ENAMETOOLONG && Descriptor(openPath(folder, O_PATH | O_DIRECTORY)).get() >= 0;
 }
+// Whether path itself is there but is no folder (a file, a device): what
+// ENOTDIR means when a folder was asked for, rather than a file on the
+// way to path.
+bool existsAsNoFolder(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 int ioCodeFromErrno(int error, const std::string &path)
@@ -30,7 +39,7 @@ int ioCodeFromErrno(int error, const std::string &path)
         // No I/O error: the system is short of memory, as new would be.
         throw std::bad_alloc();
     case ENOENT: return folderOfExists(path) ? iocode::FileNotFound : iocode::PathNotFound;
-    case ENOTDIR:
+    case ENOTDIR: return existsAsNoFolder(path) ? iocode::NotAFolder : iocode::PathNotFound;
     case ENAMETOOLONG: return iocode::PathNotFound;
     case EMFILE:
     case ENFILE: return iocode::TooManyOpenFiles;

@@ -6,8 +6,9 @@ namespace talvino {
 
 namespace {
 
-// As Winamp 5.6 numbers them; spelling as the common readers (TagLib,
-// mutagen, FFmpeg) show the names.
+// Winamp 5.6's extended list, 0 to 191, each name spelt as one current
+// list spells it: mutagen's (the tag library of Quod Libet and Picard),
+// which names 133 "Afro-Punk", as today's readers do.
 constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Blues",
         "Classic Rock",
@@ -49,7 +50,7 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Sound Clip",
         "Gospel",
         "Noise", // 36
-        "AlternRock",
+        "Alt. Rock",
         "Bass",
         "Soul",
         "Punk", // 40
@@ -68,7 +69,7 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Southern Rock",
         "Comedy",
         "Cult",
-        "Gangsta", // 56
+        "Gangsta Rap", // 56
         "Top 40",
         "Christian Rap",
         "Pop/Funk",
@@ -93,7 +94,7 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Folk-Rock",
         "National Folk",
         "Swing", // 80
-        "Fast Fusion",
+        "Fast-Fusion",
         "Bebop",
         "Latin",
         "Revival", // 84
@@ -138,11 +139,11 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Goa",
         "Drum & Bass", // 124
         "Club-House",
-        "Hardcore Techno",
+        "Hardcore",
         "Terror",
         "Indie", // 128
         "BritPop",
-        "Negerpunk",
+        "Afro-Punk",
         "Polsk Punk",
         "Beat", // 132
         "Christian Gangsta Rap",
@@ -155,7 +156,7 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Salsa", // 140
         "Thrash Metal",
         "Anime",
-        "Jpop",
+        "JPop",
         "Synthpop", // 144
         "Abstract",
         "Art Rock",
@@ -202,6 +203,15 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Garage Rock",
         "Psybient", // 188
 };
+
+constexpr std::size_t longestName()
+{
+    std::size_t longest = 0;
+    for (const std::string_view name : Genres)
+        longest = name.size() > longest ? name.size() : longest;
+    return longest;
+}
+static_assert(longestName() == id3v1::LongestGenreName);
 
 } // namespace
 
