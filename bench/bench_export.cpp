@@ -12,7 +12,7 @@
 #include "slow_mount.h"
 
 #include "browse/mp3_folder.h"
-#include "listfile/tag_list.h"
+#include "listfile/rows/make_list.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
 
@@ -227,7 +227,9 @@ int readerSweep(const std::string &folder, bool cold)
     std::vector<std::string> names = talvino::readFolder(folder).mp3Files;
     std::sort(names.begin(), names.end());
     for (std::size_t readers : {1, 2, 4, 8, 16, 32, 64, 128}) {
-        const double ms = timeMs(cold, [&]() { talvino::readTagList(readers, folder, names); });
+        talvino::ListRequest request;
+        request.readers = readers;
+        const double ms = timeMs(cold, [&]() { talvino::makeList(talvino::ListSource(folder, names), request); });
         std::printf("%zu files, %3zu readers%s: %9.1f ms\n", names.size(), readers, cold ? " (cold)" : "", ms);
     }
     return 0;

@@ -3,8 +3,8 @@
 
 #include "bench_support.h"
 
+#include "tag/file_record.h"
 #include "tag/get_ident.h"
-#include "tag/tag_folder.h"
 #include "ui/file_list_box.h"
 #include "ui/frm_ident.h"
 #include "ui/talvino_application.h"
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     const auto inFolderAll = [&]() {
         const talvino::TagFolder open(folder);
         for (const std::string &name : names)
-            record = talvino::cutFields(open.readTagBlock(name));
+            record = talvino::cutFields(open.readRecord(name).block);
     };
     const auto bareAll = [&]() {
         for (const std::string &path : paths)

@@ -1,4 +1,5 @@
 // talvino_bench_tree [--slow-medium] TALVINO-LISTE [FOLDERS FILES-PER-FOLDER]
+// talvino_bench_tree --deep TALVINO-LISTE [LEVELS...]
 //
 // talvino-liste --rekursiv on a tree of FOLDERS folders of FILES-PER-FOLDER
 // MP3 files each (made under /tmp/talvino-bench-tree-N once, deleted by
@@ -8,6 +9,10 @@
 // wall time, the ratio to the floor and each run's peak memory.
 // --slow-medium reads the tree through the benchmark's FUSE mount, which
 // adds 2 ms to every open and read (a smaller tree suits it).
+// --deep walks chains of LEVELS nested folders (5,000, 10,000, 20,000 and
+// 30,000 unless told; under /tmp/talvino-bench-deep-N, "rm -r" them
+// afterwards) with a file on every thousandth level, against find on the
+// same chain: time and peak memory of each, which grow with the depth alone.
 
 #include "slow_mount.h"
 
@@ -111,6 +116,38 @@ int floorProgram(const std::string &root, const std::string &out)
     return fd >= 0 && ::write(fd, list.data(), list.size()) == ssize_t(list.size()) && ::close(fd) == 0 ? 0 : 1;
 }
 
+// A chain of levels folders, each made and entered by name, as no path
+// that long may be given whole; an MP3 on level 0 and every thousandth.
+void makeChain(const std::string &root, int levels)
+{
+    const std::string done = root + "-fertig";
+    if (::access(done.c_str(), F_OK) == 0)
+        return;
+    ::mkdir(root.c_str(), 0755);
+    char block[228];
+    std::memset(block, 'a', sizeof block);
+    std::memcpy(block + 100, "TAG", 3);
+    int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; at >= 0; ++level) {
+        if (level % 1000 == 0) {
+            const int fd = ::openat(at, "Lied.mp3", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, block, sizeof block) != ssize_t(sizeof block))
+                std::exit(1);
+            ::close(fd);
+        }
+        if (level == levels)
+            break;
+        ::mkdirat(at, "Ordner", 0755);
+        const int next = ::openat(at, "Ordner", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+    }
+    if (at < 0)
+        std::exit(1);
+    ::close(at);
+    ::close(::open(done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+}
+
 struct Run {
     double ms;
     long peakKb;
@@ -121,11 +158,16 @@ Run runProgram(const std::vector<std::string> &words)
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        // find writes its names where nobody reads them.
+        if (words[0] == "find") {
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(null, 1);
+        }
         std::vector<char *> argv;
         for (const std::string &w : words)
             argv.push_back(const_cast<char *>(w.c_str()));
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -150,12 +192,41 @@ Run best(int runs, const std::vector<std::string> &words)
     return result;
 }
 
+int deepChains(const std::string &liste, std::vector<int> levels)
+{
+    if (levels.empty())
+        levels = {5000, 10000, 20000, 30000};
+    std::printf("chains of nested folders, a file on every thousandth level, warm; best of 3\n");
+    for (const int depth : levels) {
+        const std::string root = "/tmp/talvino-bench-deep-" + std::to_string(depth);
+        makeChain(root, depth);
+        const std::string out = root + "-liste";
+        runProgram({"find", root});
+        const Run find = best(3, {"find", root});
+        const Run list = best(3, {liste, "-r", "-o", out, root});
+        const Run csv = best(3, {liste, "-r", "-f", "csv", "-o", out, root});
+        std::printf("%6d levels: find %7.0f ms  peak %7ld KB\n", depth, find.ms, find.peakKb);
+        std::printf("%6d levels: talvino-liste -r %7.0f ms  peak %7ld KB  ratio %.2f\n", depth, list.ms, list.peakKb,
+                    list.ms / find.ms);
+        std::printf("%6d levels: talvino-liste -r -f csv %7.0f ms  peak %7ld KB  ratio %.2f\n", depth, csv.ms,
+                    csv.peakKb, csv.ms / find.ms);
+        ::unlink(out.c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--floor") == 0)
         return floorProgram(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "--deep") == 0) {
+        std::vector<int> levels;
+        for (int i = 3; i < argc; ++i)
+            levels.push_back(std::atoi(argv[i]));
+        return deepChains(argv[2], levels);
+    }
     bool slow = false;
     if (argc > 1 && std::strcmp(argv[1], "--slow-medium") == 0) {
         slow = true;

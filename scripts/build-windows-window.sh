@@ -20,6 +20,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$repo/scripts/lib.sh"
 # shellcheck source=scripts/windows-qt.sh
 . "$repo/scripts/windows-qt.sh"
+# shellcheck source=scripts/windows-taglib.sh
+. "$repo/scripts/windows-taglib.sh"
 
 # Packages, the Qt source and the small Qt come from the set-up.
 "$repo/scripts/setup-windows.sh"
@@ -33,6 +35,7 @@ log "building talvino.exe and talvino-liste.exe in $app_build"
 cmake -S "$repo" -B "$app_build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DTALVINO_QT_MINGW_PREFIX="$qt_prefix" \
+  -DTALVINO_TAGLIB_MINGW_PREFIX="$taglib_prefix" \
   -DCMAKE_BUILD_TYPE=Release \
   -DTALVINO_BUILD_TESTS=OFF \
   -DTALVINO_WERROR=ON > /dev/null

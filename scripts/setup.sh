@@ -7,11 +7,13 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config libicu-dev
   qt6-base-dev qt6-translations-l10n
+  libtag1-dev
   fonts-dejavu-core
   xvfb xauth xdotool xclip
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libfuse3-dev fuse3
   desktop-file-utils appstream dpkg-dev lintian devscripts file man-db
+  pbuilder debootstrap debian-archive-keyring git
   ccache clang-format
 )
 

@@ -18,6 +18,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$repo/scripts/lib.sh"
 # shellcheck source=scripts/windows-qt.sh
 . "$repo/scripts/windows-qt.sh"
+# shellcheck source=scripts/windows-taglib.sh
+. "$repo/scripts/windows-taglib.sh"
 # Wine turns Windows names into Unix names in the locale's character set:
 # in the C locale (a login without LANG, say) "Müsik" cannot be made.
 if [ "$(locale charmap 2> /dev/null)" != UTF-8 ]; then
@@ -41,7 +43,7 @@ step() {  # step NAME COMMAND...: runs a step, notes its status and time
 
 # 1. The tests under wine, the window's among them.
 windows_tests() {
-  (cd "$repo" && cmake --preset windows -DTALVINO_QT_MINGW_PREFIX="$qt_prefix" > /dev/null \
+  (cd "$repo" && cmake --preset windows -DTALVINO_QT_MINGW_PREFIX="$qt_prefix" -DTALVINO_TAGLIB_MINGW_PREFIX="$taglib_prefix" > /dev/null \
      && nice -n "$background_nice" cmake --build --preset windows --parallel "$jobs" \
      && ctest --preset windows)
 }

@@ -3,6 +3,9 @@
 # normal build, in a Release build as docs/building.md makes it, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (the presets
 # normal, release and sanitize of CMakePresets.json, in build/PRESET).
+# Then the Debian packages of the machine's release, built in a clean
+# chroot and checked (scripts/debian-package.sh: about 3.5 minutes more on
+# 2 cores, beside the Windows build).
 # Then the Windows build: cross-built with mingw-w64, its tests (the
 # window's among them) run under wine, then talvino.exe driven under wine
 # and the installer installed and removed (scripts/test-windows-window.sh).
@@ -67,11 +70,14 @@ run_build() {
   echo "== $preset: $((SECONDS - started)) s"
 }
 
-# The sanitizers' options are the sanitize preset's test environment; the
-# package is checked once, from the Release build a distribution makes.
+# The sanitizers' options are the sanitize preset's test environment.
 run_build normal
 run_build release
 run_build sanitize
+
+# The Debian packages of this machine's release, as Debian builds them: in
+# a clean chroot, then lintian and the autopkgtests (its head says how long).
+"$root/scripts/debian-package.sh"
 
 # Windows: the build installs mingw-w64 and wine and, the first time,
 # builds Qt for mingw into a cache folder; then the tests under wine, the

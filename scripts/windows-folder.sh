@@ -4,13 +4,15 @@
 # talvino.exe and talvino-liste.exe with every DLL they need (Qt's Core,
 # Gui, Widgets, the windows platform plugin and the style plugin, the mingw
 # runtime), Qt's German translation with a qt.conf that points Qt to it,
-# and the licence; stripped.
+# the licence and TagLib's; stripped.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/lib.sh
 . "$repo/scripts/lib.sh"
 # shellcheck source=scripts/windows-qt.sh
 . "$repo/scripts/windows-qt.sh"
+# shellcheck source=scripts/windows-taglib.sh
+. "$repo/scripts/windows-taglib.sh"
 app_build=$1
 out=$(realpath -m "$2")
 
@@ -33,6 +35,9 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
 done
 cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
 cp "$repo/LICENSE" "$out/LICENSE.txt"
+# TagLib is linked in statically: its licences (LGPL 2.1 or MPL 1.1) go with it.
+cp "$taglib_prefix/share/doc/taglib/COPYING.LGPL" "$out/TagLib-COPYING.LGPL.txt"
+cp "$taglib_prefix/share/doc/taglib/COPYING.MPL" "$out/TagLib-COPYING.MPL.txt"
 # Qt's own dialogs and questions in German: Qt looks for its translations
 # under the prefix that qt.conf names, here the program's own folder.
 mkdir -p "$out/translations"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,10 @@ using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
 struct FolderTree {
     // In the order a user meets them in the window: a folder, then each of
-    // its subfolders' trees in the folder list's order, depth first.
+    // its subfolders' trees in the folder list's order, depth first. Below
+    // the folder given, a folder that lists no file and was read may be
+    // left out (POSIX leaves it out: a deep tree would cost a path per
+    // level).
     std::vector<TreeFolder> folders;
     // The identities of every listed file, sorted, where the system's folder
     // read gives them (POSIX); empty on Windows.
@@ -37,6 +42,11 @@ struct FolderTree {
 // are read in parallel where there are many. A subfolder that cannot be read
 // is kept in its place with its error; root itself throws EInOutError.
 // Names are sorted as NameOrder sorts them.
-FolderTree readFolderTree(const std::string &root, bool subfolders);
+//
+// found, where given, hears of the walk after each folder read: how many
+// folders and MP3 files so far. It is called one call at a time, but from
+// whichever thread read the folder, and must be quick and not throw.
+using TreeFound = std::function<void(std::size_t folders, std::size_t files)>;
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found = {});
 
 } // namespace talvino

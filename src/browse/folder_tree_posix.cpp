@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace talvino {
@@ -35,18 +36,38 @@ struct Edge {
     int error = 0;
 };
 
-// One folder, read once however many ways lead to it.
+// One folder, read once however many ways lead to it. The walk keeps no
+// path: a folder is opened by name in the one it was found in, whose
+// descriptor stays open while subfolders wait to be opened there, and the
+// way it came (parent, via) leads there again when that one was closed.
 struct Node {
     std::vector<std::string> mp3Files;
     std::vector<Edge> subfolders;
     int error = 0; // an I/O code
+    std::size_t parent = NoNode; // the folder it was first opened in; none for root
+    const Edge *via = nullptr; // the edge there that led to it
+    FileIdentity identity;
+    int fd = -1; // held open for its subfolders, or -1
+    std::size_t users = 0; // opens in it still to come or under way
 };
 
-// A folder to open: the edge that leads to it, and its path on that way.
+// A folder to open: the edge that leads to it in the folder parent.
 struct Work {
-    Edge *edge;
-    std::string path;
+    Edge *edge = nullptr;
+    std::size_t parent = NoNode;
 };
+
+// The I/O code for the errno of opening a name in folder fd: a name gone
+// from a folder that is itself gone is a path not found, as for a full path.
+int openErrorCode(int error, int fd)
+{
+    if (error != ENOENT)
+        return posix::ioCodeFromErrno(error, std::string());
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0 ? iocode::FileNotFound : iocode::PathNotFound;
+}
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK;
 
 // Each folder's names as the folder list and the file list take them (the
 // same rule as readFolder's); the identity of each MP3 file from the entry
@@ -138,9 +159,20 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
 // so a loop ends and a folder reached twice is read once.
 class TreeReader {
 public:
-    explicit TreeReader(bool subfolders)
+    // At most heldLimit descriptors are held open for subfolders to come.
+    TreeReader(bool subfolders, std::size_t heldLimit, const TreeFound &found)
         : subfolders_(subfolders)
+        , heldLimit_(heldLimit)
+        , found_(found)
     {}
+    TreeReader(const TreeReader &) = delete;
+    TreeReader &operator=(const TreeReader &) = delete;
+    ~TreeReader()
+    {
+        for (const Node &node : nodes_)
+            if (node.fd >= 0)
+                ::close(node.fd);
+    }
 
     // Reads root and, with subfolders, all below it. Root is read first and
     // alone: only then is the collator loaded, as entering a folder loads it
@@ -148,7 +180,8 @@ public:
     // that fails (ICU's own loading may crash when memory runs out).
     void run(const std::string &root, std::size_t helpers)
     {
-        readFolder({&root_, root});
+        rootPath_ = &root;
+        readFolder({&root_, NoNode});
         if (root_.error != 0 || nodes_[root_.node].error != 0)
             throw EInOutError(root_.error != 0 ? root_.error : nodes_[root_.node].error);
         {
@@ -159,7 +192,9 @@ public:
             std::rethrow_exception(failure_);
     }
 
-    // The folders in the window's order, each once.
+    // The folders in the window's order, each once: root, then those below
+    // it that list a file or could not be read. Only those get a path,
+    // made from the names on the way down.
     FolderTree takeTree(const std::string &root)
     {
         FolderTree tree;
@@ -172,16 +207,22 @@ public:
         struct Frame {
             std::size_t node;
             std::size_t next = 0; // the subfolder to go to next
-            std::string path;
-            std::string relative;
+            std::size_t relativeSize; // of relative, for this folder
         };
         std::vector<Frame> stack;
-        const auto enter = [&](std::size_t node, std::string path, std::string relative) {
-            visited[node] = true;
-            tree.folders.push_back({path, relative, std::move(nodes_[node].mp3Files), nodes_[node].error});
-            stack.push_back({node, 0, std::move(path), std::move(relative)});
+        std::string relative;
+        const auto list = [&](std::vector<std::string> files, int error) {
+            tree.folders.push_back(
+                    {relative.empty() ? root : joinPath(root, relative), relative, std::move(files), error});
         };
-        enter(root_.node, root, std::string());
+        const auto enter = [&](std::size_t node) {
+            visited[node] = true;
+            Node &folder = nodes_[node];
+            if (stack.empty() || !folder.mp3Files.empty() || folder.error != 0)
+                list(std::move(folder.mp3Files), folder.error);
+            stack.push_back({node, 0, relative.size()});
+        };
+        enter(root_.node);
         while (!stack.empty()) {
             Frame &frame = stack.back();
             const std::vector<Edge> &edges = nodes_[frame.node].subfolders;
@@ -190,12 +231,14 @@ public:
                 continue;
             }
             const Edge &edge = edges[frame.next++];
-            std::string path = joinPath(frame.path, edge.name);
-            std::string relative = frame.relative.empty() ? edge.name : frame.relative + '/' + edge.name;
+            relative.resize(frame.relativeSize);
+            if (!relative.empty())
+                relative += '/';
+            relative += edge.name;
             if (edge.error != 0)
-                tree.folders.push_back({std::move(path), std::move(relative), {}, edge.error});
+                list({}, edge.error);
             else if (edge.node != NoNode && !visited[edge.node])
-                enter(edge.node, std::move(path), std::move(relative));
+                enter(edge.node);
         }
         return tree;
     }
@@ -210,7 +253,7 @@ private:
                 ready_.wait(lock, [this]() { return !queue_.empty() || pending_ == 0 || failure_; });
                 if (queue_.empty() || failure_)
                     return;
-                item = std::move(queue_.front());
+                item = queue_.front();
                 queue_.pop_front();
             }
             try {
@@ -226,18 +269,99 @@ private:
         }
     }
 
+    // One open in node's descriptor fewer to come; the last closes it.
+    void release(std::size_t node)
+    {
+        const std::lock_guard lock(mutex_);
+        Node &folder = nodes_[node];
+        if (--folder.users == 0 && folder.fd >= 0) {
+            ::close(folder.fd);
+            folder.fd = -1;
+            --held_;
+        }
+    }
+
+    // Opens the folder item leads to, in its parent's descriptor; where that
+    // one was not held, from the nearest folder above it that is (or root's
+    // path), name by name down the way the walk came, each folder on the
+    // way checked to be the one found then. -1 with the I/O code in error.
+    int openFolder(const Work &item, int &error)
+    {
+        if (item.parent == NoNode) {
+            const int fd = posix::openPath(*rootPath_, FolderFlags);
+            if (fd < 0)
+                error = posix::ioCodeFromErrno(errno, *rootPath_);
+            return fd;
+        }
+        std::vector<const Node *> way; // from the parent up, those not held
+        std::size_t holder = item.parent;
+        int at = -1;
+        {
+            const std::lock_guard lock(mutex_);
+            while (holder != NoNode && nodes_[holder].fd < 0) {
+                way.push_back(&nodes_[holder]);
+                holder = nodes_[holder].parent;
+            }
+            if (holder != NoNode) {
+                ++nodes_[holder].users;
+                at = nodes_[holder].fd;
+            }
+        }
+        struct Release {
+            TreeReader *reader;
+            std::size_t node;
+            ~Release()
+            {
+                if (node != NoNode)
+                    reader->release(node);
+            }
+        } const holding{this, holder};
+
+        // The holder's descriptor stays open while this open uses it.
+        posix::Descriptor walked;
+        for (auto step = way.rbegin(); step != way.rend(); ++step) {
+            const Node &folder = **step;
+            const int next = folder.parent == NoNode ? posix::openPath(*rootPath_, FolderFlags)
+                                                     : posix::safeOpenAt(at, folder.via->name.c_str(), FolderFlags);
+            struct stat st {};
+            if (next < 0 || ::fstat(next, &st) != 0) {
+                // A folder on the way is gone: so is the one to open.
+                error = errno == ENOENT ? iocode::PathNotFound : posix::ioCodeFromErrno(errno, std::string());
+                if (next >= 0)
+                    ::close(next);
+                return -1;
+            }
+            walked.reset(next);
+            at = next;
+            // Another folder by that name now: the one found is gone.
+            if (FileIdentity(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)) != folder.identity) {
+                error = iocode::PathNotFound;
+                return -1;
+            }
+        }
+        const int fd = posix::safeOpenAt(at, item.edge->name.c_str(), FolderFlags);
+        if (fd < 0)
+            error = openErrorCode(errno, at);
+        return fd;
+    }
+
     void readFolder(const Work &item)
     {
-        posix::Descriptor fd(posix::openPath(item.path, O_RDONLY | O_DIRECTORY | O_NONBLOCK));
+        int error = 0;
+        posix::Descriptor fd(openFolder(item, error));
+        if (item.parent != NoNode)
+            release(item.parent);
         struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-            const int error = posix::ioCodeFromErrno(errno, item.path);
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) != 0)
+            error = posix::ioCodeFromErrno(errno, std::string());
+        if (fd.get() < 0 || error != 0) {
             const std::lock_guard lock(mutex_);
             item.edge->error = error;
             return;
         }
         const FileIdentity identity(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
         std::size_t node = 0;
+        bool hold = false;
         {
             const std::lock_guard lock(mutex_);
             const auto [claimed, isNew] = claimed_.try_emplace(identity, nodes_.size());
@@ -245,16 +369,26 @@ private:
             if (!isNew)
                 return;
             node = nodes_.size();
-            nodes_.emplace_back();
+            Node &added = nodes_.emplace_back();
+            added.parent = item.parent;
+            added.via = item.edge;
+            added.identity = identity;
+            // A descriptor for the subfolders to come, while there are few.
+            hold = subfolders_ && held_ < heldLimit_;
+            if (hold)
+                ++held_;
         }
-        FolderRead read = readEntries(fd.release(), st, subfolders_);
+        // The entries are read through a descriptor of their own, which the
+        // folder stream closes; the first stays open for the subfolders.
+        const int readFd = hold ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : fd.release();
+        FolderRead read = readFd >= 0 ? readEntries(readFd, st, subfolders_) : FolderRead{{}, {}, {}, errno};
         if (read.error == 0) {
             if (!order_)
                 order_.emplace();
             order_->sort(read.mp3Files);
             order_->sort(read.subfolders);
         } else {
-            read = FolderRead{{}, {}, {}, posix::ioCodeFromErrno(read.error, item.path)};
+            read = FolderRead{{}, {}, {}, posix::ioCodeFromErrno(read.error, std::string())};
         }
         std::vector<Edge> edges(read.subfolders.size());
         for (std::size_t i = 0; i < edges.size(); ++i)
@@ -266,20 +400,39 @@ private:
         into.subfolders = std::move(edges);
         into.error = read.error;
         identities_.insert(identities_.end(), read.identities.begin(), read.identities.end());
+        ++foundFolders_;
+        foundFiles_ += into.mp3Files.size();
+        if (found_)
+            found_(foundFolders_, foundFiles_);
+        into.users = into.subfolders.size();
+        if (hold && into.users > 0)
+            into.fd = fd.release();
+        else if (hold)
+            --held_;
         for (Edge &edge : into.subfolders) {
-            queue_.push_back({&edge, joinPath(item.path, edge.name)});
+            queue_.push_back({&edge, node});
             ++pending_;
         }
-        if (!into.subfolders.empty())
+        // One waiting helper for one folder: in a deep chain of single
+        // folders, waking them all for each would cost more than the read.
+        if (into.subfolders.size() == 1)
+            ready_.notify_one();
+        else if (!into.subfolders.empty())
             ready_.notify_all();
     }
 
     std::optional<NameOrder> order_; // made while root is read alone
     const bool subfolders_;
+    const std::size_t heldLimit_;
+    const TreeFound &found_; // called under mutex_
+    std::size_t foundFolders_ = 0;
+    std::size_t foundFiles_ = 0;
+    const std::string *rootPath_ = nullptr;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Work> queue_;
     std::size_t pending_ = 0; // queued or being read
+    std::size_t held_ = 0; // descriptors held for subfolders, or about to be
     std::exception_ptr failure_;
     Edge root_;
     std::deque<Node> nodes_; // a node stays where it is while others are added
@@ -291,14 +444,32 @@ private:
 // slow disk many requests in flight pay, and a warm cache loses little.
 constexpr std::size_t FolderReaders = 16;
 
+// Each reader opens at most two descriptors at once; under a limit below
+// this the calling thread reads alone.
+constexpr rlim_t TightDescriptorLimit = 64;
+
+// Descriptors the walk may hold for subfolders still to be opened: about a
+// quarter of the process's limit, so that the readers and the rest of the
+// program keep theirs. One is enough for a chain of single folders.
+std::size_t heldDescriptorLimit(rlim_t limit)
+{
+    constexpr rlim_t Others = 6; // the standard ones, a reader's two, a spare
+    if (limit <= Others)
+        return 0;
+    return std::size_t(std::min<rlim_t>((limit - Others) / 4 + 1, 4096));
+}
+
 } // namespace
 
-FolderTree readFolderTree(const std::string &root, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
 {
     if (root.empty())
         throw EInOutError(iocode::PathNotFound);
-    TreeReader reader(subfolders);
-    reader.run(root, FolderReaders - 1);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        limit.rlim_cur = 0;
+    TreeReader reader(subfolders, heldDescriptorLimit(limit.rlim_cur), found);
+    reader.run(root, limit.rlim_cur < TightDescriptorLimit ? 0 : FolderReaders - 1);
     return reader.takeTree(root);
 }
 

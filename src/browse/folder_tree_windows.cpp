@@ -101,10 +101,11 @@ DWORD readTreeFolder(const std::string &folder, FolderRead &read)
 // One folder after the other, each opened once and read from its handle,
 // which also tells every MP3 file's identity: the target check then opens
 // none of them again.
-FolderTree readFolderTree(const std::string &root, bool subfolders)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
 {
     FolderTree tree;
     tree.identified = true;
+    std::size_t foundFiles = 0;
     std::optional<NameOrder> order; // made once the first names are read
     std::set<FileIdentity> seen;
     struct Pending {
@@ -130,7 +131,10 @@ FolderTree readFolderTree(const std::string &root, bool subfolders)
         if (!order)
             order.emplace();
         order->sort(read.entries.mp3Files);
+        foundFiles += read.entries.mp3Files.size();
         tree.folders.push_back({folder.path, folder.relative, std::move(read.entries.mp3Files), 0});
+        if (found)
+            found(tree.folders.size(), foundFiles);
         if (!subfolders)
             break;
         // Pushed last to first, so that the first subfolder is read next.

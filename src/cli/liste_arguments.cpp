@@ -17,6 +17,7 @@ namespace {
 
 const char OutputMissing[] = "-o braucht den Namen der LISTENDATEI";
 const char FormatMissing[] = "-f braucht ein FORMAT: liste oder csv";
+const char ProgressMissing[] = "-p braucht einen MODUS: immer, nie oder auto";
 
 // What the words give, before it is decided what they ask.
 struct Found {
@@ -26,15 +27,17 @@ struct Found {
     // The first option not known, as it is named.
     std::optional<std::string> unknown;
     // The last option that lacks its value ("-o", "--format", the "f" of
-    // "-rf", named "-f"): "-f" and "--format" lack a FORMAT, "-o" and
-    // "--output" the name of the LISTENDATEI.
+    // "-rf", named "-f"): "-f" and "--format" lack a FORMAT, "-p" and
+    // "--fortschritt" a MODUS, "-o" and "--output" the name of the
+    // LISTENDATEI.
     std::optional<std::string> missingValue;
     // The last option given a value it takes none of ("--rekursiv=1",
     // "-r=1"), as written before the "=".
     std::optional<std::string> unexpectedValue;
-    // The bytes of the list file and of the format.
+    // The bytes of the list file, of the format and of the progress mode.
     std::optional<std::string> output;
     std::optional<std::string> format;
+    std::optional<std::string> progress;
     bool help = false;
     bool version = false;
     bool recursive = false;
@@ -80,11 +83,12 @@ std::size_t letterCount(std::string_view bytes)
     return count;
 }
 
-// Case as far as ASCII goes: no other letter lowers to one of "liste" or "csv".
-bool namesFormat(std::string_view format, std::string_view name)
+// Case as far as ASCII goes: no other letter lowers to one of "liste",
+// "csv", "immer", "nie" or "auto".
+bool namesWord(std::string_view given, std::string_view name)
 {
-    return std::equal(format.begin(), format.end(), name.begin(), name.end(),
-                      [](char given, char wanted) { return asciiLower(given) == wanted; });
+    return std::equal(given.begin(), given.end(), name.begin(), name.end(),
+                      [](char letter, char wanted) { return asciiLower(letter) == wanted; });
 }
 
 // The next word as the value of the option named option; none left, the
@@ -144,6 +148,8 @@ void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found
         found.output = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, word, found);
     } else if (name == "format") {
         found.format = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, word, found);
+    } else if (name == "fortschritt") {
+        found.progress = joined ? std::optional(word.substr(assign + 1)) : nextWord(words, i, word, found);
     } else if (bool *flag = flagOf(name, found)) {
         *flag = true;
         if (joined)
@@ -155,22 +161,24 @@ void readLongOption(const std::vector<std::string> &words, std::size_t &i, Found
 }
 
 // Letters after one dash, joined or not: "-r", "-rw", "-rwo liste.csv",
-// "-oliste.csv", "-fcsv", "-f=csv".
+// "-oliste.csv", "-fcsv", "-f=csv", "-pnie", "-p=nie".
 void readShortOptions(const std::vector<std::string> &words, std::size_t &i, Found &found)
 {
     const std::string &word = words[i];
     for (std::size_t at = 1; at < word.size(); ++at) {
         const char letter = word[at];
-        if (letter == 'o' || letter == 'f') {
-            // The rest of the word is the value, after an "=" for -f only:
-            // "-o=x" names the file "=x".
+        if (letter == 'o' || letter == 'f' || letter == 'p') {
+            // The rest of the word is the value, after an "=" for -f and -p
+            // only: "-o=x" names the file "=x".
             const bool rest = at + 1 < word.size();
             const std::string option{'-', letter};
-            if (letter == 'o')
+            if (letter == 'o') {
                 found.output = rest ? std::optional(word.substr(at + 1)) : nextWord(words, i, option, found);
-            else
-                found.format = rest ? std::optional(word.substr(at + 1 + (word[at + 1] == '=' ? 1 : 0)))
-                                    : nextWord(words, i, option, found);
+                return;
+            }
+            std::optional<std::string> &value = letter == 'f' ? found.format : found.progress;
+            value = rest ? std::optional(word.substr(at + 1 + (word[at + 1] == '=' ? 1 : 0)))
+                         : nextWord(words, i, option, found);
             return;
         }
         if (bool *flag = flagOf(letter, found)) {
@@ -199,16 +207,18 @@ ListeArguments wrongCall(std::string problem)
 }
 
 // A wrong option first, then a missing value, a value where none belongs,
-// then help, version, and what is
-// wrong with the folder, the list file and the format, in that order.
+// then help, version, and what is wrong with the folder, the list file, the
+// format and the progress mode, in that order.
 ListeArguments decide(const Found &found)
 {
     ListeArguments arguments;
     if (found.misspelt || found.unknown)
         return wrongCall("unbekannte Option '" + (found.misspelt ? *found.misspelt : *found.unknown) + "'");
     if (found.missingValue) {
-        const bool format = *found.missingValue == "-f" || *found.missingValue == "--format";
-        return wrongCall(format ? FormatMissing : OutputMissing);
+        const std::string &option = *found.missingValue;
+        if (option == "-f" || option == "--format")
+            return wrongCall(FormatMissing);
+        return wrongCall(option == "-p" || option == "--fortschritt" ? ProgressMissing : OutputMissing);
     }
     if (found.unexpectedValue)
         return wrongCall("unerwarteter Wert nach '" + textOf(*found.unexpectedValue) + "'");
@@ -225,9 +235,18 @@ ListeArguments decide(const Found &found)
     if (found.output && found.output->empty())
         return wrongCall(OutputMissing);
     if (found.format) {
-        arguments.csv = namesFormat(*found.format, "csv");
-        if (!arguments.csv && !namesFormat(*found.format, "liste"))
+        const bool csv = namesWord(*found.format, "csv");
+        if (!csv && !namesWord(*found.format, "liste"))
             return wrongCall("unbekanntes FORMAT '" + textOf(*found.format) + "': liste oder csv");
+        arguments.format = csv ? ListFormat::csv : ListFormat::fixedWidth;
+    }
+    if (found.progress) {
+        if (namesWord(*found.progress, "immer"))
+            arguments.progress = ProgressShown::always;
+        else if (namesWord(*found.progress, "nie"))
+            arguments.progress = ProgressShown::never;
+        else if (!namesWord(*found.progress, "auto"))
+            return wrongCall("unbekannter MODUS '" + textOf(*found.progress) + "': immer, nie oder auto");
     }
     if (!found.folders.empty())
         arguments.folder = found.folders.front();

@@ -12,20 +12,13 @@
 #include "command_line/command_line.h"
 #include "common/io_error.h"
 #include "common/path.h"
-#include "listfile/csv_format.h"
 #include "listfile/list_errors.h"
-#include "listfile/list_target.h"
-#include "listfile/list_writer.h"
-#include "listfile/reader_count.h"
-#include "listfile/tag_list.h"
-#include "tag/tag_file.h"
-#include "tag/tag_folder.h"
+#include "listfile/rows/make_list.h"
+#include "listfile/target/list_target.h"
+#include "listfile/write/list_writer.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <new>
-#include <optional>
 
 #ifndef _WIN32
 #include "common/descriptor_posix.h"
@@ -73,57 +66,20 @@ void sayFilesWithoutTag(std::size_t count, std::size_t read)
                                              + " kein ID3-V1-Tag.\n");
 }
 
-// The rows of every folder of a tree one after the other: a row's folder is
-// the last one starting at or before it.
-class TreeRows {
-public:
-    explicit TreeRows(const FolderTree &tree)
-        : tree_(tree)
-    {
-        starts_.reserve(tree.folders.size());
-        for (const TreeFolder &listed : tree.folders) {
-            starts_.push_back(count_);
-            count_ += listed.mp3Files.size();
-            for (const std::string &name : listed.mp3Files)
-                nameBytes_ += listed.relative.size() + 1 + name.size();
-        }
-    }
-
-    std::size_t count() const { return count_; }
-    // The bytes of every file's path below the folder given, with a separator.
-    std::size_t nameBytes() const { return nameBytes_; }
-
-    // A folder without files starts where the next one does.
-    const TreeFolder &folderOf(std::size_t row) const { return tree_.folders[indexOf(row)]; }
-    const std::string &nameOf(std::size_t row) const
-    {
-        const std::size_t at = indexOf(row);
-        return tree_.folders[at].mp3Files[row - starts_[at]];
-    }
-    std::string pathOf(std::size_t row) const { return joinPath(folderOf(row).path, nameOf(row)); }
-
-private:
-    std::size_t indexOf(std::size_t row) const
-    {
-        return std::size_t(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
-    }
-
-    const FolderTree &tree_;
-    std::vector<std::size_t> starts_;
-    std::size_t count_ = 0;
-    std::size_t nameBytes_ = 0;
-};
-
 // The list of the folder, written to its target. Failures of the folder, a
 // file or the target are thrown; a folder or file left out with --weiter is
 // named as it is met.
 int writeList(const ListeArguments &arguments)
 {
+    // From the start: a dead share may already hang here.
+    ProgressLine progress(arguments.progress);
     const std::string folder = resolveFolder(arguments.folder);
     FolderTree tree;
     try {
-        tree = readFolderTree(folder, arguments.recursive);
+        tree = readFolderTree(folder, arguments.recursive,
+                              [&progress](std::size_t folders, std::size_t files) { progress.found(folders, files); });
     } catch (const Exception &e) {
+        progress.end();
         return fail(folder, e.what());
     }
     // A folder that cannot be read stops the list, or with --weiter is
@@ -133,72 +89,47 @@ int writeList(const ListeArguments &arguments)
         if (unread.error == 0)
             continue;
         const std::string message = EInOutError(unread.error).what();
-        if (!arguments.goOn)
+        if (!arguments.goOn) {
+            progress.end();
             return fail(unread.path, message);
-        writeText(StandardStream::error, failureLine(unread.path, message));
+        }
+        progress.say(failureLine(unread.path, message));
         leftOut = true;
     }
 
     // The target is checked before the long read, and never is an MP3.
-    const ListTarget target = checkListTarget(arguments.output, tree);
+    const ListSource source(tree);
+    const ListTarget target = checkListTarget(arguments.output, source);
 
-    const TreeRows rows(tree);
-    const bool csv = arguments.csv;
-    // One folder is read relative to its descriptor, as the window reads
-    // it: also where its path is too long for a file's full path.
-    std::optional<TagFolder> single;
-    if (tree.folders.size() == 1 && rows.count() > 0 && freeDescriptors() >= 2)
-        single.emplace(tree.folders.front().path);
-    ListText list(csv ? 0 : rows.count());
-    CsvText table(csv ? rows.count() : 0, csv ? rows.nameBytes() : 0);
-    std::atomic<std::size_t> withoutTag{0};
-    std::vector<std::size_t> skipped;
-    const auto keep = [&](std::size_t row, const TagBlock &block) {
-        if (!hasTagMarker(block))
-            withoutTag.fetch_add(1, std::memory_order_relaxed);
-        if (!csv) {
-            list.setLine(row, cutFields(block));
-            return;
-        }
-        const TreeFolder &in = rows.folderOf(row);
-        const std::string &name = rows.nameOf(row);
-        table.setRow(row, in.relative.empty() ? name : joinPath(in.relative, name), block);
+    // A folder the read of the tree found, renamed or removed since: its
+    // files are not found, their names are no less valid.
+    const auto readError = [&source](std::size_t row, const EInOutError &e) {
+        if (e.code() == iocode::PathNotFound && isFolderGone(source.folderPath(source.folderOf(row))))
+            return EInOutError(iocode::FileNotFound);
+        return e;
     };
-    const auto readBlock = [&](std::size_t row) {
-        try {
-            return single ? single->readTagBlock(rows.nameOf(row)) : readTagBlock(rows.pathOf(row));
-        } catch (const EInOutError &e) {
-            // A folder the read of the tree found, renamed or removed since:
-            // its files are not found, their names are no less valid.
-            if (e.code() == iocode::PathNotFound && isFolderGone(rows.folderOf(row).path))
-                throw EInOutError(iocode::FileNotFound);
-            throw;
-        }
-    };
-    const TagRows tagRows{rows.count(), [&rows](std::size_t row) { return rows.pathOf(row); }, keep, readBlock};
+    MadeList list;
     try {
-        ProgressLine progress(rows.count());
-        readTagRows(
-                readerCountFor(rows.count()), tagRows,
-                [&](std::size_t row) {
-                    if (csv)
-                        table.take(row);
-                    progress.show(row + 1);
-                },
-                arguments.goOn ? SkippedRow([&](std::size_t row, const std::string &path, const EInOutError &e) {
-                    progress.say(failureLine(path, e.what()));
-                    skipped.push_back(row);
-                })
-                               : SkippedRow());
+        progress.startReading(source.rows());
+        ListRequest request;
+        request.format = arguments.format;
+        request.progress = [&progress](std::size_t row) { progress.show(row + 1); };
+        if (arguments.goOn) {
+            request.unreadable = UnreadableFile::leaveOut;
+            request.leftOut = [&](std::size_t row, const std::string &path, const EInOutError &e) {
+                progress.say(failureLine(path, readError(row, e).what()));
+            };
+        }
+        list = makeList(source, request);
     } catch (const EListReadError &e) {
-        return fail(e.path(), e.what());
+        progress.end();
+        return fail(e.path(), readError(e.row(), e).what());
     }
-    if (!csv)
-        list.dropLines(skipped);
-    writeListFile(target, csv ? table.bytes() : list.bytes());
-    leftOut = leftOut || !skipped.empty();
+    progress.end();
+    writeListFile(target, list.bytes);
+    leftOut = leftOut || list.leftOut > 0;
 
-    sayFilesWithoutTag(withoutTag.load(), rows.count() - skipped.size());
+    sayFilesWithoutTag(list.withoutTag, list.rows);
     return leftOut ? ExitFailure : EXIT_SUCCESS;
 }
 

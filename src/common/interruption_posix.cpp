@@ -26,19 +26,23 @@ char fileName[PATH_MAX];
 std::atomic<int> fileFolder{-1};
 std::atomic<bool> fileArmed{false};
 std::atomic<bool> lineOpen{false};
+std::atomic<void (*)()> endingCleanUp{nullptr};
 
 // Whether an EndingHeld lives (held) or a handler is ending the program
 // (ending); and the signal that came while one lived.
 enum State : int { running, held, ending };
 std::atomic<int> state{running};
 std::atomic<int> waitingSignal{0};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free
+                      && std::atomic<void (*)()>::is_always_lock_free,
               "read in a signal handler");
 
 void cleanUp()
 {
     if (fileArmed.load())
         ::unlinkat(fileFolder.load(), fileName, 0);
+    if (void (*own)() = endingCleanUp.exchange(nullptr))
+        own();
     if (lineOpen.exchange(false)) {
         const ssize_t written = ::write(STDERR_FILENO, "\n", 1);
         (void)written;
@@ -129,6 +133,12 @@ void removeFileAt(int folderFd, const char *name)
 void keepFile()
 {
     fileArmed.store(false);
+}
+
+void setEndingCleanUp(void (*cleanUp)())
+{
+    installHandlers();
+    endingCleanUp.store(cleanUp);
 }
 
 namespace {

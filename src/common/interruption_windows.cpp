@@ -8,6 +8,8 @@ void removeFileAt(int, const char *) {}
 
 void keepFile() {}
 
+void setEndingCleanUp(void (*)()) {}
+
 EndingHeld::EndingHeld() = default;
 
 EndingHeld::~EndingHeld() = default;

@@ -204,6 +204,15 @@ constexpr std::array<std::string_view, id3v1::LastGenre + 1> Genres{
         "Psybient", // 188
 };
 
+constexpr std::size_t longestName()
+{
+    std::size_t longest = 0;
+    for (const std::string_view name : Genres)
+        longest = name.size() > longest ? name.size() : longest;
+    return longest;
+}
+static_assert(longestName() == id3v1::LongestGenreName);
+
 } // namespace
 
 std::string_view genreName(unsigned char number)

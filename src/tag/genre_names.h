@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace talvino {
@@ -12,6 +13,8 @@ std::string_view genreName(unsigned char number);
 
 namespace id3v1 {
 inline constexpr unsigned char LastGenre = 191;
+// The bytes of the longest name ("Contemporary Christian").
+inline constexpr std::size_t LongestGenreName = 22;
 } // namespace id3v1
 
 } // namespace talvino

@@ -1,7 +1,6 @@
 #include "tag/get_ident.h"
 
-#include "tag/tag_file.h"
-#include "tag/tag_folder.h"
+#include "tag/file_record.h"
 
 namespace talvino {
 
@@ -9,12 +8,12 @@ namespace talvino {
 
 void GetIdent(const std::string &path, TIdentDaten &record)
 {
-    record = cutFields(readTagBlock(path));
+    record = cutFields(readFileRecord(path).block);
 }
 
 void GetIdent(const std::string &folder, const std::string &name, TIdentDaten &record)
 {
-    record = cutFields(TagFolder(folder).readTagBlock(name));
+    record = cutFields(TagFolder(folder).readRecord(name).block);
 }
 
 } // namespace talvino

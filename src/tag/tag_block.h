@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace talvino {
 
@@ -29,17 +30,39 @@ using TagBlock = std::array<unsigned char, id3v1::BlockSize>;
 
 // Cuts the five fields out of a tail block, each at its full width, without
 // looking for a marker, trimming or converting anything.
-TIdentDaten cutFields(const TagBlock &block);
+inline TIdentDaten cutFields(const TagBlock &block)
+{
+    using namespace id3v1;
+    const auto field = [&block](std::size_t offset, std::size_t width) {
+        return std::string_view(reinterpret_cast<const char *>(block.data()) + offset, width);
+    };
+    TIdentDaten fields;
+    fields.Titel.assign(field(TitelOffset, TitelWidth));
+    fields.Interpret.assign(field(InterpretOffset, InterpretWidth));
+    fields.Album.assign(field(AlbumOffset, AlbumWidth));
+    fields.Jahr.assign(field(JahrOffset, JahrWidth));
+    fields.Kommentar.assign(field(KommentarOffset, KommentarWidth));
+    return fields;
+}
 
 // Whether the block starts with the marker "TAG", that is, whether the file
 // has a version 1 tag at all.
-bool hasTagMarker(const TagBlock &block);
+inline bool hasTagMarker(const TagBlock &block)
+{
+    return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
+}
 
 // The track number of a version 1.1 tag (byte 125 NUL, byte 126 not), else
 // 0: no track.
-unsigned char trackNumber(const TagBlock &block);
+inline unsigned char trackNumber(const TagBlock &block)
+{
+    return block[id3v1::TrackOffset - 1] == 0 ? block[id3v1::TrackOffset] : 0;
+}
 
 // The genre byte; 255 stands for none.
-unsigned char genreNumber(const TagBlock &block);
+inline unsigned char genreNumber(const TagBlock &block)
+{
+    return block[id3v1::GenreOffset];
+}
 
 } // namespace talvino

@@ -3,6 +3,7 @@
 #include "browse/folder_path.h"
 #include "common/path.h"
 #include "ui/list_row_delegate.h"
+#include "ui/shown_name.h"
 #include "ui/shown_path.h"
 
 #include <QFile>
@@ -31,18 +32,18 @@ void TDirectoryListBox::showFolder(const std::string &folder, const std::vector<
     const auto addRow = [&](const QString &text, const std::string &path, const QIcon &icon, int rowLevel) {
         auto *item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(path));
-        item->setToolTip(shownPath(path));
+        item->setToolTip(visibleName(shownPath(path)));
         item->setData(ListRowDelegate::LevelRole, rowLevel);
     };
 
     // The chain: the root, then each folder on the way down.
     for (const FolderStep &step : folderChain(directory_))
-        addRow(shownPath(step.name), step.path, open, level++);
+        addRow(visibleName(shownPath(step.name)), step.path, open, level++);
     setCurrentRow(count() - 1);
 
     static_cast<ListRowDelegate *>(itemDelegate())->setDeepestLevel(subfolders.empty() ? level - 1 : level);
     for (const std::string &name : subfolders)
-        addRow(shownPath(name), joinPath(directory_, name), closed, level);
+        addRow(visibleName(shownPath(name)), joinPath(directory_, name), closed, level);
 }
 
 void TDirectoryListBox::requestCurrentRow()

@@ -1,5 +1,7 @@
 #include "ui/drive_combo_box.h"
 
+#include "ui/shown_name.h"
+
 namespace talvino {
 
 TDriveComboBox::TDriveComboBox(QWidget *parent)
@@ -17,7 +19,7 @@ void TDriveComboBox::setVolumes(std::vector<Volume> volumes)
     chosen_ = -1;
     clear();
     for (const Volume &volume : volumes_)
-        addItem(volume.text);
+        addItem(visibleName(volume.text));
 }
 
 void TDriveComboBox::showFolder(const std::string &folder)

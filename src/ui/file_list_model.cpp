@@ -1,10 +1,12 @@
 #include "ui/file_list_model.h"
 
+#include "ui/shown_name.h"
+
 namespace talvino {
 
 QString FileListModel::shownName(const std::string &name)
 {
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return visibleName(QString::fromUtf8(name.data(), qsizetype(name.size())));
 }
 
 void FileListModel::setNames(std::vector<std::string> names)

@@ -8,7 +8,8 @@
 namespace talvino {
 
 // The rows of the file list: file names kept as their exact bytes, shown
-// decoded from UTF-8 (replacement characters where a name is not UTF-8).
+// decoded from UTF-8 (replacement characters where a name is not UTF-8),
+// with the characters that would hide or rearrange them made visible.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:

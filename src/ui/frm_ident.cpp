@@ -4,11 +4,9 @@
 #include "browse/folder_snapshot.h"
 #include "common/exception.h"
 #include "common/path.h"
-#include "listfile/csv_format.h"
-#include "listfile/list_target.h"
-#include "listfile/list_writer.h"
-#include "listfile/reader_count.h"
-#include "listfile/tag_list.h"
+#include "listfile/rows/make_list.h"
+#include "listfile/target/list_target.h"
+#include "listfile/write/list_writer.h"
 #include "tag/get_ident.h"
 #include "tag/info_text.h"
 #include "ui/accessible_interfaces.h"
@@ -23,6 +21,7 @@
 #include "ui/progress_bar.h"
 #include "ui/save_dialog.h"
 #include "ui/screen_fit.h"
+#include "ui/shown_name.h"
 #include "ui/shown_path.h"
 
 #include <QAbstractItemView>
@@ -237,9 +236,10 @@ void TFrmIdent::showStartFolder(const std::optional<std::string> &folder)
         } catch (const Exception &) {
             // Said over the window once it is on the screen, naming the
             // folder as it was given.
-            QTimer::singleShot(0, this, [failure = std::current_exception(), shown = shownPath(*folder)]() {
-                Application::instance()->handleException(failure, shown);
-            });
+            QTimer::singleShot(0, this,
+                               [failure = std::current_exception(), shown = visibleName(shownPath(*folder))]() {
+                                   Application::instance()->handleException(failure, shown);
+                               });
         }
     }
     try {
@@ -296,47 +296,37 @@ void TFrmIdent::LstDateiDblClick()
 void TFrmIdent::BtnErzeugenClick()
 {
     // Cancel changes nothing: no file, no cursor, no progress.
-    const std::optional<std::string> target = DlgSpeichern->run();
+    const std::optional<std::string> target = DlgSpeichern->run(LstPfad->directory());
     if (!target)
         return;
     exportTo(*target, DlgSpeichern->chosenType());
 }
 
-void TFrmIdent::exportTo(const std::string &target, ListFileType type)
+void TFrmIdent::exportTo(const std::string &target, ListFormat format)
 {
-    // Read beside the GUI thread (runExport), which meanwhile lets no input
+    // Made beside the GUI thread (runExport), which meanwhile lets no input
     // reach the lists: they stay as they are until the export ends.
-    const std::string &folder = LstPfad->directory();
-    const std::vector<std::string> &names = LstDatei->names();
-    const ListTarget checked = checkListTarget(target, folder, names);
-    ScrDatei->setMaximum(int(names.size()));
+    const ListSource source(LstPfad->directory(), LstDatei->names());
+    const ListTarget checked = checkListTarget(target, source);
+    ScrDatei->setMaximum(int(source.rows()));
     // Every file is read before the target is touched; the first one that
     // cannot be read ends the export and no list file is written. That file
     // is selected, so that the user finds it once the error box is closed.
     // Escape ends it the same way, before the list is written, without a box.
-    ListText list;
-    std::size_t nameBytes = 0;
-    for (const std::string &name : names)
-        nameBytes += name.size();
-    CsvText table(type == ListFileType::csvUtf8 ? names.size() : 0, type == ListFileType::csvUtf8 ? nameBytes : 0);
     try {
         runExport(ScrDatei, [&](ExportWork &work) {
-            if (type == ListFileType::csvUtf8) {
-                const TagRows rows{
-                        names.size(), [&](std::size_t row) { return joinPath(folder, names[row]); },
-                        [&](std::size_t row, const TagBlock &block) { table.setRow(row, names[row], block); }};
-                readTagRows(
-                        readerCountFor(names.size()), rows,
-                        [&](std::size_t i) {
-                            table.take(i);
-                            work.progress(i);
-                        },
-                        {}, work.stop());
-            } else {
-                list = readTagList(folder, names, [&work](std::size_t i) { work.progress(i); }, work.stop());
+            ListRequest request;
+            request.format = format;
+            request.progress = [&work](std::size_t row) { work.progress(row); };
+            request.stop = work.stop();
+            MadeList list;
+            try {
+                list = makeList(source, request);
+            } catch (const ListCancelled &) {
+                throw EAbort();
             }
             // A FIFO's wait for its reader is on this thread too.
-            writeListFile(checked, type == ListFileType::csvUtf8 ? table.bytes() : list.bytes(), work.stop());
+            writeListFile(checked, list.bytes, work.stop());
         });
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());

@@ -6,6 +6,10 @@
 #include "ui/window_arguments.h"
 #include "ui/window_system_start.h"
 
+#ifndef _WIN32
+#include "ui/runtime_folder_posix.h"
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,9 @@ int main(int argc, char **argv)
         return 2;
     case talvino::WindowArguments::Action::open: break;
     }
+#ifndef _WIN32
+    talvino::providePrivateRuntimeFolder();
+#endif
 
     // Qt takes its options from the words before "--" only; it may drop
     // them from argv, the folder has been read already.

@@ -8,15 +8,18 @@
 #include "ui/screen_fit.h"
 #include "ui/shown_path.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -108,9 +111,9 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
         connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::widenColumns);
 }
 
-ListFileType CsvFileDialog::selectedType() const
+ListFormat CsvFileDialog::selectedType() const
 {
-    return selectedNameFilter() == nameFilters().value(1) ? ListFileType::csvUtf8 : ListFileType::fixedWidth;
+    return selectedNameFilter() == nameFilters().value(1) ? ListFormat::csv : ListFormat::fixedWidth;
 }
 
 void CsvFileDialog::widenColumns()
@@ -148,6 +151,18 @@ void CsvFileDialog::accept()
     // The remembered file keeps its bytes; any other name is the one entry
     // it is shown for, or new. A name standing for several is not guessed.
     const QString chosen = QDir::cleanPath(files.first());
+    const QString missingPath =
+            QStringLiteral("%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.");
+    // A name without a folder where the dialog shows none ("Computer", also
+    // where it cannot reach the folder it was to start in): Qt would put it
+    // in "/", a folder nobody chose.
+    const auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = nameField ? QDir::fromNativeSeparators(nameField->text()) : QString();
+    const bool bareName = !typed.isEmpty() && QDir::isRelativePath(typed);
+    if (QDir::isRelativePath(chosen) || (bareName && directoryUrl().toLocalFile().isEmpty())) {
+        showWarning(this, windowTitle(), missingPath.arg(QDir::toNativeSeparators(typed.isEmpty() ? chosen : typed)));
+        return;
+    }
     std::string path;
     if (!remembered_.empty() && chosen == QDir::cleanPath(shownPath(remembered_))) {
         path = remembered_;
@@ -159,20 +174,18 @@ void CsvFileDialog::accept()
                             "%1\nDer Name „%2“ steht für mehrere Ordner.\nWählen Sie einen anderen Ordner.")
                                       : QStringLiteral("%1\nDer Name „%2“ steht in diesem Ordner für mehrere "
                                                        "Dateien.\nWählen Sie einen anderen Namen.");
-            QMessageBox::warning(this, windowTitle(),
-                                 text.arg(QDir::toNativeSeparators(files.first()), ambiguous->name));
+            showWarning(this, windowTitle(), text.arg(QDir::toNativeSeparators(files.first()), ambiguous->name));
             return;
         }
         path = std::move(std::get<std::string>(bytes));
+        if (shownFolder_)
+            path = shownFolder_->ownPath(path);
     }
     // The folder of the file must exist; Qt's dialog would accept any path.
     // Checked by its bytes: the shown name of a folder may not be its name.
     if (!isFolder(folderOf(path))) {
-        QMessageBox::warning(
-                this, windowTitle(),
-                QStringLiteral(
-                        "%1\nDer Pfad existiert nicht.\nÜberprüfen Sie den Pfad, und wiederholen Sie den Vorgang.")
-                        .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
+        showWarning(this, windowTitle(),
+                    missingPath.arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath())));
         return;
     }
     if (check_) {
@@ -184,7 +197,7 @@ void CsvFileDialog::accept()
             // The refusal of an MP3 names no file: the chosen name goes above it.
             if (dynamic_cast<const EMp3TargetError *>(&refused))
                 message.prepend(QDir::toNativeSeparators(files.first()) + u'\n');
-            QMessageBox::warning(this, windowTitle(), message);
+            showWarning(this, windowTitle(), message);
             return;
         }
     }
@@ -193,13 +206,49 @@ void CsvFileDialog::accept()
     if (pathExists(path) && !QFileInfo::exists(files.first()) && !testOption(QFileDialog::DontConfirmOverwrite)) {
         const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
                                          .arg(QFileInfo(files.first()).fileName());
-        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        if (showWarning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             return;
         setOption(QFileDialog::DontConfirmOverwrite);
     }
     accepted_ = path;
     QFileDialog::accept();
+}
+
+void CsvFileDialog::shrinkToFit(const QScreen *on)
+{
+    const QSize room = on->availableGeometry().size().shrunkBy(expectedFrame(this));
+    const auto tooLarge = [&]() {
+        layout()->activate();
+        const QSize least = minimumSizeHint().expandedTo(minimumSize());
+        return least.width() > room.width() || least.height() > room.height();
+    };
+    if (!tooLarge())
+        return;
+    // The folder box is as wide as its longest path when first shown: here
+    // it takes the width it is given, and shows the rest of a path cut.
+    if (auto *lookIn = findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        lookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        lookIn->setMinimumContentsLength(8);
+    }
+    // Then all of it, text and the buttons' pictures, by one factor, a
+    // little more each time, until it fits.
+    const double start = font().pointSizeF();
+    const QList<QToolButton *> tools = findChildren<QToolButton *>();
+    std::vector<QSize> icons;
+    for (const QToolButton *tool : tools)
+        icons.push_back(tool->iconSize());
+    for (int step = 0; step < 12 && tooLarge(); ++step) {
+        const QSize least = minimumSizeHint().expandedTo(minimumSize());
+        const double over = std::max(double(least.width()) / room.width(), double(least.height()) / room.height());
+        QFont smaller = font();
+        smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() * std::min(0.9, 1.0 / over)));
+        setFont(smaller);
+        const double factor = smaller.pointSizeF() / start;
+        for (std::size_t i = 0; i < icons.size(); ++i)
+            tools[qsizetype(i)]->setIconSize(icons[i] * factor);
+    }
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint().expandedTo(minimumSize())));
 }
 
 void CsvFileDialog::showEvent(QShowEvent *event)
@@ -212,6 +261,7 @@ void CsvFileDialog::showEvent(QShowEvent *event)
     QScreen *on = owner ? owner->screen() : screen();
     if (!on)
         return;
+    shrinkToFit(on);
     keepOnScreen(this, on);
     const QRect area = on->geometry();
     const QSize outer = size().grownBy(expectedFrame(this));
@@ -226,19 +276,28 @@ TSaveDialog::TSaveDialog(QWidget *owner)
     setObjectName(QStringLiteral("DlgSpeichern"));
 }
 
-std::optional<std::string> TSaveDialog::run()
+std::optional<std::string> TSaveDialog::run(const std::string &windowFolder)
 {
-    // The dialog's view reads every entry of the folder it shows; in a
-    // folder of a million files that alone takes a gigabyte. There it
-    // starts in the home folder instead, the remembered name kept. The
-    // folder is given at once: the view starts reading when it is made.
-    const QString remembered = shownPath(lastFile_);
-    const std::string start = folderOf(lastFile_);
+    // The dialog starts where the file chosen last is, else in the folder
+    // the window shows, however deep. Its view reads every entry of the
+    // folder it shows; in a folder of a million files that alone takes a
+    // gigabyte. There it starts in the home folder instead, the remembered
+    // name kept. The folder is given at once: the view starts reading when
+    // it is made.
+    const std::string start = lastFile_.empty() ? windowFolder : folderOf(lastFile_);
     const bool large = holdsMoreEntriesThan(start, MaxStartFolderEntries);
+    std::optional<DialogFolder> shown;
+    if (!large)
+        shown.emplace(start);
+    // A folder it cannot show (gone meanwhile, no /proc) is not left to Qt,
+    // which would go to the last folder it showed or to "Computer".
+    if (shown && shown->shown().isEmpty())
+        shown.reset();
     const DialogSettingsKept kept; // outlives the dialog, which saves on closing
-    CsvFileDialog dialog(owner_, check_, large ? QDir::homePath() : QString());
-    if (!large && !lastFile_.empty())
-        dialog.selectFile(remembered);
+    CsvFileDialog dialog(owner_, check_, shown ? shown->shown() : QDir::homePath());
+    dialog.setShownFolder(shown ? &*shown : nullptr);
+    if (shown && !lastFile_.empty())
+        dialog.selectFile(QDir(shown->shown()).filePath(shownPath(std::string(lastName(lastFile_)))));
     if (!lastFile_.empty())
         dialog.setRememberedPath(lastFile_);
     const int result = dialog.exec();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "listfile/rows/list_format.h"
+#include "ui/shown_path.h"
+
 #include <QFileDialog>
 
 #include <functional>
@@ -8,12 +11,9 @@
 
 namespace talvino {
 
-// The two kinds of list the save dialog offers, in its order: the
-// fixed-width list first and chosen, then "CSV (UTF-8)".
-enum class ListFileType { fixedWidth, csvUtf8 };
-
 // Qt's own file dialog set up for the list file: two filters for CSV files,
-// the list's own first and chosen, default suffix "csv", a question before overwriting, a folder that must
+// one for each ListFormat in its order, the fixed-width list first and
+// chosen, default suffix "csv", a question before overwriting, a folder that must
 // exist, placed centred across the screen at a third of its free height;
 // sizes and dates in German whatever the system's language.
 // A target that the check refuses is named in a warning and the dialog
@@ -32,10 +32,14 @@ public:
     std::string selectedPath() const { return accepted_; }
 
     // The file type whose filter is chosen.
-    ListFileType selectedType() const;
+    ListFormat selectedType() const;
 
     // The remembered path, whose bytes are kept when it is chosen again.
     void setRememberedPath(const std::string &path);
+
+    // The folder the dialog was started in, when it is shown by another
+    // name: paths chosen in it are turned into its own. Must outlive it.
+    void setShownFolder(const DialogFolder *folder) { shownFolder_ = folder; }
 
 public slots:
     void accept() override;
@@ -47,8 +51,12 @@ private:
     // Makes each column of the file view as wide as its header and the rows
     // on show need; never narrower than it is.
     void widenColumns();
+    // Where even its least size is larger than the screen on holds, all of
+    // it shrinks, text and pictures, until it fits.
+    void shrinkToFit(const QScreen *on);
 
     TargetCheck check_;
+    const DialogFolder *shownFolder_ = nullptr;
     std::string remembered_;
     std::string accepted_;
 };
@@ -64,12 +72,13 @@ public:
     // Checks a chosen target before the dialog closes; throws to refuse it.
     void setTargetCheck(CsvFileDialog::TargetCheck check) { check_ = std::move(check); }
 
-    // Runs the dialog; the chosen full path as bytes, nothing when cancelled.
-    std::optional<std::string> run();
+    // Runs the dialog, started in the folder of the file chosen last, else
+    // in windowFolder; the chosen full path as bytes, nothing when cancelled.
+    std::optional<std::string> run(const std::string &windowFolder);
 
     // The file type chosen in the dialog's last run. Not remembered: every
     // run starts with the first.
-    ListFileType chosenType() const { return chosenType_; }
+    ListFormat chosenType() const { return chosenType_; }
 
     // Folders with more entries than this are not where the dialog starts:
     // its file view would read every one of them.
@@ -79,7 +88,7 @@ private:
     QWidget *owner_;
     CsvFileDialog::TargetCheck check_;
     std::string lastFile_;
-    ListFileType chosenType_ = ListFileType::fixedWidth;
+    ListFormat chosenType_ = ListFormat::fixedWidth;
 };
 
 } // namespace talvino

@@ -1,12 +1,16 @@
 #include "ui/shown_path.h"
 
 #include "common/descriptor_posix.h"
+#include "common/open_path_posix.h"
 
 #include <QFile>
 #include <QStringList>
 
+#include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -66,21 +70,56 @@ std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
 
 bool isFolder(const std::string &path)
 {
-    struct stat st {};
-    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const posix::Descriptor open(posix::openPath(path.empty() ? "." : path, O_PATH | O_DIRECTORY));
+    return open.get() >= 0;
 }
 
 bool pathExists(const std::string &path)
 {
+    const posix::Descriptor open(posix::openPath(path, O_PATH));
+    return open.get() >= 0;
+}
+
+DialogFolder::DialogFolder(const std::string &folder)
+    : folder_(folder)
+    , shown_(shownPath(folder))
+{
+    if (folder.size() < PATH_MAX && QFile::encodeName(shown_).toStdString() == folder)
+        return;
+    descriptor_ = posix::openPath(folder, O_PATH | O_DIRECTORY);
+    const std::string alias = "/proc/self/fd/" + std::to_string(descriptor_);
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    if (descriptor_ < 0 || ::stat(alias.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // No /proc (a container, a chroot): the dialog cannot show it.
+        shown_.clear();
+        return;
+    }
+    alias_ = alias;
+    shown_ = QString::fromStdString(alias_);
+}
+
+DialogFolder::~DialogFolder()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+std::string DialogFolder::ownPath(const std::string &path) const
+{
+    if (alias_.empty() || !path.starts_with(alias_) || (path.size() > alias_.size() && path[alias_.size()] != '/'))
+        return path;
+    return folder_ + path.substr(alias_.size());
 }
 
 bool holdsMoreEntriesThan(const std::string &folder, std::size_t limit)
 {
-    const posix::FolderStream dir(::opendir(folder.empty() ? "." : folder.c_str()));
-    if (!dir)
+    const int open = posix::openPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    const posix::FolderStream dir(open >= 0 ? ::fdopendir(open) : nullptr);
+    if (!dir) {
+        if (open >= 0)
+            ::close(open);
         return false;
+    }
     std::size_t count = 0;
     while (::readdir(dir.get()))
         if (++count > limit)

@@ -20,6 +20,19 @@ std::variant<std::string, AmbiguousName> pathBytes(const QString &shown)
     return QDir::toNativeSeparators(shown).toUtf8().toStdString();
 }
 
+// Qt's dialog takes Windows' long paths itself.
+DialogFolder::DialogFolder(const std::string &folder)
+    : folder_(folder)
+    , shown_(shownPath(folder))
+{}
+
+DialogFolder::~DialogFolder() = default;
+
+std::string DialogFolder::ownPath(const std::string &path) const
+{
+    return path;
+}
+
 bool isFolder(const std::string &path)
 {
     return QFileInfo(path.empty() ? QStringLiteral(".") : shownPath(path)).isDir();

@@ -3,7 +3,7 @@
 #include "common/error_text.h"
 #include "common/exception.h"
 #include "common/path.h"
-#include "listfile/tag_list.h"
+#include "listfile/rows/make_list.h"
 #include "ui/file_list_model.h"
 #include "ui/message_boxes.h"
 

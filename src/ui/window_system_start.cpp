@@ -1,5 +1,9 @@
 #include "ui/window_system_start.h"
 
+#ifndef _WIN32
+#include "ui/runtime_folder_posix.h"
+#endif
+
 #include <QString>
 
 #include <cstdio>
@@ -26,6 +30,9 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
         std::fputs(WindowSystemStart::noDisplayText(), stderr);
         std::fflush(stderr);
         // Qt's objects are half made: nothing of them is to run any more.
+#ifndef _WIN32
+        removePrivateRuntimeFolder();
+#endif
         std::_Exit(EXIT_FAILURE);
     }
     const std::lock_guard lock(heldLock);

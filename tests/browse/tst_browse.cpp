@@ -4,6 +4,7 @@
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
 #include "common/io_error.h"
+#include "common/path.h"
 
 #include "deep_folder.h"
 #include "fixtures.h"
@@ -13,10 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +72,49 @@ private:
     bool had_;
 };
 
+// A tree's folders, one line each: the path below the folder given, its
+// files and any error; "path?" where a folder's path is not the folder
+// given joined with that.
+QByteArrayList described(const talvino::FolderTree &tree, const std::string &root)
+{
+    QByteArrayList lines;
+    for (const talvino::TreeFolder &folder : tree.folders) {
+        QByteArray line = QByteArray::fromStdString(folder.relative) + ':';
+        for (const std::string &name : folder.mp3Files)
+            line += ' ' + QByteArray::fromStdString(name);
+        if (folder.error != 0)
+            line += " error " + QByteArray::number(folder.error);
+        if (folder.path != (folder.relative.empty() ? root : talvino::joinPath(root, folder.relative)))
+            line += " path?";
+        lines << line;
+    }
+    return lines;
+}
+
+// The descriptors this process has open.
+int openDescriptors()
+{
+    DIR *open = ::opendir("/proc/self/fd");
+    if (!open)
+        return -1;
+    int count = -1; // the listing's own
+    while (const dirent *entry = ::readdir(open))
+        count += entry->d_name[0] != '.';
+    ::closedir(open);
+    return count;
+}
+
+// Removes path and all below it, however deep: rm walks it a folder at a time.
+bool removeDeepTree(const QByteArray &path)
+{
+    const char *argv[] = {"rm", "-rf", "--", path.constData(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "rm", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 class TestBrowse : public QObject {
@@ -80,6 +131,10 @@ private slots:
     void enterFolderDeeperThanPathMax();
     void enterFolderFailures_data();
     void enterFolderFailures();
+    void treeWalkReportsWhatItFound();
+    void treeDeeperThanDescriptors();
+    void treeUnderDescriptorLimits_data();
+    void treeUnderDescriptorLimits();
 };
 
 void TestBrowse::listsOnlyVisibleRegularMp3Files()
@@ -318,6 +373,160 @@ void TestBrowse::enterFolderFailures()
     QCOMPARE(::chmod(QFile::encodeName(dir.filePath("nur-durchgang")).constData(), 0755), 0);
     // A child's exit status holds the low byte of the code (267: 11).
     QCOMPARE(result, code & 0xFF);
+}
+
+// Many folders, read on several threads: the walk reports each folder read
+// once, one report at a time, and its last report counts every file listed.
+void TestBrowse::treeWalkReportsWhatItFound()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    int files = 0;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray folder = root + "/Ordner " + QByteArray::number(i);
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QCOMPARE(::mkdir((folder + "/innen").constData(), 0755), 0);
+        for (int k = 0; k < i % 4; ++k, ++files)
+            QVERIFY(fixtures::writeFile(folder + "/innen/" + QByteArray::number(k) + ".mp3", "x"));
+    }
+    QCOMPARE(::mkdir((root + "/.versteckt").constData(), 0755), 0);
+    QVERIFY(fixtures::writeFile(root + "/.versteckt/h.mp3", "x"));
+    QCOMPARE(::symlink("..", (root + "/Ordner 0/zurueck").constData()), 0);
+
+    std::atomic<bool> inside{false};
+    bool overlapped = false;
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    const talvino::FolderTree tree =
+            talvino::readFolderTree(root.toStdString(), true, [&](std::size_t folders, std::size_t found) {
+                if (inside.exchange(true))
+                    overlapped = true;
+                reports.emplace_back(folders, found);
+                inside.store(false);
+            });
+    QVERIFY(!overlapped);
+    // Every folder read counts, also one the tree leaves out for it lists
+    // no file; the one reached again through the loop does not.
+    QCOMPARE(reports.size(), std::size_t(81));
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        QCOMPARE(reports[i].first, i + 1);
+        QVERIFY(i == 0 || reports[i].second >= reports[i - 1].second);
+    }
+    std::size_t listed = 0;
+    for (const talvino::TreeFolder &folder : tree.folders)
+        listed += folder.mp3Files.size();
+    QCOMPARE(listed, std::size_t(files));
+    QCOMPARE(reports.back().second, std::size_t(files));
+}
+
+void TestBrowse::treeDeeperThanDescriptors()
+{
+    // 30,000 nested folders, far more than a process may hold open and far
+    // longer a path than any call takes: each folder is listed by its path
+    // and in the window's order, a branch after the deep one below its
+    // folder, and the loop at the bottom and a hidden folder are not
+    // followed. Made name by name, as no path of that length may be given.
+    constexpr int Levels = 30000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(QDir(dir.path()).canonicalPath()) + "/kette";
+    QCOMPARE(::mkdir(base.constData(), 0755), 0);
+    const auto write = [](int at, const char *name) {
+        const int fd = ::openat(at, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+    };
+    QByteArrayList expected;
+    QByteArray relative;
+    QByteArrayList branches; // listed after the chain below their folder, deepest first
+    int at = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(at >= 0 && write(at, "a.mp3"));
+    expected << ": a.mp3";
+    for (int level = 1; level <= Levels && at >= 0; ++level) {
+        QCOMPARE(::mkdirat(at, "d", 0755), 0);
+        const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+        QVERIFY(at >= 0);
+        relative += relative.isEmpty() ? "d" : "/d";
+        if (level == 1 || level % 5000 == 0) {
+            QVERIFY(write(at, "x.mp3"));
+            expected << relative + ": x.mp3";
+        }
+        if (level % 10000 == 0) {
+            QCOMPARE(::mkdirat(at, "e", 0755), 0);
+            QCOMPARE(::mkdirat(at, "e/f", 0755), 0);
+            QVERIFY(write(at, "e/f/y.mp3"));
+            branches.prepend(relative + "/e/f: y.mp3");
+        }
+    }
+    QCOMPARE(::mkdirat(at, ".versteckt", 0755), 0);
+    QVERIFY(write(at, ".versteckt/h.mp3"));
+    QCOMPARE(::symlinkat("../../..", at, "oben"), 0);
+    ::close(at);
+    expected += branches;
+
+    const int before = openDescriptors();
+    const talvino::FolderTree tree = talvino::readFolderTree(base.toStdString(), true);
+    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(described(tree, base.toStdString()), expected);
+    QVERIFY(tree.identified);
+    QCOMPARE(tree.fileIdentities.size(), std::size_t(expected.size()));
+    QVERIFY(removeDeepTree(base));
+}
+
+void TestBrowse::treeUnderDescriptorLimits_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("none to hold, one reader") << 6;
+    QTest::newRow("two to hold, one reader") << 12;
+    QTest::newRow("many readers, fewer to hold than folders") << 100;
+}
+
+// A broad tree, with more folders waiting for their subfolders than there
+// are descriptors to hold for them: those are reached again by name from a
+// folder still held, or from the folder given. The same tree, and no
+// descriptor left open.
+void TestBrowse::treeUnderDescriptorLimits()
+{
+    QFETCH(int, limit);
+#if defined(__SANITIZE_ADDRESS__)
+    if (limit < 64)
+        QSKIP("the sanitizers' own checks need more descriptors");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    QVERIFY(fixtures::writeFile(root + "/r.mp3", "x"));
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray folder = root + "/Ordner " + QByteArray::number(i);
+        for (const char *sub : {"", "/eins", "/eins/tief", "/zwei"})
+            QCOMPARE(::mkdir(folder + sub, 0755), 0);
+        QVERIFY(fixtures::writeFile(folder + "/o.mp3", "x"));
+        QVERIFY(fixtures::writeFile(folder + "/eins/tief/t.mp3", "x"));
+        QVERIFY(fixtures::writeFile(folder + "/zwei/z.mp3", "x"));
+    }
+    QCOMPARE(::symlink("../..", root + "/Ordner 7/zwei/schleife"), 0);
+    const std::string path = root.toStdString();
+    const QByteArrayList expected = described(talvino::readFolderTree(path, true), path);
+    QCOMPARE(expected.size(), 1 + 30 * 3);
+    QVERIFY(std::none_of(expected.begin(), expected.end(),
+                         [](const QByteArray &line) { return line.endsWith("path?"); }));
+
+    const int result = fixtures::inChild([&]() {
+        ::close_range(3, ~0U, 0);
+        const rlimit bounds{rlim_t(limit), rlim_t(limit)};
+        if (::setrlimit(RLIMIT_NOFILE, &bounds) != 0)
+            return 97;
+        const int open = openDescriptors();
+        const QByteArrayList listed = described(talvino::readFolderTree(path, true), path);
+        if (openDescriptors() != open)
+            return 2;
+        if (listed == expected)
+            return 0;
+        std::fprintf(stderr, "%s\n", listed.join('\n').constData());
+        return 1;
+    });
+    QCOMPARE(result, 0);
 }
 
 QTEST_APPLESS_MAIN(TestBrowse)

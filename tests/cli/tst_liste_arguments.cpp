@@ -8,7 +8,8 @@
 namespace {
 
 // What the words ask, in one line: "list FOLDER > OUTPUT" with " csv",
-// " -r" and " -w" as set, "help", "version", or "wrong: PROBLEM".
+// " -r", " -w", " -p immer" and " -p nie" as set, "help", "version", or
+// "wrong: PROBLEM".
 QByteArray asked(const talvino::ListeArguments &arguments)
 {
     using Action = talvino::ListeArguments::Action;
@@ -20,12 +21,16 @@ QByteArray asked(const talvino::ListeArguments &arguments)
     }
     QByteArray line =
             "list " + QByteArray::fromStdString(arguments.folder) + " > " + QByteArray::fromStdString(arguments.output);
-    if (arguments.csv)
+    if (arguments.format == talvino::ListFormat::csv)
         line += " csv";
     if (arguments.recursive)
         line += " -r";
     if (arguments.goOn)
         line += " -w";
+    if (arguments.progress == talvino::ProgressShown::always)
+        line += " -p immer";
+    if (arguments.progress == talvino::ProgressShown::never)
+        line += " -p nie";
     return line;
 }
 
@@ -48,6 +53,7 @@ void TestListeArguments::read_data()
     };
     const QByteArray outputMissing = "wrong: -o braucht den Namen der LISTENDATEI";
     const QByteArray formatMissing = "wrong: -f braucht ein FORMAT: liste oder csv";
+    const QByteArray progressMissing = "wrong: -p braucht einen MODUS: immer, nie oder auto";
 
     row("nothing: the working directory", {}, "list . > -");
     row("a folder", {"musik"}, "list musik > -");
@@ -65,6 +71,13 @@ void TestListeArguments::read_data()
     row("--format=, any letter case", {"--format=CSV"}, "list . > - csv");
     row("--format liste", {"--format", "Liste"}, "list . > -");
     row("the last -f counts", {"-f", "csv", "-f", "liste"}, "list . > -");
+    row("-p immer", {"-p", "immer"}, "list . > - -p immer");
+    row("-p joined", {"-pnie"}, "list . > - -p nie");
+    row("-p=", {"-p=immer"}, "list . > - -p immer");
+    row("--fortschritt=, any letter case", {"--fortschritt=NIE"}, "list . > - -p nie");
+    row("--fortschritt auto", {"--fortschritt", "Auto"}, "list . > -");
+    row("the last -p counts", {"-p", "nie", "--fortschritt=auto"}, "list . > -");
+    row("-p joined after letters", {"-rwpimmer", "musik"}, "list musik > - -r -w -p immer");
     row("-r -w", {"-r", "-w"}, "list . > - -r -w");
     row("long names", {"--rekursiv", "--weiter"}, "list . > - -r -w");
     row("letters joined", {"-wr"}, "list . > - -r -w");
@@ -134,6 +147,13 @@ void TestListeArguments::read_data()
     row("a format in a case beyond ASCII", {"-f", "L\u0130STE"},
         "wrong: unbekanntes FORMAT 'L\u0130STE': liste oder csv");
     row("an empty list file before a format not known", {"-o", "", "-f", "xml"}, outputMissing);
+    row("-p without a mode", {"-p"}, progressMissing);
+    row("--fortschritt without a mode", {"--fortschritt"}, progressMissing);
+    row("joined -p without a mode", {"-rp"}, progressMissing);
+    row("a mode not known", {"-p", "ja"}, "wrong: unbekannter MODUS 'ja': immer, nie oder auto");
+    row("an empty mode", {"--fortschritt="}, "wrong: unbekannter MODUS '': immer, nie oder auto");
+    row("a format not known before a mode not known", {"-p", "ja", "-f", "xml"},
+        "wrong: unbekanntes FORMAT 'xml': liste oder csv");
 }
 
 void TestListeArguments::read()

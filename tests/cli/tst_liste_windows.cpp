@@ -5,8 +5,8 @@
 
 #include "fixtures.h"
 #include "listfile/list_errors.h"
-#include "listfile/list_target.h"
-#include "listfile/list_writer.h"
+#include "listfile/target/list_target.h"
+#include "listfile/write/list_writer.h"
 #include "platform/windows/win32.h"
 #include "run_program.h"
 
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,7 @@ private slots:
     void endedWriteLeavesNoTemporaryFile();
     void redirectedTextIsUtf8_data();
     void redirectedTextIsUtf8();
+    void progressLineWhereAsked();
     void consoleShowsEveryLetter();
 
 private:
@@ -625,6 +627,23 @@ void TestListeWindows::redirectedTextIsUtf8()
     QCOMPARE(text.count("\n"), text.count("\r\n"));
 }
 
+void TestListeWindows::progressLineWhereAsked()
+{
+    // Redirected, no line unless asked for; asked for, it ends with the
+    // last count and its line end, and the list stays the same.
+    const RunResult forced = runListe({QStringLiteral("--fortschritt=immer"), music_});
+    QCOMPARE(forced.status, 0);
+    QCOMPARE(forced.out, expected_);
+    QVERIFY2(QRegularExpression(QStringLiteral("^(\\r[^\\r\\n]*)*\\r7/7 Dateien *\\r\\n$"))
+                     .match(QString::fromUtf8(forced.err))
+                     .hasMatch(),
+             forced.err.constData());
+    const RunResult off = runListe({QStringLiteral("-p"), QStringLiteral("nie"), music_});
+    QCOMPARE(off.status, 0);
+    QCOMPARE(off.out, expected_);
+    QCOMPARE(off.err, QByteArray());
+}
+
 void TestListeWindows::consoleShowsEveryLetter()
 {
     // A console of the test's own, in code page 850 as in a German
@@ -671,6 +690,9 @@ void TestListeWindows::consoleShowsEveryLetter()
     QCOMPARE(onConsole({missing}), 1);
     // CON is the console, written into as a terminal on Linux.
     QCOMPARE(onConsole({QStringLiteral("-o"), QStringLiteral("CON"), music_}), 0);
+    // Done before two seconds: the progress line only where asked for.
+    const QString list = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("Konsole.csv")));
+    QCOMPARE(onConsole({QStringLiteral("-p"), QStringLiteral("immer"), QStringLiteral("-o"), list, music_}), 0);
 
     CONSOLE_SCREEN_BUFFER_INFO info{};
     QVERIFY(GetConsoleScreenBufferInfo(screen, &info));
@@ -686,6 +708,7 @@ void TestListeWindows::consoleShowsEveryLetter()
              qPrintable(shown));
     QVERIFY2(shown.contains(missing + QStringLiteral(": Datei nicht gefunden.\n")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Zebra")), qPrintable(shown));
+    QVERIFY2(shown.count(QStringLiteral("7/7 Dateien\n")) == 1, qPrintable(shown));
 }
 
 int main(int argc, char **argv)

@@ -6,16 +6,21 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -142,6 +147,7 @@ private slots:
     void csvNamesFindTheirFiles();
     void shortOfMemory();
     void interruptEndsProgressLine();
+    void progressOnSlowMedium();
     void fourDescriptors();
 
 private:
@@ -935,7 +941,9 @@ void TestTalvinoListe::interruptEndsProgressLine()
             if (err < 0 || out < 0 || ::dup2(err, 2) != 2 || ::dup2(out, 1) != 1)
                 ::_exit(97);
             std::signal(SIGINT, SIG_DFL);
-            ::execl(TALVINO_LISTE, TALVINO_LISTE, many.constData(), static_cast<char *>(nullptr));
+            // At once, not after two seconds: the read may be over by then.
+            ::execl(TALVINO_LISTE, TALVINO_LISTE, "--fortschritt=immer", many.constData(),
+                    static_cast<char *>(nullptr));
             ::_exit(96);
         }
         // Ctrl+C once the line shows.
@@ -967,6 +975,191 @@ void TestTalvinoListe::interruptEndsProgressLine()
     }
     fixtures::removeTree(many);
     QSKIP("the folder was read each time before the signal came");
+}
+
+namespace {
+
+// A run of talvino-liste with standard output on a pipe and standard error
+// on a pipe or a pseudo-terminal, started at once; finish() collects both.
+class StartedRun {
+public:
+    StartedRun(const QByteArrayList &arguments, bool terminal)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        QByteArray side;
+        int err[2] = {-1, -1};
+        if (terminal) {
+            err[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (err[0] < 0 || ::grantpt(err[0]) != 0 || ::unlockpt(err[0]) != 0)
+                return;
+            side = ::ptsname(err[0]);
+        } else if (::pipe2(err, O_CLOEXEC) != 0) {
+            return;
+        }
+        QByteArrayList words = QByteArrayList{TALVINO_LISTE} + arguments;
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int errSide = terminal ? ::open(side.constData(), O_RDWR | O_NOCTTY) : err[1];
+            if (errSide < 0 || ::dup2(errSide, 2) != 2 || ::dup2(out[1], 1) != 1)
+                ::_exit(97);
+            ::execv(argv[0], argv.data());
+            ::_exit(96);
+        }
+        ::close(out[1]);
+        if (err[1] >= 0)
+            ::close(err[1]);
+        fds_[0] = out[0];
+        fds_[1] = err[0];
+    }
+
+    bool started() const { return child_ > 0; }
+
+    // Reads until the program has closed both (a terminal's other side
+    // reads as ended once the program is gone).
+    static void finish(std::vector<StartedRun *> runs)
+    {
+        for (;;) {
+            std::vector<pollfd> open;
+            std::vector<std::pair<StartedRun *, int>> owner;
+            for (StartedRun *run : runs)
+                for (int i = 0; i < 2; ++i)
+                    if (run->fds_[i] >= 0) {
+                        open.push_back({run->fds_[i], POLLIN, 0});
+                        owner.emplace_back(run, i);
+                    }
+            if (open.empty())
+                break;
+            if (::poll(open.data(), nfds_t(open.size()), 30000) <= 0)
+                break;
+            for (std::size_t k = 0; k < open.size(); ++k) {
+                if (open[k].revents == 0)
+                    continue;
+                auto [run, i] = owner[k];
+                char buffer[4096];
+                const ssize_t got = ::read(run->fds_[i], buffer, sizeof buffer);
+                if (got > 0) {
+                    (i == 0 ? run->out : run->err).append(buffer, got);
+                } else {
+                    ::close(run->fds_[i]);
+                    run->fds_[i] = -1;
+                }
+            }
+        }
+        for (StartedRun *run : runs) {
+            for (int &fd : run->fds_)
+                if (fd >= 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+            int status = 0;
+            if (run->child_ > 0 && ::waitpid(run->child_, &status, 0) == run->child_)
+                run->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+
+private:
+    pid_t child_ = -1;
+    int fds_[2] = {-1, -1};
+};
+
+} // namespace
+
+// A tree of folders one inside the other on a medium that is slow to open
+// each, so that the walk alone outlasts the two seconds: on a terminal the
+// line counts the folders and files found, then the files read, and ends
+// with its newline; forced off, or on a pipe, nothing; forced on, also on a
+// pipe. The list is the same in every run.
+void TestTalvinoListe::progressOnSlowMedium()
+{
+#ifndef SLOW_TREE_FS
+    QSKIP("libfuse3 was not found when the tests were built: no slow medium");
+#else
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("/dev/fuse is missing or closed to this user: no slow medium");
+    if (!fixtures::isRoot() && QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty())
+        QSKIP("fusermount3 is missing: no slow medium");
+    const QByteArray source = QFile::encodeName(dir_->filePath("quelle"));
+    const QByteArray medium = QFile::encodeName(dir_->filePath("langsam"));
+    QVERIFY(QDir().mkdir(QFile::decodeName(medium)));
+    // 31 folders one inside the other, 3 files each; 100 ms to open a
+    // folder makes the walk last at least 3.1 s.
+    constexpr int depth = 31;
+    QByteArray folder = source;
+    for (int level = 0; level < depth; ++level) {
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(fixtures::writeMp3(folder + "/Lied " + QByteArray::number(i) + ".mp3", first));
+        folder += "/Ebene " + QByteArray::number(level + 1);
+    }
+    const fixtures::RunResult warm = fixtures::runRaw({}, {TALVINO_LISTE, "-r", source});
+    QCOMPARE(warm.status, 0);
+    QVERIFY2(warm.err.isEmpty(), warm.err.constData());
+
+    struct stat before {};
+    QCOMPARE(::stat(medium.constData(), &before), 0);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(SLOW_TREE_FS, SLOW_TREE_FS, source.constData(), medium.constData(), "100", "5",
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QVERIFY(server > 0);
+    bool mounted = false;
+    for (int tries = 0; tries < 250 && !mounted; ++tries) {
+        struct stat now {};
+        mounted = ::stat(medium.constData(), &now) == 0 && now.st_dev != before.st_dev;
+        if (!mounted && ::waitpid(server, nullptr, WNOHANG) == server)
+            QSKIP("a FUSE file system cannot be mounted here");
+        if (!mounted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto unmount = qScopeGuard([&]() {
+        if (::umount2(medium.constData(), MNT_DETACH) != 0)
+            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(medium)});
+        if (!mounted)
+            ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    });
+    if (!mounted)
+        QSKIP("a FUSE file system cannot be mounted here");
+
+    // All four at once: the test waits for the medium once.
+    StartedRun onTerminal({"-r", medium}, true);
+    StartedRun forcedOff({"-r", "--fortschritt", "nie", medium}, true);
+    StartedRun onPipe({"-r", medium}, false);
+    StartedRun forcedOn({"-rpimmer", medium}, false);
+    QVERIFY(onTerminal.started() && forcedOff.started() && onPipe.started() && forcedOn.started());
+    StartedRun::finish({&onTerminal, &forcedOff, &onPipe, &forcedOn});
+
+    const QByteArray files = QByteArray::number(3 * depth);
+    // A terminal ends each line with CR LF.
+    const QRegularExpression read("\\r" + files + "/" + files + " Dateien *\\r?\\n$");
+    for (const StartedRun *shown : {&onTerminal, &forcedOn}) {
+        const qsizetype walk = shown->err.indexOf("\rDurchsucht: ");
+        QVERIFY2(walk >= 0 && shown->err.indexOf(" Ordner, ", walk) > walk, shown->err.constData());
+        const QRegularExpressionMatch last = read.match(QString::fromLatin1(shown->err));
+        QVERIFY2(last.hasMatch() && last.capturedStart() > walk, shown->err.constData());
+    }
+    QVERIFY2(forcedOff.err.isEmpty(), forcedOff.err.constData());
+    QVERIFY2(onPipe.err.isEmpty(), onPipe.err.constData());
+    for (const StartedRun *run : {&onTerminal, &forcedOff, &onPipe, &forcedOn}) {
+        QCOMPARE(run->status, 0);
+        QCOMPARE(run->out, warm.out);
+    }
+#endif
 }
 
 void TestTalvinoListe::fourDescriptors()

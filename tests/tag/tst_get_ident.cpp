@@ -1,5 +1,6 @@
 #include "common/io_error.h"
 #include "common/path.h"
+#include "tag/file_record.h"
 #include "tag/get_ident.h"
 #include "tag/tag_block.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -93,6 +96,8 @@ private slots:
     void messages_data();
     void messages();
     void cutFieldsUsesTheNamedWidths();
+    void detailReaderReadsTheOpenFile_data();
+    void detailReaderReadsTheOpenFile();
 };
 
 void TestGetIdent::read_data()
@@ -290,6 +295,74 @@ void TestGetIdent::cutFieldsUsesTheNamedWidths()
     QCOMPARE(int(d.Jahr.size()), 4);
     QCOMPARE(int(d.Kommentar.view().front()), 97);
     QCOMPARE(int(d.Kommentar.view().back()), 126);
+}
+
+namespace {
+// What the test's detail reader found in the open file.
+struct Found : talvino::RecordDetails {
+    QByteArray head;
+    QByteArray pastTheEnd;
+    std::uint64_t size = 0;
+    bool tailRead = false;
+};
+} // namespace
+
+void TestGetIdent::detailReaderReadsTheOpenFile_data()
+{
+    QTest::addColumn<bool>("inFolder");
+    QTest::addColumn<int>("fails"); // the I/O code the reader throws; 0: none
+    QTest::newRow("by path") << false << 0;
+    QTest::newRow("in its folder") << true << 0;
+    QTest::newRow("a failure of the reader fails the file") << true << 23;
+}
+
+// A format that needs more than the tail reads it through the file the
+// step holds open, after the tail; the file is closed on every way out.
+void TestGetIdent::detailReaderReadsTheOpenFile()
+{
+    QFETCH(bool, inFolder);
+    QFETCH(int, fails);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray bytes = "ID3\x04" + fixtures::audio(400) + fixtures::Tag{"T", "I", "A", "2000", "K", ' '}.block();
+    QVERIFY(fixtures::writeFile(dir.filePath("a.mp3"), bytes));
+    const talvino::DetailReader reader = [fails](const talvino::OpenFile &file, const talvino::FileRecord &record) {
+        if (fails)
+            throw EInOutError(fails);
+        auto found = std::make_unique<Found>();
+        found->size = file.size();
+        found->tailRead = talvino::hasTagMarker(record.block);
+        unsigned char head[4];
+        found->head = QByteArray(reinterpret_cast<const char *>(head), qsizetype(file.readAt(0, head)));
+        unsigned char end[16];
+        found->pastTheEnd =
+                QByteArray(reinterpret_cast<const char *>(end), qsizetype(file.readAt(file.size() - 3, end)));
+        return found;
+    };
+    const int before = openDescriptors();
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const auto read = [&]() {
+        return inFolder ? talvino::TagFolder(folder).readRecord("a.mp3", reader)
+                        : talvino::readFileRecord(folder + "/a.mp3", reader);
+    };
+    if (fails) {
+        try {
+            read();
+            QFAIL("the reader's failure must fail the file");
+        } catch (const EInOutError &e) {
+            QCOMPARE(e.code(), fails);
+        }
+    } else {
+        const talvino::FileRecord record = read();
+        QCOMPARE(record.size, std::uint64_t(bytes.size()));
+        const auto *found = static_cast<const Found *>(record.details.get());
+        QVERIFY(found);
+        QCOMPARE(found->size, std::uint64_t(bytes.size()));
+        QVERIFY(found->tailRead);
+        QCOMPARE(found->head, QByteArray("ID3\x04"));
+        QCOMPARE(found->pastTheEnd, bytes.right(3));
+    }
+    QCOMPARE(openDescriptors(), before);
 }
 
 QTEST_APPLESS_MAIN(TestGetIdent)

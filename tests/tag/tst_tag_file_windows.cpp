@@ -2,8 +2,8 @@
 // unmapped, for every way a read can fail.
 
 #include "common/io_error.h"
+#include "tag/file_record.h"
 #include "tag/get_ident.h"
-#include "tag/tag_file.h"
 
 #include "fixtures.h"
 
@@ -135,7 +135,7 @@ void TestTagFileWindows::readsTheTailWhileOthersWrite()
     const QString path = folder_ + QStringLiteral("/Lied.mp3");
     const OpenHandle writer(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     QVERIFY(writer.get() != INVALID_HANDLE_VALUE);
-    const talvino::TagBlock block = talvino::readTagBlock(nativePath(path));
+    const talvino::TagBlock block = talvino::readFileRecord(nativePath(path)).block;
     const QByteArray expected = fixtures::Tag{"T", "I", "A", "1999", "K"}.block();
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(block.data()), int(block.size())), expected);
 }
@@ -151,7 +151,7 @@ void TestTagFileWindows::lockedRange()
     QVERIFY(LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                        &whole));
     try {
-        talvino::readTagBlock(nativePath(path));
+        talvino::readFileRecord(nativePath(path));
         QFAIL("the read did not fail");
     } catch (const talvino::EInOutError &e) {
         QCOMPARE(e.code(), 33);
@@ -181,7 +181,7 @@ void TestTagFileWindows::driveNotReady()
     if (emptyDrive.isEmpty())
         QSKIP("no drive without a medium on this machine");
     try {
-        talvino::readTagBlock(emptyDrive.toStdString() + "Lied.mp3");
+        talvino::readFileRecord(emptyDrive.toStdString() + "Lied.mp3");
         QFAIL("the read did not fail");
     } catch (const talvino::EInOutError &e) {
         QCOMPARE(e.code(), 21);

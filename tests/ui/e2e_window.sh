@@ -6,7 +6,9 @@
 # talvino-liste's, close the window with Alt+F4. Then the starts and ends:
 # without standard input, output and error; keys pressed during a long
 # export act on nothing afterwards, Escape stops it; ended by SIGTERM, SIGHUP, SIGINT or the
-# X server going away, the program leaves nothing in TMPDIR or the home.
+# X server going away, the program leaves nothing in TMPDIR or the home,
+# also where it was started without XDG_RUNTIME_DIR, as su, cron and some
+# launchers start it, and then it writes not a word either.
 # Usage: e2e_window.sh TALVINO TALVINO-LISTE [--wine]
 # With --wine, TALVINO is talvino.exe, run by wine in a fresh prefix of its
 # own with the folders and the list named as Windows paths; the list must
@@ -85,16 +87,23 @@ left_nothing() {  # left_nothing WHEN
 }
 
 # start FOLDER [ARGUMENT...]: the program, started in FOLDER. With
-# closed=yes without standard input, output and error, as launchers start it.
-# SIGINT as a terminal leaves it: a shell starts background jobs with it
-# ignored.
+# closed=yes without standard input, output and error, as launchers start it;
+# with bare=yes without XDG_RUNTIME_DIR; with said=FILE its standard output
+# and error go to FILE. SIGINT as a terminal leaves it: a shell starts
+# background jobs with it ignored.
 start() {
+  local unset=()
+  [ "${bare:-no}" = no ] || unset=(-u XDG_RUNTIME_DIR)
   if [ "$wine" = yes ]; then
     (cd "$1" && shift && exec wine "$program" "$@" >> "$work/wine.log" 2>&1) &
   elif [ "${closed:-no}" = yes ]; then
-    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" exec "$program" "$@" <&- >&- 2>&-) &
+    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" exec env "${unset[@]}" "$program" "$@" <&- >&- 2>&-) &
+  elif [ -n "${said:-}" ]; then
+    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" \
+      exec env "${unset[@]}" --default-signal=INT "$program" "$@" > "$said" 2>&1) &
   else
-    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" exec env --default-signal=INT "$program" "$@") &
+    (cd "$1" && shift && TMPDIR="$work/tmp" HOME="$work/home" \
+      exec env "${unset[@]}" --default-signal=INT "$program" "$@") &
   fi
   pid=$!
 }
@@ -109,8 +118,9 @@ stop() {  # closing the main window ends the program with status 0
   [ "$status" -eq 0 ] || fail "exit status $status"
 }
 
-# Standard error closed: it must not become the X connection.
-closed=yes start "$work/musik"
+# Standard error closed: it must not become the X connection. Started as a
+# launcher may start it, without XDG_RUNTIME_DIR.
+closed=yes bare=yes start "$work/musik"
 
 find_window() {  # find_window TITLE: the visible windows with exactly that title
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
@@ -183,6 +193,7 @@ xdotool key Return
 wait_gone Information 1 || fail "Return did not close the information box"
 
 stop
+[ "$wine" = yes ] || left_nothing "started without XDG_RUNTIME_DIR and closed,"
 
 others() {  # the visible windows other than the main window
   xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$main\$" || true
@@ -279,10 +290,11 @@ xdotool windowfocus --sync "$main"
 # for a reader: Escape comes in between, also in a slow build.
 sleep 2
 xdotool key Escape
-# A reader now: an export still waiting would open the FIFO within a moment.
+# A reader once the key has surely reached the program: an export still
+# waiting would open the FIFO within a moment.
+sleep 0.5
 timeout 1 cat "$work/rohr.csv" > "$work/gestoppt.csv" || true
 [ ! -s "$work/gestoppt.csv" ] || fail "Escape did not stop the export: the FIFO got the list"
-sleep 0.5
 [ -z "$(others)" ] || fail "a box opened after Escape stopped the export"
 open_dialog
 xdotool windowfocus --sync "$dialog"
@@ -290,9 +302,19 @@ xdotool key Escape
 wait_dialog_gone
 stop
 
-# Ended by a signal after the save dialog was used: nothing is left.
+# Started without XDG_RUNTIME_DIR, the program says nothing, in English or
+# any other language, and leaves nothing once closed.
+bare=yes said="$work/said.txt" start "$work/musik"
+wait_for TALVINO 1 || fail "the main window did not appear without XDG_RUNTIME_DIR"
+main="$(find_window TALVINO | head -n 1)"
+stop
+[ ! -s "$work/said.txt" ] || fail "started without XDG_RUNTIME_DIR, the program wrote: $(cat "$work/said.txt")"
+left_nothing "started without XDG_RUNTIME_DIR and closed,"
+
+# Ended by a signal after the save dialog was used: nothing is left; with
+# and without XDG_RUNTIME_DIR.
 for signal in TERM HUP INT; do
-  start "$work/musik"
+  bare=$([ "$signal" = INT ] && echo no || echo yes) start "$work/musik"
   wait_for TALVINO 1 || fail "the main window did not appear"
   main="$(find_window TALVINO | head -n 1)"
   open_dialog
@@ -309,7 +331,7 @@ for signal in TERM HUP INT; do
 done
 
 # The X server goes away: the program ends, and leaves nothing either.
-start "$work/musik"
+bare=yes start "$work/musik"
 wait_for TALVINO 1 || fail "the main window did not appear"
 main="$(find_window TALVINO | head -n 1)"
 open_dialog

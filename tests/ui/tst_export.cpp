@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <QPushButton>
 #include <QStandardPaths>
@@ -322,6 +323,7 @@ private slots:
     void shortFileStopsTheExport_data();
     void shortFileStopsTheExport();
     void folderDeeperThanPathMax();
+    void saveDialogInAFolderDeeperThanPathMax();
     void emptyListWritesHeaderAndBarLooksIdle();
     void missingFolderIsRefusedByTheDialog();
     void mp3IsRefusedByTheDialog_data();
@@ -610,11 +612,102 @@ void TestExport::folderDeeperThanPathMax()
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("Lied")), qPrintable(boxes.boxes[0].text));
 
+    // Both formats, each what talvino-liste writes for that folder.
     const QString target = dir_->filePath("liste.csv");
     form_->exportTo(fixtures::pathBytes(target).toStdString());
     QCOMPARE(fixtures::readFile(target), fixtures::listText({nul, lied}));
+    QCOMPARE(fixtures::readFile(target), fixtures::runListeRaw("/", {deep.path()}).out);
+    const QString table = dir_->filePath("tabelle.csv");
+    form_->exportTo(fixtures::pathBytes(table).toStdString(), talvino::ListFormat::csv);
+    const QByteArray csv = fixtures::runListeRaw("/", {"-f", "csv", deep.path()}).out;
+    QVERIFY(csv.contains("\r\nb.mp3;Lied;Gruppe;Platte;1987;gut;"));
+    QCOMPARE(fixtures::readFile(table), csv);
     QCOMPARE(deep.readFile("a.mp3"), fixtures::audio(500) + nul.block());
     QCOMPARE(deep.readFile("b.mp3"), fixtures::audio(500) + lied.block());
+    form_.reset();
+#endif
+}
+
+void TestExport::saveDialogInAFolderDeeperThanPathMax()
+{
+#ifdef _WIN32
+    QSKIP("PATH_MAX is a POSIX limit");
+#else
+    // The dialog shows the folder the window shows, however deep; a name
+    // typed without a folder goes there, or the dialog says it cannot and
+    // stays open. Nothing is written anywhere else: not in "/", where a bare
+    // name once went, nor where the test started.
+    const fixtures::DeepFolder deep(fixtures::pathBytes(music_));
+    QVERIFY(deep.isValid());
+    QVERIFY(deep.writeFile("b.mp3", fixtures::audio(500) + lied.block()));
+    QVERIFY(deep.writeFile("vorher.csv", "alt"));
+    const bool inRootBefore = QFile::exists(QStringLiteral("/tief_liste.csv"));
+    openForm();
+    form_->openRequestedFolder(deep.path());
+    QCOMPARE(formChild<talvino::TFileListBox>(form_.get(), "LstDatei")->folder(), deep.path().toStdString());
+
+    QStringList listed;
+    QList<SeenBox> boxes;
+    bool openAfterBox = false;
+    const DialogAnswer dialog([&](CsvFileDialog *shown) {
+        // What its view lists once the folder is read.
+        auto *view = shown->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        for (int wait = 0; wait < 200 && !listed.contains(QStringLiteral("vorher.csv")); ++wait) {
+            QTest::qWait(10);
+            listed.clear();
+            for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        auto *edit = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("tief_liste"));
+        const SeenBox box = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
+        if (box.seen) {
+            boxes << box;
+            openAfterBox = shown->isVisible();
+            shown->reject();
+        }
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    // A list that went to "/" is removed again before anything is checked.
+    const bool inRoot = QFile::exists(QStringLiteral("/tief_liste.csv"));
+    if (inRoot && !inRootBefore)
+        QFile::remove(QStringLiteral("/tief_liste.csv"));
+    QVERIFY2(inRoot == inRootBefore, "the list went to /");
+    QVERIFY2(listed.contains(QStringLiteral("vorher.csv")), qPrintable(listed.join(u'|')));
+    const QByteArray written = deep.readFile("tief_liste.csv");
+    if (boxes.isEmpty()) {
+        QTRY_VERIFY(!deep.readFile("tief_liste.csv").isEmpty());
+        QCOMPARE(deep.readFile("tief_liste.csv"), fixtures::listText({lied}));
+    } else {
+        // Refused: said, the dialog still open, nothing written.
+        QVERIFY2(openAfterBox, "the dialog closed after its box");
+        QVERIFY(written.isEmpty());
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("tief_liste.csv")), qPrintable(boxes[0].text.left(200)));
+    }
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("tief_liste.csv"))));
+    QVERIFY(!QFile::exists(music_ + QStringLiteral("/tief_liste.csv")));
+    QCOMPARE(deep.readFile("vorher.csv"), QByteArray("alt"));
+
+    // Where the dialog shows no folder (Qt's "Computer", where it falls back
+    // on a working directory it cannot name, and which its side bar offers),
+    // a bare name is refused, not put in "/".
+    auto *lost = new CsvFileDialog(form_.get()); // goes with the window
+    lost->show();
+    QVERIFY(QTest::qWaitForWindowExposed(lost));
+    lost->setDirectoryUrl(QUrl(QStringLiteral("file:")));
+    auto *edit = lost->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    edit->setText(QStringLiteral("tief_liste"));
+    const SeenBox refused = closeBoxOpenedBy([&]() { QTest::keyClick(edit, Qt::Key_Return); });
+    const bool inRootNow = QFile::exists(QStringLiteral("/tief_liste.csv"));
+    if (inRootNow && !inRootBefore)
+        QFile::remove(QStringLiteral("/tief_liste.csv"));
+    QVERIFY2(inRootNow == inRootBefore, "the name went to /");
+    QVERIFY(refused.seen);
+    QVERIFY2(refused.text.contains(QStringLiteral("Der Pfad existiert nicht.")), qPrintable(refused.text));
+    QVERIFY(lost->isVisible());
+    QVERIFY(lost->selectedPath().empty());
+    lost->reject();
     form_.reset();
 #endif
 }
@@ -827,6 +920,7 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     QList<SeenBox> boxes;
     bool stillOpen = false;
     QString clickedShown;
+    bool viewEmpty = false;
     const DialogAnswer dialog([&](CsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (clicked) {
@@ -846,6 +940,7 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
             for (int i = 0; i < 500 && !row().isValid(); ++i)
                 QTest::qWait(10);
             if (!row().isValid()) {
+                viewEmpty = view->model()->rowCount(view->rootIndex()) == 0;
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
@@ -867,6 +962,8 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     pressAltL();
     QTRY_VERIFY(dialog.seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    if (clicked && viewEmpty)
+        QSKIP("Qt's file dialog shows nothing of the folder here (so in a Debian 13 build chroot): no row to choose");
     if (clicked)
         QCOMPARE(clickedShown, chosen);
 

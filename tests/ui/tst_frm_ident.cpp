@@ -7,6 +7,7 @@
 #include "ui/save_dialog.h"
 #include "ui/talvino_application.h"
 #include "ui/window_arguments.h"
+#include "ui/window_system_start.h"
 
 #include "fixtures.h"
 #include "form_child.h"
@@ -15,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QProgressBar>
@@ -25,13 +27,17 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef _WIN32
 #include "import_patch_windows.h"
 #else
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -151,6 +157,8 @@ private slots:
     void windowFrame();
     void fitsTheScreen();
     void boxesFitTheirCaption();
+    void boxesAndDialogFitTheScreen_data();
+    void boxesAndDialogFitTheScreen();
     void captionsAndPictures();
     void tabOrder();
     void startsInTheWorkingDirectory();
@@ -160,6 +168,8 @@ private slots:
     void windowArguments();
     void helpVersionAndUsageNeedNoDisplay_data();
     void helpVersionAndUsageNeedNoDisplay();
+    void startWithoutRuntimeFolderLeavesNothing_data();
+    void startWithoutRuntimeFolderLeavesNothing();
     void entersFolders();
     void folderThatCannotBeEnteredChangesNothing();
     void driveBoxOpensTheLastFolderOfAVolume();
@@ -171,6 +181,8 @@ private slots:
     void shortFileShowsError();
     void helpAndAbout_data();
     void helpAndAbout();
+    void namesShowWhatIsOnDisk_data();
+    void namesShowWhatIsOnDisk();
     void listsScrollOnlyDown();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
@@ -347,6 +359,92 @@ void TestFrmIdent::boxesFitTheirCaption()
     QVERIFY2(box.frame.width() >= 2 * QFontMetrics(bold).horizontalAdvance(box.title),
              qPrintable(QString::number(box.frame.width())));
     QVERIFY(form_->screen()->availableGeometry().contains(box.frame));
+}
+
+void TestFrmIdent::boxesAndDialogFitTheScreen_data()
+{
+    // What opens it: a key on the window, or a double-click on a file.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("help box") << int(Qt::Key_H) << QString();
+    QTest::newRow("about box") << int(Qt::Key_I) << QString();
+    QTest::newRow("tag box") << 0 << QStringLiteral("b lied.mp3");
+    QTest::newRow("error box") << 0 << QStringLiteral("kurz.mp3");
+    QTest::newRow("save dialog") << int(Qt::Key_L) << QString();
+}
+
+void TestFrmIdent::boxesAndDialogFitTheScreen()
+{
+    // Run once more on small screens at twice Qt's scale (640 by 480 is
+    // 320 by 240 there): each box, with its frame, lies on the screen, its
+    // text whole and its buttons on it; the save dialog too, with its buttons
+    // whole. On a screen of the usual size the box is as Qt makes it.
+    QFETCH(int, key);
+    QFETCH(QString, file);
+    openForm();
+    const QRect area = form_->screen()->availableGeometry();
+    const bool usualScreen = area.width() >= 640 && area.height() >= 480;
+    const auto onScreen = [&area](const QWidget *widget) {
+        return area.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    };
+    const auto open = [&]() {
+        if (key)
+            QTest::keyClick(form_.get(), Qt::Key(key), Qt::AltModifier);
+        else
+            doubleClickRow(formChild<talvino::TFileListBox>(form_.get(), "LstDatei"),
+                           int(rowsOf(formChild<talvino::TFileListBox>(form_.get(), "LstDatei")).indexOf(file)));
+    };
+    if (key == Qt::Key_L) {
+        bool seen = false;
+        QStringList problems;
+        const ModalWatch<QFileDialog> watch([&](QFileDialog *dialog) {
+            seen = true;
+            if (!QTest::qWaitForWindowExposed(dialog))
+                problems << QStringLiteral("not shown");
+            if (!area.contains(dialog->frameGeometry()))
+                problems << QStringLiteral("the dialog leaves the screen: %1x%2")
+                                    .arg(dialog->frameGeometry().width())
+                                    .arg(dialog->frameGeometry().height());
+            int buttons = 0;
+            for (const QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (!button->isVisible())
+                    continue;
+                ++buttons;
+                if (!onScreen(button)
+                    || !dialog->rect().contains(QRect(button->mapTo(dialog, QPoint()), button->size()))
+                    || button->width() < button->minimumSizeHint().width())
+                    problems << button->text() + QStringLiteral(" is cut");
+            }
+            if (buttons < 2)
+                problems << QStringLiteral("buttons missing");
+            for (const char *name : {"fileNameEdit", "lookInCombo", "fileTypeCombo"})
+                if (!onScreen(formChild<QWidget>(dialog, QString::fromLatin1(name))))
+                    problems << QString::fromLatin1(name) + QStringLiteral(" leaves the screen");
+            dialog->reject();
+        });
+        open();
+        QTRY_VERIFY(seen);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        return;
+    }
+    SeenBox seen;
+    QRect ok;
+    bool shrunk = false;
+    const ModalWatch<QMessageBox> watch([&](QMessageBox *box) {
+        seen = SeenBox::of(box);
+        const QAbstractButton *button = box->button(QMessageBox::Ok);
+        ok = button ? QRect(button->mapToGlobal(QPoint(0, 0)), button->size()) : QRect();
+        shrunk = box->font() != QMessageBox().font();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    open();
+    QTRY_VERIFY(seen.seen);
+    QVERIFY2(area.contains(seen.frame),
+             qPrintable(QStringLiteral("%1x%2").arg(seen.frame.width()).arg(seen.frame.height())));
+    QVERIFY2(area.contains(ok), "the OK button leaves the screen");
+    QVERIFY2(seen.textFits, "the box cuts its text");
+    if (usualScreen)
+        QVERIFY2(!shrunk, "the box shrinks on a screen it fits");
 }
 
 void TestFrmIdent::captionsAndPictures()
@@ -547,6 +645,63 @@ void TestFrmIdent::helpVersionAndUsageNeedNoDisplay()
         QVERIFY2(line.size() <= 80, qPrintable(line));
     for (const char *english : {"Usage", "Options", "Arguments", "Displays", "Reinstalling", "qt.qpa"})
         QVERIFY2(!(written + complaint).contains(QLatin1String(english)), english);
+}
+
+void TestFrmIdent::startWithoutRuntimeFolderLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal"); // that ends the window; 0: no display, an error exit
+#ifndef _WIN32
+    QTest::newRow("ended by SIGTERM") << int(SIGTERM);
+    QTest::newRow("ended by SIGHUP") << int(SIGHUP);
+#endif
+    QTest::newRow("no display") << 0;
+}
+
+void TestFrmIdent::startWithoutRuntimeFolderLeavesNothing()
+{
+#ifdef _WIN32
+    QSKIP("Windows has no XDG_RUNTIME_DIR");
+#else
+    // Started as root's cron, su or a launcher start it: Qt has no runtime
+    // folder named, and TMPDIR is where it would make one.
+    QFETCH(int, signal);
+    const QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const auto left = [&tmp]() {
+        return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), signal ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir_->path());
+    program.start(QStringLiteral(TALVINO_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    if (signal) {
+        // Its runtime folder is there before Qt starts; Qt is given a moment.
+        QTRY_VERIFY(!left().isEmpty());
+        // What a library may keep there (GSettings' dconf/user) goes with it.
+        const QString runtime = tmp.filePath(left().first());
+        QVERIFY(QDir(runtime).mkpath(QStringLiteral("dconf")));
+        QVERIFY(fixtures::writeFile(runtime + QStringLiteral("/dconf/user"), QByteArray("x")));
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    }
+    QVERIFY(program.waitForFinished(30000));
+    const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    if (signal) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(said, QString());
+    } else {
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(said, QString::fromUtf8(talvino::WindowSystemStart::noDisplayText()));
+    }
+    QVERIFY2(left().isEmpty(), qPrintable(left().join(u' ')));
+#endif
 }
 
 void TestFrmIdent::entersFolders()
@@ -810,6 +965,86 @@ void TestFrmIdent::helpAndAbout()
     QCOMPARE(shown.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(QRegularExpression(lines[i]).match(shown[i]).hasMatch(), qPrintable(shown[i]));
+}
+
+// Whether text, laid out left to right as a list row lays it out, shows
+// its last characters ending last, in their order.
+static bool endsAsStored(const QString &text, const QFont &font, qsizetype ending)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    const qsizetype start = text.size() - ending;
+    for (qsizetype i = 0; i < start; ++i)
+        if (line.cursorToX(int(i)) > line.cursorToX(int(start)))
+            return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (line.cursorToX(int(i)) >= line.cursorToX(int(i + 1)))
+            return false;
+    return oneLine;
+}
+
+void TestFrmIdent::namesShowWhatIsOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    // Windows takes no control characters in names.
+#ifndef _WIN32
+    QTest::newRow("CR") << QByteArray("cr\rname.mp3") << QString::fromUtf8("cr\u240Dname.mp3");
+    QTest::newRow("LF") << QByteArray("lf\nname.mp3") << QString::fromUtf8("lf\u240Aname.mp3");
+    QTest::newRow("TAB, ESC, DEL") << QByteArray("t\ta\x1B\x7F.mp3") << QString::fromUtf8("t\u2409a\u241B\u2421.mp3");
+    QTest::newRow("C1 control NEL, not UTF-8 beside it")
+            << QByteArray("nel\xC2\x85\xFC.mp3") << QString::fromUtf8("nel<U+0085>\uFFFD.mp3");
+#endif
+    QTest::newRow("right-to-left override") << QByteArray("\xE2\x80\xAErtl.mp3") << QStringLiteral("<U+202E>rtl.mp3");
+    QTest::newRow("override inside the name") << QByteArray("lied\xE2\x80\xAE"
+                                                            "3pm.txt.mp3")
+                                              << QStringLiteral("lied<U+202E>3pm.txt.mp3");
+    QTest::newRow("isolate, mark, embedding") << QByteArray("a\xE2\x81\xA7"
+                                                            "b\xE2\x80\x8F\xE2\x80\xAB"
+                                                            "c\xD8\x9C.mp3")
+                                              << QStringLiteral("a<U+2067>b<U+200F><U+202B>c<U+061C>.mp3");
+    QTest::newRow("line separator") << QByteArray("zwei\xE2\x80\xA8zeilen.mp3")
+                                    << QStringLiteral("zwei<U+2028>zeilen.mp3");
+    QTest::newRow("Hebrew letters stay") << QByteArray("\xD7\xA9\xD7\x99\xD7\xA8.mp3")
+                                         << QString::fromUtf8("\u05E9\u05D9\u05E8.mp3");
+}
+
+void TestFrmIdent::namesShowWhatIsOnDisk()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const QByteArray root = fixtures::pathBytes(dir_->path()) + fixtures::separator;
+    QVERIFY(fixtures::writeMp3(root + name, lied));
+    // A folder of that name, without the ending.
+    const QByteArray folder = name.chopped(4);
+#ifdef _WIN32
+    QVERIFY(QDir().mkdir(QString::fromUtf8(root + folder)));
+#else
+    QVERIFY(::mkdir((root + folder).constData(), 0755) == 0);
+#endif
+    openForm();
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
+    auto *folders = formChild<talvino::TDirectoryListBox>(form_.get(), "LstPfad");
+    const auto &names = files->names();
+    const auto found = std::find(names.begin(), names.end(), name.toStdString());
+    QVERIFY(found != names.end());
+    const QModelIndex row = files->model()->index(int(found - names.begin()), 0);
+    QCOMPARE(row.data().toString(), shown);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), shown);
+    QVERIFY2(endsAsStored(row.data().toString(), files->font(), 4), "the row does not end in .mp3 as shown");
+    QStringList folderRows = rowsOf(folders);
+    QVERIFY2(folderRows.contains(shown.chopped(4)), qPrintable(folderRows.join(u'|')));
+
+    // The tag box shows the tag as before.
+    const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row.row()); });
+    QCOMPARE(box.text, shownTag(lied));
 }
 
 void TestFrmIdent::listsScrollOnlyDown()

@@ -6,6 +6,7 @@
 #include "ui/drive_combo_box.h"
 #include "ui/volumes.h"
 
+#include <QStorageInfo>
 #include <QTest>
 
 using talvino::Volume;
@@ -67,10 +68,15 @@ void TestVolumes::volumesInTheirOrder()
     for (std::size_t i = 1; i < volumes.size(); ++i)
         QVERIFY(volumes[i - 1].rootPath < volumes[i].rootPath);
 #else
-    // "/" first, named; the rest by path.
+    // "/" first, named; the rest by path. In a chroot (a package build) "/"
+    // is no mount the system knows, and has no name to show.
     QCOMPARE(first, QByteArray("/"));
-    QVERIFY2(volumes.front().text.startsWith("/ [") && !volumes.front().text.endsWith("[]"),
-             qPrintable(volumes.front().text));
+    const QStorageInfo root = QStorageInfo::root();
+    if (root.isValid() && root.rootPath() == QStringLiteral("/"))
+        QVERIFY2(volumes.front().text.startsWith("/ [") && !volumes.front().text.endsWith("[]"),
+                 qPrintable(volumes.front().text));
+    else
+        QCOMPARE(volumes.front().text, QStringLiteral("/ []"));
     for (std::size_t i = 2; i < volumes.size(); ++i)
         QVERIFY(volumes[i - 1].rootPath < volumes[i].rootPath);
 #endif

@@ -1,0 +1,397 @@
+#include "listfile/rows/make_list.h"
+
+#include "common/helper_threads.h"
+#include "tag/file_record.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#ifndef _WIN32
+#include "common/descriptor_posix.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#endif
+
+namespace talvino {
+
+namespace {
+
+// The rows of a list as the reader sees them: rows files, row i's file at
+// pathOf(i) (what a failure names), read by read(i) on whichever thread
+// takes it and handed to keep(i, record) there.
+struct TagRows {
+    std::size_t rows = 0;
+    std::function<std::string(std::size_t row)> pathOf;
+    std::function<void(std::size_t row, FileRecord &&record)> keep;
+    std::function<FileRecord(std::size_t row)> read;
+};
+
+// A row whose file cannot be read, when the read goes on past it: on the
+// calling thread, in list order, before done for that row.
+using SkippedRow = std::function<void(std::size_t row, const std::string &path, const EInOutError &error)>;
+
+// What became of one row. How a row failed is kept apart (RowFailure): an
+// I/O code is any number the system gives, and never a state.
+enum class RowState : unsigned char { pending, read, failed };
+
+constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
+
+// The first failure in list order: the row, and its I/O code or, for any
+// other failure, the exception itself.
+struct RowFailure {
+    std::size_t row = NoRow;
+    int code = 0;
+    std::exception_ptr other;
+};
+
+// The rows of one list, read by the calling thread and up to readers - 1
+// helpers. Rows are taken in list order; after a failure no row behind it
+// is started, but every row before it is read to its end. A read that goes
+// on past unreadable files keeps their codes and never stops for them. A
+// row that is taken is always read to its end, so that waiting for it
+// always ends; once a stop is requested no row more is taken.
+//
+// The calling thread waits for a row only once nothing is left to take, so
+// a row's state is handed over without a lock, and a reader takes the lock
+// only for the row the calling thread waits for. Not std::atomic::wait:
+// some standard libraries (libstdc++ 12 for mingw) lose its wakeups.
+class RowReader {
+public:
+    RowReader(const TagRows &rows, bool goOn, std::stop_token stop)
+        : rows_(rows)
+        , goOn_(goOn)
+        , stop_(std::move(stop))
+        , states_(std::make_unique<std::atomic<RowState>[]>(rows.rows))
+    {}
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // Starts up to count helpers, which read rows until none is left to
+    // take or they are asked to stop; with none, the calling thread reads
+    // alone.
+    void startHelpers(std::size_t count)
+    {
+        helpers_.emplace(count, [this](std::stop_token stop) {
+            while (!stop.stop_requested() && readNextRow()) {}
+        });
+    }
+
+    // No helper is to take another row (none is left); returns at once.
+    void stopTaking()
+    {
+        if (helpers_)
+            helpers_->requestStop();
+    }
+
+    // Reads the row next in turn, when there is one before any failure.
+    bool readNextRow()
+    {
+        if (stop_.stop_requested())
+            return false;
+        const std::size_t row = next_.fetch_add(1, std::memory_order_relaxed);
+        if (row >= rows_.rows || row > firstFailure_.load(std::memory_order_acquire))
+            return false;
+        RowState state = RowState::read;
+        try {
+            rows_.keep(row, rows_.read(row));
+        } catch (const EInOutError &e) {
+            state = RowState::failed;
+            if (goOn_)
+                keepSkipped(row, e.code());
+            else
+                keepFailure(row, e.code(), nullptr);
+        } catch (...) {
+            state = RowState::failed;
+            keepFailure(row, 0, std::current_exception());
+        }
+        // Sequentially consistent, as the waiter's store and load: either
+        // this thread sees that row is waited for, or the waiter sees the
+        // state before it sleeps. Under the lock, the notification finds
+        // the waiter either asleep or not yet looking.
+        states_[row].store(state, std::memory_order_seq_cst);
+        if (waitingFor_.load(std::memory_order_seq_cst) == row) {
+            const std::lock_guard lock(waitMutex_);
+            rowDone_.notify_one();
+        }
+        return true;
+    }
+
+    // The state of row; waits for it when wait is set and it is pending.
+    RowState stateOf(std::size_t row, bool wait)
+    {
+        RowState state = states_[row].load(std::memory_order_acquire);
+        if (state != RowState::pending || !wait)
+            return state;
+        std::unique_lock lock(waitMutex_);
+        waitingFor_.store(row, std::memory_order_seq_cst);
+        while ((state = states_[row].load(std::memory_order_seq_cst)) == RowState::pending)
+            rowDone_.wait(lock);
+        waitingFor_.store(NoRow, std::memory_order_relaxed);
+        return state;
+    }
+
+    // Throws the failure of row, the first in list order.
+    [[noreturn]] void throwFailure(std::size_t row)
+    {
+        stopHelpers();
+        if (failure_.other)
+            std::rethrow_exception(failure_.other);
+        throw EListReadError(EInOutError(failure_.code), rows_.pathOf(row), row);
+    }
+
+    // Whether the failure of row is one to go on past, and its I/O code.
+    bool skippedCode(std::size_t row, int &code)
+    {
+        const std::lock_guard lock(failureMutex_);
+        const auto found = skipped_.find(row);
+        if (found == skipped_.end())
+            return false;
+        code = found->second;
+        skipped_.erase(found);
+        return true;
+    }
+
+    void stopHelpers()
+    {
+        if (helpers_)
+            helpers_->stop();
+    }
+
+private:
+    // Short of memory even for that, the read stops at row after all.
+    void keepSkipped(std::size_t row, int code)
+    {
+        try {
+            const std::lock_guard lock(failureMutex_);
+            skipped_.emplace(row, code);
+        } catch (...) {
+            keepFailure(row, code, nullptr);
+        }
+    }
+
+    // Keeps the failure of row when it is the first in list order so far.
+    // Keeping it needs no memory, which may be what ran out.
+    void keepFailure(std::size_t row, int code, std::exception_ptr other)
+    {
+        std::size_t first = firstFailure_.load(std::memory_order_relaxed);
+        while (row < first && !firstFailure_.compare_exchange_weak(first, row, std::memory_order_acq_rel)) {}
+        const std::lock_guard lock(failureMutex_);
+        if (row < failure_.row)
+            failure_ = {row, code, std::move(other)};
+    }
+
+    const TagRows &rows_;
+    const bool goOn_;
+    const std::stop_token stop_;
+    // The rows gone past and their I/O codes, until the calling thread has
+    // reported them: only those in flight, never the whole list.
+    std::map<std::size_t, int> skipped_;
+    std::unique_ptr<std::atomic<RowState>[]> states_;
+    // The row the calling thread sleeps on, or NoRow.
+    std::atomic<std::size_t> waitingFor_{NoRow};
+    std::mutex waitMutex_;
+    std::condition_variable rowDone_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> firstFailure_{NoRow};
+    std::mutex failureMutex_;
+    RowFailure failure_;
+    // Last, so that the helpers have ended before anything they use goes.
+    std::optional<HelperThreads> helpers_;
+};
+
+// Reads every row, at most readers at once; done(i) follows each row in list
+// order on the calling thread, after keep or skipped. Without skipped, the
+// first row in list order that cannot be read ends it with EListReadError.
+void readTagRows(std::size_t readers, const TagRows &source, const std::function<void(std::size_t)> &done,
+                 const SkippedRow &skipped, const std::stop_token &stop)
+{
+    RowReader rows(source, bool(skipped), stop);
+    if (readers > 1)
+        rows.startHelpers(readers - 1);
+
+    // The calling thread reads too, and between its reads reports the rows
+    // done in list order; it waits only when nothing is left to take.
+    bool more = true;
+    const auto cancel = [&rows]() {
+        rows.stopHelpers();
+        throw ListCancelled();
+    };
+    for (std::size_t row = 0; row < source.rows; ++row) {
+        if (stop.stop_requested())
+            cancel();
+        RowState state = rows.stateOf(row, false);
+        while (state == RowState::pending && more) {
+            more = rows.readNextRow();
+            if (!more) {
+                rows.stopTaking();
+                // A stop leaves rows that nobody takes.
+                if (stop.stop_requested())
+                    cancel();
+            }
+            state = rows.stateOf(row, !more);
+        }
+        if (state == RowState::pending)
+            state = rows.stateOf(row, true);
+        if (state == RowState::failed) {
+            int code = 0;
+            if (!skipped || !rows.skippedCode(row, code))
+                rows.throwFailure(row);
+            skipped(row, source.pathOf(row), EInOutError(code));
+        }
+        if (done)
+            done(row);
+    }
+    rows.stopHelpers();
+}
+
+// A folder of the list, opened by the reader that takes its first row and
+// closed by the one that ends its last.
+struct HeldFolder {
+    std::once_flag opened;
+    std::unique_ptr<TagFolder> folder;
+    std::atomic<std::size_t> unread{0};
+};
+
+// Row's record as the plan says: in its held folder, or by its full path.
+class RecordReader {
+public:
+    RecordReader(const ListSource &source, bool holdFolders, DetailReader details)
+        : source_(source)
+        , details_(std::move(details))
+    {
+        if (!holdFolders)
+            return;
+        held_ = std::make_unique<HeldFolder[]>(source.folders());
+        for (std::size_t folder = 0, start = 0; folder < source.folders(); start = source.endOf(folder++))
+            held_[folder].unread.store(source.endOf(folder) - start, std::memory_order_relaxed);
+    }
+
+    FileRecord read(std::size_t row) const
+    {
+        if (!held_)
+            return readFileRecord(source_.pathOf(row), details_);
+        const std::size_t at = source_.folderOf(row);
+        HeldFolder &held = held_[at];
+        std::call_once(held.opened, [&]() { held.folder = std::make_unique<TagFolder>(source_.folderPath(at)); });
+        // The last of its rows to end closes the folder: with rows taken in
+        // list order, the folders open are those of the rows in flight.
+        const struct Closing {
+            HeldFolder &held;
+            ~Closing()
+            {
+                if (held.unread.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    held.folder.reset();
+            }
+        } closing{held};
+        return held.folder->readRecord(source_.nameOf(row), details_);
+    }
+
+private:
+    const ListSource &source_;
+    const DetailReader details_;
+    std::unique_ptr<HeldFolder[]> held_;
+};
+
+} // namespace
+
+ReadPlan planReads(std::size_t files, std::size_t freeDescriptors)
+{
+    ReadPlan plan;
+    plan.holdFolders = freeDescriptors >= 2;
+    const std::size_t wanted = std::min(readers::InFlight, files / readers::FilesPerReader);
+    if (wanted <= 1)
+        return plan;
+    const std::size_t usable =
+            freeDescriptors > readers::SpareDescriptors ? freeDescriptors - readers::SpareDescriptors : 0;
+    plan.readers = std::max<std::size_t>(1, std::min(wanted, usable / (plan.holdFolders ? 2 : 1)));
+    return plan;
+}
+
+#ifdef _WIN32
+std::size_t freeDescriptors()
+{
+    // Windows has no small per-process limit on open handles.
+    return std::numeric_limits<std::size_t>::max();
+}
+#else
+std::size_t freeDescriptors()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<std::size_t>::max();
+    const posix::FolderStream open(::opendir("/proc/self/fd"));
+    if (!open)
+        return 0;
+    // The listing's own descriptor counts too: it is closed again, but
+    // another thread of the program may take its place meanwhile.
+    std::size_t used = 0;
+    while (const dirent *entry = ::readdir(open.get()))
+        if (entry->d_name[0] != '.')
+            ++used;
+    return limit.rlim_cur > used ? std::size_t(limit.rlim_cur - used) : 0;
+}
+#endif
+
+std::unique_ptr<ListRows> makeListRows(ListFormat format, std::size_t rows, std::size_t nameBytes)
+{
+    switch (format) {
+    case ListFormat::fixedWidth: return makeFixedWidthRows(rows);
+    case ListFormat::csv: return makeCsvRows(rows, nameBytes);
+    }
+    return makeFixedWidthRows(rows);
+}
+
+MadeList makeList(const ListSource &source, const ListRequest &request)
+{
+    ReadPlan plan = planReads(source.rows(), freeDescriptors());
+    if (request.readers != 0)
+        plan.readers = request.readers;
+    const std::unique_ptr<ListRows> rows = makeListRows(request.format, source.rows(), source.nameBytes());
+    const RecordReader records(source, plan.holdFolders, rows->detailReader());
+
+    MadeList made;
+    std::atomic<std::size_t> withoutTag{0};
+    const TagRows tagRows{source.rows(), [&source](std::size_t row) { return source.pathOf(row); },
+                          [&](std::size_t row, FileRecord &&record) {
+                              if (!hasTagMarker(record.block))
+                                  withoutTag.fetch_add(1, std::memory_order_relaxed);
+                              // For a tree, the path below the folder given.
+                              const std::string &relative = source.relativeOf(row);
+                              if (relative.empty())
+                                  rows->setRow(row, source.nameOf(row), record);
+                              else
+                                  rows->setRow(row, joinPath(relative, source.nameOf(row)), record);
+                          },
+                          [&records](std::size_t row) { return records.read(row); }};
+    std::size_t skippedRow = std::numeric_limits<std::size_t>::max();
+    const SkippedRow skipped = [&](std::size_t row, const std::string &path, const EInOutError &error) {
+        skippedRow = row;
+        ++made.leftOut;
+        if (request.leftOut)
+            request.leftOut(row, path, error);
+    };
+    readTagRows(
+            plan.readers, tagRows,
+            [&](std::size_t row) {
+                rows->take(row, row == skippedRow);
+                if (request.progress)
+                    request.progress(row);
+            },
+            request.unreadable == UnreadableFile::leaveOut ? skipped : SkippedRow(), request.stop);
+    made.bytes = rows->takeBytes();
+    made.rows = source.rows() - made.leftOut;
+    made.withoutTag = withoutTag.load();
+    return made;
+}
+
+} // namespace talvino
