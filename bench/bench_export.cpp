@@ -341,9 +341,7 @@ int main(int argc, char **argv)
     qint64 longestGapMs = 0;
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&]() {
-        longestGapMs = std::max(longestGapMs, sinceTick.restart());
-    });
+    QObject::connect(&tick, &QTimer::timeout, [&]() { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
     tick.start();
     sinceTick.start();
     form.exportTo(out + "/window.csv");

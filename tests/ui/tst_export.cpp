@@ -261,6 +261,11 @@ public:
             else
                 QThread::msleep(20);
         }
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+            server_ = -1;
+        }
         why_ = "a FUSE file system cannot be mounted here";
 #else
         Q_UNUSED(source);
@@ -281,7 +286,7 @@ public:
     HeldMedium &operator=(const HeldMedium &) = delete;
 
     // Why there is no medium; empty when it is mounted.
-    QString whyNot() const { return why_.isEmpty() || server_ > 0 ? QString() : why_; }
+    QString whyNot() const { return why_; }
 
 private:
     QByteArray mountPoint_;
