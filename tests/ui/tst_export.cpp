@@ -286,7 +286,10 @@ public:
     HeldMedium &operator=(const HeldMedium &) = delete;
 
     // Why there is no medium; empty when it is mounted.
-    QString whyNot() const { return why_; }
+    QString whyNot() const
+    {
+        return why_;
+    }
 
 private:
     QByteArray mountPoint_;
