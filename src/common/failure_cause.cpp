@@ -11,9 +11,9 @@ std::string causeText(int cause)
     case cause::BlockDevice: return "Das ist ein Blockgerät";
     case cause::NoFifoReader: return "Die FIFO hat keinen Leser";
     case cause::AppendOnlyOrImmutable: return "Nur Anhängen erlaubt oder unveränderlich";
-    case cause::KernelFile: return "Eine Datei des Kernels (/proc, /sys)";
+    case cause::KernelFile: return "Eine Datei des Kernels, wie in /proc und /sys";
     case cause::ReadOnlyFile: return "Die Datei ist schreibgeschützt";
-    case cause::OtherNames: return "Die Datei hat weitere Namen (harte Links)";
+    case cause::OtherNames: return "Die Datei hat weitere harte Links";
     case cause::NotGivenDescriptor: return "Der Deskriptor wurde dem Programm nicht beim Start übergeben";
     case cause::ReadOnlyDescriptor: return "Der Deskriptor ist nur zum Lesen geöffnet";
     case cause::Changed: return "Die Datei wurde inzwischen ausgetauscht";

@@ -18,7 +18,7 @@ std::string systemErrorText(int error)
     case EISDIR: return "Das ist ein Ordner";
     case ENOENT: return "Datei oder Ordner nicht gefunden";
     case ENOTDIR: return "Ein Teil des Pfads ist kein Ordner";
-    case ELOOP: return "Zu viele symbolische Links (eine Schleife)";
+    case ELOOP: return "Eine Schleife symbolischer Links";
     case ENXIO: return "Kein Gerät oder Leser";
     case EBADF: return "Der Deskriptor ist geschlossen";
     case EPIPE: return "Der Leser hat die Pipe geschlossen";
