@@ -21,7 +21,7 @@ std::string failureLine(const std::string &path, const std::string &message, con
 {
     // Only the folder can be given empty (an empty list name is wrong
     // usage): it is named so, not left out before the colon.
-    const std::string named = path.empty() ? std::string("\"\" (leerer Ordnername)") : pathInMessage(path);
+    const std::string named = path.empty() ? std::string("\"\" (leerer Ordnername)") : path;
     return named + ": " + failureText(message, cause) + '\n';
 }
 
@@ -35,7 +35,9 @@ int failListTarget(const std::string &listFile, const EListTargetError &error)
 {
     if (dynamic_cast<const EReaderGone *>(&error))
         endByClosedPipe();
-    return fail(listFile, error.what(), error.cause());
+    // Shown, never used: a very long name is shortened in the middle, as
+    // the message itself shows it.
+    return fail(pathInMessage(listFile), error.what(), error.cause());
 }
 
 int failShortOfMemory(const char *path)
