@@ -516,8 +516,8 @@ void TestTalvinoListe::failedStandardOutput_data()
     QTest::newRow("the list into /dev/full") << QByteArrayList{"."} << QByteArray("full") << false
                                              << QByteArray("Kein Platz mehr auf dem Datenträger.\n");
     // As shell tools: a caller that ignores SIGPIPE gets a write error.
-    QTest::newRow("the list, reader gone, SIGPIPE ignored") << QByteArrayList{"."} << QByteArray("pipe") << true
-                                                            << QByteArray("Der Leser hat die Pipe geschlossen.\n");
+    QTest::newRow("the list, reader gone, SIGPIPE ignored")
+            << QByteArrayList{"."} << QByteArray("pipe") << true << QByteArray("Der Leser hat die Pipe geschlossen.\n");
     QTest::newRow("--help, reader gone, SIGPIPE ignored")
             << QByteArrayList{"--help"} << QByteArray("pipe") << true << none;
     QTest::newRow("the list, reader gone") << QByteArrayList{"."} << QByteArray("pipe") << false << none;

@@ -87,8 +87,7 @@ void overwriteFile(const ListTarget &target, std::string_view bytes)
         throw EFCreateError(target.path, errno);
     // The file checked, and still without a second name, which would change
     // with it.
-    if (!S_ISREG(st.st_mode) || std::uint64_t(st.st_dev) != target.device
-        || std::uint64_t(st.st_ino) != target.inode)
+    if (!S_ISREG(st.st_mode) || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
         throw EFCreateError(target.path, cause::Changed);
     if (st.st_nlink != 1)
         throw EFCreateError(target.path, cause::OtherNames);

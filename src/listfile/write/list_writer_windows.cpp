@@ -53,9 +53,9 @@ void replaceFile(const ListTarget &list, std::string_view bytes)
             throw EListInOutError(int(error));
         // The old list is gone: the user must learn where the new one is.
         if (!temporary.keptAt().empty())
-            throw EWriteError(int(error), "Die neue Liste liegt jetzt in "
-                                                  + pathInMessage(windows::toUtf8(
-                                                          windows::withoutLongForm(temporary.keptAt()))));
+            throw EWriteError(int(error),
+                              "Die neue Liste liegt jetzt in "
+                                      + pathInMessage(windows::toUtf8(windows::withoutLongForm(temporary.keptAt()))));
         throw EWriteError(int(error));
     }
 }

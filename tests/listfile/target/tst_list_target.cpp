@@ -577,10 +577,8 @@ void TestListTarget::rule_data()
     failure("a block device", {{Make::blockDevice, "platte"}}, "platte", Outcome::refusedBeforeRead,
             "Das ist ein Blockgerät.");
     failure("a folder", {{Make::folder, "ordner"}}, "ordner", Outcome::refusedBeforeRead, "Das ist ein Ordner.");
-    failure("a missing folder", {}, "fehlt/liste.csv", Outcome::refusedBeforeRead,
-            "Datei oder Ordner nicht gefunden.");
-    failure("a name too long", {}, QByteArray(300, 'n') + ".csv", Outcome::refusedBeforeRead,
-            "Der Name ist zu lang.");
+    failure("a missing folder", {}, "fehlt/liste.csv", Outcome::refusedBeforeRead, "Datei oder Ordner nicht gefunden.");
+    failure("a name too long", {}, QByteArray(300, 'n') + ".csv", Outcome::refusedBeforeRead, "Der Name ist zu lang.");
     row("standard output", {}, "-", Outcome::standardOutput);
     // A name for an open descriptor writes through it, as the shell opened it.
     row("an open descriptor appending to a log", {{Make::givenLog, "log.csv"}}, OpenDescriptor, Outcome::appended);
@@ -805,8 +803,7 @@ void TestListTarget::prepare(const Steps &steps, QByteArray &target)
         }
         case Make::folder: QVERIFY(QDir().mkdir(QFile::decodeName(path))); break;
         case Make::medium: mountMedium(step.path); break;
-        case Make::failingMedium:
-            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        case Make::failingMedium: QVERIFY(QDir().mkdir(QFile::decodeName(path)));
 #ifdef REFUSING_FS
             failingMedium_ = std::make_unique<fixtures::FailingMedium>(path, step.to, REFUSING_FS);
 #else
