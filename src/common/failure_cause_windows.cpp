@@ -4,12 +4,17 @@
 
 namespace talvino {
 
+namespace {
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+constexpr DWORD DiskQuotaExceeded = 1295;
+} // namespace
+
 std::string systemErrorText(int error)
 {
     switch (DWORD(error)) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return "Kein Platz mehr auf dem Datenträger";
-    case ERROR_DISK_QUOTA_EXCEEDED: return "Speicherkontingent (Quota) überschritten";
+    case DiskQuotaExceeded: return "Speicherkontingent (Quota) überschritten";
     case ERROR_FILE_TOO_LARGE: return "Die Datei wird zu groß für den Datenträger";
     case ERROR_CRC:
     case ERROR_IO_DEVICE:
