@@ -13,7 +13,7 @@
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/enter_presses_button.h"
-#include "ui/export_guard.h"
+#include "ui/export_run.h"
 #include "ui/file_list_box.h"
 #include "ui/handler.h"
 #include "ui/message_boxes.h"
@@ -299,33 +299,40 @@ void TFrmIdent::BtnErzeugenClick()
     const std::optional<std::string> target = DlgSpeichern->run(LstPfad->directory());
     if (!target)
         return;
-    // The export keeps the event loop waiting: paint the window whole now,
-    // where the dialog was, or its picture stays until the list is done.
-    repaint();
     exportTo(*target, DlgSpeichern->chosenType());
 }
 
 void TFrmIdent::exportTo(const std::string &target, ListFormat format)
 {
+    // Made beside the GUI thread (runExport), which meanwhile lets no input
+    // reach the lists: they stay as they are until the export ends.
     const ListSource source(LstPfad->directory(), LstDatei->names());
     const ListTarget checked = checkListTarget(target, source);
     ScrDatei->setMaximum(int(source.rows()));
-    const ExportGuard guard(ScrDatei);
     // Every file is read before the target is touched; the first one that
     // cannot be read ends the export and no list file is written. That file
     // is selected, so that the user finds it once the error box is closed.
-    ListRequest request;
-    request.format = format;
-    request.progress = [this](std::size_t row) { ScrDatei->setPosition(int(row)); };
-    MadeList list;
+    // Escape ends it the same way, before the list is written, without a box.
     try {
-        list = makeList(source, request);
+        runExport(ScrDatei, [&](ExportWork &work) {
+            ListRequest request;
+            request.format = format;
+            request.progress = [&work](std::size_t row) { work.progress(row); };
+            request.stop = work.stop();
+            MadeList list;
+            try {
+                list = makeList(source, request);
+            } catch (const ListCancelled &) {
+                throw EAbort();
+            }
+            // A FIFO's wait for its reader is on this thread too.
+            writeListFile(checked, list.bytes, work.stop());
+        });
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());
         LstDatei->setFocus();
         throw;
     }
-    writeListFile(checked, list.bytes);
 }
 
 void TFrmIdent::BtnHilfeClick()

@@ -15,6 +15,10 @@ public:
     // drawn bar changes; steps too small to see are not taken one by one.
     void setPosition(int position);
 
+    // How many of width pixels a bar from minimum to maximum draws at
+    // position: what decides whether a step is seen.
+    static int drawnLength(int position, int minimum, int maximum, int width);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -23,16 +23,24 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+
+#include <QPushButton>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <memory>
 
 #ifndef _WIN32
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -174,6 +182,138 @@ const QString oddShortShown = QString::fromUtf8("z\uFFFD kurz.mp3");
 constexpr const char *namesAreText = "Windows keeps names as UTF-16 text: no name there is bytes that are not text";
 #endif
 
+// Calls act once while an export is under way (the wait cursor shows, no
+// dialog is open), from the event loop the window runs meanwhile.
+class DuringExport {
+public:
+    explicit DuringExport(std::function<void()> act)
+    {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)]() {
+            if (!QGuiApplication::overrideCursor() || QApplication::activeModalWidget())
+                return;
+            poll_.stop();
+            act();
+            done = true;
+        });
+        poll_.start();
+    }
+
+    bool done = false;
+
+private:
+    QTimer poll_;
+};
+
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+#ifndef _WIN32
+// A view of a folder whose reads wait while a gate file exists, mounted for
+// the test's life (see held_fs.cpp).
+class HeldMedium {
+public:
+    HeldMedium(const QByteArray &source, const QByteArray &mountPoint, const QByteArray &gate)
+        : mountPoint_(mountPoint)
+    {
+#ifdef HELD_FS
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            why_ = "/dev/fuse is missing or closed to this user: no FUSE medium";
+            return;
+        }
+        if (::geteuid() != 0 && QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()) {
+            why_ = "fusermount3 is missing: no FUSE medium";
+            return;
+        }
+        struct stat before {};
+        if (!fixtures::writeFile(gate, QByteArray()) || ::mkdir(mountPoint.constData(), 0755) != 0
+            || ::stat(mountPoint.constData(), &before) != 0) {
+            why_ = "the medium's folders cannot be made";
+            return;
+        }
+        server_ = ::fork();
+        if (server_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(HELD_FS, HELD_FS, source.constData(), mountPoint.constData(), gate.constData(),
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        for (int tries = 0; server_ > 0 && tries < 250; ++tries) {
+            struct stat now {};
+            if (::stat(mountPoint.constData(), &now) == 0 && now.st_dev != before.st_dev)
+                return;
+            if (::waitpid(server_, nullptr, WNOHANG) == server_)
+                server_ = -1;
+            else
+                QThread::msleep(20);
+        }
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+            server_ = -1;
+        }
+        why_ = "a FUSE file system cannot be mounted here";
+#else
+        Q_UNUSED(source);
+        Q_UNUSED(gate);
+        why_ = "libfuse3 was not found when the tests were built: no FUSE medium";
+#endif
+    }
+    ~HeldMedium()
+    {
+        if (server_ <= 0)
+            return;
+        if (::umount2(mountPoint_.constData(), MNT_DETACH) != 0)
+            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(mountPoint_)});
+        ::kill(server_, SIGTERM);
+        ::waitpid(server_, nullptr, 0);
+    }
+    HeldMedium(const HeldMedium &) = delete;
+    HeldMedium &operator=(const HeldMedium &) = delete;
+
+    // Why there is no medium; empty when it is mounted.
+    QString whyNot() const
+    {
+        return why_;
+    }
+
+private:
+    QByteArray mountPoint_;
+    pid_t server_ = -1;
+    QString why_;
+};
+
+// What a FIFO holds for a reader that comes now: nothing when no writer has
+// it open.
+QByteArray fifoContents(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "(nicht lesbar)";
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+#endif
+
 const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
 
@@ -205,12 +345,19 @@ private slots:
     void lookAlikeNamesKeepTheirIdentity();
     void persistsNothing();
     void dialogStartsOutsideAHugeFolder();
+    void escapeStopsTheExport_data();
+    void escapeStopsTheExport();
+    void windowLivesDuringTheExport();
 
 private:
     void openForm();
     void pressAltL() { QTest::keyClick(form_.get(), Qt::Key_L, Qt::AltModifier); }
 
     std::unique_ptr<QTemporaryDir> dir_;
+#ifndef _WIN32
+    // Unmounted once the window and the working directory have left it.
+    std::unique_ptr<HeldMedium> medium_;
+#endif
     std::unique_ptr<TFrmIdent> form_;
     QString music_;
     QString startDir_;
@@ -237,6 +384,9 @@ void TestExport::cleanup()
 {
     form_.reset();
     QDir::setCurrent(startDir_);
+#ifndef _WIN32
+    medium_.reset();
+#endif
     fixtures::removeTree(fixtures::pathBytes(dir_->path()));
     dir_.reset();
 }
@@ -949,6 +1099,149 @@ void TestExport::dialogStartsOutsideAHugeFolder()
     QTRY_VERIFY(QFile::exists(target));
     QCOMPARE(dialog.folder, QDir::homePath());
     QCOMPARE(fixtures::readFile(target), listeOutput(music_));
+}
+
+void TestExport::escapeStopsTheExport_data()
+{
+    // What keeps the export busy until the test has pressed Escape.
+    QTest::addColumn<bool>("stalledMedium");
+    QTest::newRow("a FIFO without a reader") << false;
+    QTest::newRow("a medium that stalls, over an old list") << true;
+}
+
+void TestExport::escapeStopsTheExport()
+{
+#ifdef _WIN32
+    QSKIP("neither a FIFO nor a FUSE medium on Windows: nothing there keeps an export busy for a test");
+#else
+    QFETCH(bool, stalledMedium);
+    const QByteArray root = fixtures::pathBytes(dir_->path());
+    const QByteArray gate = root + "/tor";
+    QByteArray target = root + "/rohr.csv";
+    const QByteArray old = "alte Liste\r\n";
+    if (stalledMedium) {
+        medium_ = std::make_unique<HeldMedium>(fixtures::pathBytes(music_), root + "/medium", gate);
+        if (!medium_->whyNot().isEmpty())
+            QSKIP(qPrintable(medium_->whyNot()));
+        QVERIFY(QDir::setCurrent(dir_->filePath("medium")));
+        target = root + "/liste.csv";
+        QVERIFY(fixtures::writeFile(target, old));
+    } else {
+        QCOMPARE(::mkfifo(target.constData(), 0644), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(target.constData(), &before), 0);
+    openForm();
+
+    const DialogAnswer dialog(typeName(QFile::decodeName(target)));
+    const BoxWatcher boxes;
+    const DuringExport escape([&]() {
+        // Into a FIFO, once the files are read and the write waits for a
+        // reader: a moment for the read of four files.
+        if (!stalledMedium)
+            QTest::qWait(200);
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form_.get(), Qt::Key_Escape);
+        // The reads in flight end; no other is started.
+        QFile::remove(QFile::decodeName(gate));
+    });
+    pressAltL();
+    QTRY_VERIFY(escape.done);
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    // Stopped, not failed: a box, had there been one, would be up by now.
+    QTest::qWait(100);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains("already exists"), "only the question whether to replace the list");
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(formChild<QProgressBar>(form_.get(), "ScrDatei")->value(), 0);
+
+    // Nothing written, the old list as it was, nothing beside it.
+    struct stat after {};
+    QCOMPARE(::stat(target.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    if (stalledMedium)
+        QCOMPARE(fixtures::readFile(QFile::decodeName(target)), old);
+    else
+        QCOMPARE(fifoContents(target), QByteArray());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QFile::decodeName(target.mid(root.size() + 1))});
+
+    // The window goes on as after any other export.
+    const QString next = dir_->filePath("neu.csv");
+    const DialogAnswer again([next](CsvFileDialog *d) {
+        // The file proposed is selected in the dialog's view: another is
+        // chosen there, not only written into the name field.
+        d->selectFile(next);
+        QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(next));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(fixtures::readFile(next), listeOutput(music_));
+    QCOMPARE(boxes.boxes.size(), 1);
+#endif
+}
+
+void TestExport::windowLivesDuringTheExport()
+{
+#ifdef _WIN32
+    QSKIP("no FIFO on Windows: nothing there keeps an export busy for a test");
+#else
+    // The list goes into a FIFO, where the export waits for a reader: the
+    // window is painted and given input meanwhile, whatever the machine's
+    // speed, and the reader comes only then.
+    const QByteArray fifo = fixtures::pathBytes(dir_->filePath("rohr.csv"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
+    openForm();
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
+    const QModelIndexList selected = files->selectionModel()->selectedIndexes();
+    const PaintCount painted(form_.get());
+    int paintsWhileBusy = 0;
+    int reader = -1;
+
+    const DialogAnswer dialog(typeName(QFile::decodeName(fifo)));
+    const BoxWatcher boxes;
+    const DuringExport act([&]() {
+        const int before = painted.paints;
+        form_->update();
+        QTest::qWait(100);
+        if (QGuiApplication::overrideCursor())
+            paintsWhileBusy = painted.paints - before;
+        // Every way to start something: the buttons clicked, their keys,
+        // Enter and a double-click on a file, Alt+F4.
+        for (const char *button : {"BtnHilfe", "BtnInfo", "BtnErzeugen"})
+            QTest::mouseClick(formChild<QPushButton>(form_.get(), QString::fromLatin1(button)), Qt::LeftButton);
+        for (const Qt::Key key : {Qt::Key_H, Qt::Key_I, Qt::Key_L, Qt::Key_F4})
+            QTest::keyClick(form_.get(), key, Qt::AltModifier);
+        const QPoint centre = files->visualRect(files->model()->index(0, 0)).center();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, centre);
+        QTest::keyClick(files, Qt::Key_Return);
+        QTest::qWait(50);
+        reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    pressAltL();
+    QTRY_VERIFY(act.done);
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    // Time for the input to act, if it were to.
+    QTest::qWait(300);
+    QVERIFY2(paintsWhileBusy > 0, "the window was not painted while the export waited");
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains("already exists"), "only the question whether to replace the FIFO");
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(form_->isVisible(), "Alt+F4 during the export closed the window");
+    QCOMPARE(files->selectionModel()->selectedIndexes(), selected);
+
+    QVERIFY(reader >= 0);
+    QByteArray list;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+        list.append(buffer, got);
+    ::close(reader);
+    QCOMPARE(list, listeOutput(music_));
+#endif
 }
 
 int main(int argc, char **argv)
