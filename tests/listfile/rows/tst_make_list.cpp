@@ -237,9 +237,9 @@ void TestMakeList::csvOfManyFiles()
     for (int i = 0; i < 300; ++i) {
         const QByteArray name = QByteArray::number(10000 + i) + ".mp3";
         const QByteArray text = QByteArray::number(i) + title;
-        const QByteArray content = i % 100 == 7 ? tagbytes::cbrAudio(1)
+        const QByteArray content = i % 100 == 7 ? tagbytes::cbrAudio(2)
                                                 : tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text)))
-                                                          + tagbytes::cbrAudio(1);
+                                                          + tagbytes::cbrAudio(2);
         QVERIFY(fixtures::writeFile(folder + '/' + name, content));
         names.push_back(name.toStdString());
         expected += name + ';' + (i % 100 == 7 ? QByteArray() : text) + ";;;;;;;;;0:00:00;128;"
