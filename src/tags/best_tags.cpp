@@ -301,8 +301,12 @@ Version2Header version2Header(ReadStream &stream)
     if (got < bytes.size())
         return header;
     const unsigned version = bytes[3];
-    if (version >= 2 && version <= 4)
-        header.name += "." + std::to_string(version);
+    // One digit appended, not "." + a string: GCC 12 at -O3 warns of an
+    // overlapping copy there that cannot happen (-Wrestrict).
+    if (version >= 2 && version <= 4) {
+        header.name += '.';
+        header.name += char('0' + version);
+    }
     const bool sizeReadable = ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) == 0;
     header.size = 10 + ((std::int64_t(bytes[6]) << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9]);
     if ((bytes[5] & 0x10) != 0)
@@ -396,7 +400,11 @@ BestTags readBestTags(ReadHandle file)
             // TagLib reads any other version as the nearest it knows.
             const unsigned version = version2->header()->majorVersion();
             const bool known = version >= 2 && version <= 4;
-            const std::string name = known ? "ID3v2." + std::to_string(version) : std::string("ID3v2");
+            std::string name = "ID3v2";
+            if (known) {
+                name += '.';
+                name += char('0' + version);
+            }
             addTagName(tags.Tag, name);
             readVersion2(*version2, tags);
             if (!known || !stream.framesFit() || (header.present && header.size > stream.size())) {
