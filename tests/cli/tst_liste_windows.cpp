@@ -4,8 +4,8 @@
 // than 260 characters, and a write ended from outside.
 
 #include "fixtures.h"
-#include "listfile/rows/csv_fixtures.h"
 #include "listfile/list_errors.h"
+#include "listfile/rows/csv_fixtures.h"
 #include "listfile/target/list_target.h"
 #include "listfile/write/list_writer.h"
 #include "platform/windows/win32.h"

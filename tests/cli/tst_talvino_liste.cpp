@@ -744,7 +744,8 @@ void TestTalvinoListe::subfolders()
     QVERIFY2(whole.err.isEmpty(), whole.err.constData());
     QCOMPARE(whole.out.size(),
              expected.size()
-                     + (csv ? qsizetype(sizeof "zu/x.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;;;;;ID3v1;\r\n") - 1 : 130));
+                     + (csv ? qsizetype(sizeof "zu/x.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;;;;;ID3v1;\r\n") - 1
+                            : 130));
 }
 
 namespace {

@@ -93,14 +93,16 @@ inline QByteArray noTag()
 // The second frame claims more than the tag holds: the first is read.
 inline QByteArray damagedVersion2OverVersion1()
 {
-    return tag(3, 0, frame23("TIT2", latin1Text("Erster")) + frame23("TPE1", latin1Text("weg"), 5000) + QByteArray(20, 'x'))
+    return tag(3, 0,
+               frame23("TIT2", latin1Text("Erster")) + frame23("TPE1", latin1Text("weg"), 5000) + QByteArray(20, 'x'))
            + cbrAudio(10) + version1("V1 Titel", "V1 Interpret", "", "", "", 0, 12);
 }
 
 // A comment with a description before the one without.
 inline QByteArray commentWithoutDescription()
 {
-    return tag(3, 0, frame23("COMM", commentText("iTunNORM", " 0000 0000")) + frame23("COMM", commentText("", "Sch\xF6n")),
+    return tag(3, 0,
+               frame23("COMM", commentText("iTunNORM", " 0000 0000")) + frame23("COMM", commentText("", "Sch\xF6n")),
                10)
            + cbrAudio(10);
 }

@@ -96,25 +96,23 @@ private slots:
         QTest::newRow("version 2.2") << version22()
                                      << QStringList{"Zwei Zwei", "Künstler", "Alt",     "1998", "kurz",    "3", "Rock",
                                                     "Diverse",   "1",        "0:00:24", "128",  "ID3v2.2", ""};
-        QTest::newRow("version 2.3 UTF-16")
-                << version23Utf16()
-                << QStringList{QString::fromUtf8("Grüße 日本 🎵"),
-                               "Ärzte",
-                               "Album",
-                               "1999",
-                               "Größe",
-                               "7",
-                               "Synthwave",
-                               "",
-                               "",
-                               "0:00:12",
-                               "128",
-                               "ID3v2.3",
-                               ""};
+        QTest::newRow("version 2.3 UTF-16") << version23Utf16()
+                                            << QStringList{QString::fromUtf8("Grüße 日本 🎵"),
+                                                           "Ärzte",
+                                                           "Album",
+                                                           "1999",
+                                                           "Größe",
+                                                           "7",
+                                                           "Synthwave",
+                                                           "",
+                                                           "",
+                                                           "0:00:12",
+                                                           "128",
+                                                           "ID3v2.3",
+                                                           ""};
         QTest::newRow("version 2.3 unsynchronised")
-                << version23Unsynchronised()
-                << QStringList{"Café ÿàÿ", "ÿÿ", "Preis 5€ „Gut“", "",    "",        "", "",
-                               "",         "",   "0:00:02",        "128", "ID3v2.3", ""};
+                << version23Unsynchronised() << QStringList{"Café ÿàÿ", "ÿÿ",  "Preis 5€ „Gut“", "", "", "", "", "", "",
+                                                            "0:00:02",  "128", "ID3v2.3",        ""};
         QTest::newRow("version 2.4 UTF-8, extended header, picture")
                 << version24Utf8()
                 << QStringList{"Erster / Zweiter", "Band 🎸", "",        "2004", "",        "5", "Rock / Synthwave",

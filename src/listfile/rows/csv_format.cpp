@@ -193,20 +193,9 @@ void CsvRows::appendRow(std::string &text, std::string_view name, const BestTags
     const std::string file = nameText(name);
     const std::string dauer = tags.Dauer ? formatDauer(*tags.Dauer) : std::string();
     const std::string bitrate = tags.Bitrate ? std::to_string(*tags.Bitrate) : std::string();
-    const std::string_view fields[] = {file,
-                                       tags.Titel,
-                                       tags.Interpret,
-                                       tags.Album,
-                                       tags.Jahr,
-                                       tags.Kommentar,
-                                       tags.Titelnummer,
-                                       tags.Genre,
-                                       tags.Albuminterpret,
-                                       tags.CD,
-                                       dauer,
-                                       bitrate,
-                                       tags.Tag,
-                                       tags.Hinweis};
+    const std::string_view fields[] = {file,           tags.Titel,       tags.Interpret, tags.Album,          tags.Jahr,
+                                       tags.Kommentar, tags.Titelnummer, tags.Genre,     tags.Albuminterpret, tags.CD,
+                                       dauer,          bitrate,          tags.Tag,       tags.Hinweis};
     // At most: each byte twice (a quote doubled), two quotes, an apostrophe
     // and a separator per field, the line end.
     std::size_t room = csvformat::LineEnd.size();

@@ -3,8 +3,8 @@
 #include "browse/name_order.h"
 #include "listfile/rows/make_list.h"
 
-#include "deep_folder.h"
 #include "csv_fixtures.h"
+#include "deep_folder.h"
 #include "fixtures.h"
 #include "without_root.h"
 
@@ -141,15 +141,17 @@ void TestMakeList::csvRows_data()
     // rate.
     const auto v1 = [](const QByteArray &block) { return fixtures::audio(200) + block; };
     QTest::newRow("quoted where ';', '\"' or a line break are in a field")
-            << QByteArray("a;b.mp3") << v1(blockOf({"Sag \"Hallo\"; jetzt", "Gruppe", "Platte", "1987", "gut", ' '}, 17))
+            << QByteArray("a;b.mp3")
+            << v1(blockOf({"Sag \"Hallo\"; jetzt", "Gruppe", "Platte", "1987", "gut", ' '}, 17))
             << QByteArray("\"a;b.mp3\";\"Sag \"\"Hallo\"\"; jetzt\";Gruppe;Platte;1987;gut;;Rock;;;;;ID3v1;");
-    QTest::newRow("Windows-1252 letters as UTF-8") << QByteArray("\xC3\xA4.mp3")
-                                                   << v1(blockOf({"Gr\xFC\xDF"
-                                                                  "e \x80",
-                                                                  "\xC4rger \x9E", "", "", "", '\0'},
-                                                                 255))
-                                                   << QByteArray("\xC3\xA4.mp3;Gr\xC3\xBC\xC3\x9F"
-                                                                 "e \xE2\x82\xAC;\xC3\x84rger \xC5\xBE;;;;;;;;;;ID3v1;");
+    QTest::newRow("Windows-1252 letters as UTF-8")
+            << QByteArray("\xC3\xA4.mp3")
+            << v1(blockOf({"Gr\xFC\xDF"
+                           "e \x80",
+                           "\xC4rger \x9E", "", "", "", '\0'},
+                          255))
+            << QByteArray("\xC3\xA4.mp3;Gr\xC3\xBC\xC3\x9F"
+                          "e \xE2\x82\xAC;\xC3\x84rger \xC5\xBE;;;;;;;;;;ID3v1;");
     QTest::newRow("version 1.1: a track, the comment 28 bytes")
             << QByteArray("t.mp3") << v1(blockOf({"T", "", "", "2001", QByteArray(28, 'k'), '\0'}, 0, 7))
             << "t.mp3;T;;;2001;" + QByteArray(28, 'k') + ";7;Blues;;;;;ID3v1.1;";
@@ -164,14 +166,13 @@ void TestMakeList::csvRows_data()
             << QByteArray("x.mp3;;;;;;;;;;;;;kein Tag");
     // What follows a NUL is another tagger's junk; control bytes before it
     // are blanks.
-    QTest::newRow("cut at a NUL, control bytes made blanks")
-            << QByteArray("n.mp3")
-            << v1(blockOf({QByteArray("A\tB\x01"
-                                      "C\0D\r\nE\x7F\x81",
-                                      12),
-                           "  x  ", "", "19\0\0", "", ' '},
-                          255))
-            << QByteArray("n.mp3;A B C;  x;;19;;;;;;;;ID3v1;");
+    QTest::newRow("cut at a NUL, control bytes made blanks") << QByteArray("n.mp3")
+                                                             << v1(blockOf({QByteArray("A\tB\x01"
+                                                                                       "C\0D\r\nE\x7F\x81",
+                                                                                       12),
+                                                                            "  x  ", "", "19\0\0", "", ' '},
+                                                                           255))
+                                                             << QByteArray("n.mp3;A B C;  x;;19;;;;;;;;ID3v1;");
     // Genre names as today's readers write them, not the oldest lists'.
     QTest::newRow("genre 133") << QByteArray("g.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 133))
                                << QByteArray("g.mp3;T;;;;;;Afro-Punk;;;;;ID3v1;");
@@ -182,13 +183,12 @@ void TestMakeList::csvRows_data()
     QTest::newRow("a name with CR, LF and TAB")
             << QByteArray("a\rb\nc\td.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 255))
             << QByteArray("\"a\rb\nc\td.mp3\";T;;;;;;;;;;;ID3v1;");
-    QTest::newRow("a name with ESC, DEL, C1 and %")
-            << QByteArray("e\x1b"
-                          "f\x7f"
-                          "g\xc2\x85"
-                          "100%.mp3")
-            << v1(blockOf({"T", "", "", "", "", ' '}, 255))
-            << QByteArray("e%1Bf%7Fg%C2%85100%25.mp3;T;;;;;;;;;;;ID3v1;");
+    QTest::newRow("a name with ESC, DEL, C1 and %") << QByteArray("e\x1b"
+                                                                  "f\x7f"
+                                                                  "g\xc2\x85"
+                                                                  "100%.mp3")
+                                                    << v1(blockOf({"T", "", "", "", "", ' '}, 255))
+                                                    << QByteArray("e%1Bf%7Fg%C2%85100%25.mp3;T;;;;;;;;;;;ID3v1;");
     QTest::newRow("a Latin-1 name") << QByteArray("f\xfcr \xc3\xa4 \xe4.mp3")
                                     << v1(blockOf({"T", "", "", "", "", ' '}, 255))
                                     << QByteArray("f%FCr \xc3\xa4 %E4.mp3;T;;;;;;;;;;;ID3v1;");
@@ -199,8 +199,7 @@ void TestMakeList::csvRows_data()
             << QByteArray("\tx.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 255))
             << QByteArray("'\tx.mp3;T;;;;;;;;;;;ID3v1;");
     QTest::newRow("what a spreadsheet takes for a formula stays text")
-            << QByteArray("=1+1.mp3")
-            << v1(blockOf({"=HYPERLINK(\"x\";\"y\")", "+49", "-", "@", "@SUM(A1)", ' '}, 255))
+            << QByteArray("=1+1.mp3") << v1(blockOf({"=HYPERLINK(\"x\";\"y\")", "+49", "-", "@", "@SUM(A1)", ' '}, 255))
             << QByteArray("'=1+1.mp3;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";'+49;'-;'@;'@SUM(A1);;;;;;;ID3v1;");
 }
 
@@ -237,9 +236,10 @@ void TestMakeList::csvOfManyFiles()
     for (int i = 0; i < 300; ++i) {
         const QByteArray name = QByteArray::number(10000 + i) + ".mp3";
         const QByteArray text = QByteArray::number(i) + title;
-        const QByteArray content = i % 100 == 7 ? tagbytes::cbrAudio(2)
-                                                : tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text)))
-                                                          + tagbytes::cbrAudio(2);
+        const QByteArray content = i % 100 == 7
+                                           ? tagbytes::cbrAudio(2)
+                                           : tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text)))
+                                                     + tagbytes::cbrAudio(2);
         QVERIFY(fixtures::writeFile(folder + '/' + name, content));
         names.push_back(name.toStdString());
         expected += name + ';' + (i % 100 == 7 ? QByteArray() : text) + ";;;;;;;;;0:00:00;128;"
