@@ -57,20 +57,31 @@ std::string nameText(std::string_view bytes)
 // "=", "+", "-" or "@", as OWASP lists them) gets an apostrophe before it,
 // which Excel and Calc read as "text follows" and a CSV reader keeps
 // visibly; a field with ";", a quote, CR or LF is quoted, quotes doubled.
-void appendField(std::string &out, std::string_view text)
+struct Cell {
+    bool formula;
+    bool quoted;
+    std::size_t size; // the cell's bytes
+
+    explicit Cell(std::string_view text)
+        : formula(!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        , quoted(text.find_first_of(";\"\r\n") != std::string_view::npos)
+        , size(text.size() + std::size_t(std::count(text.begin(), text.end(), '"')) + (quoted ? 2 : 0)
+               + (formula ? 1 : 0))
+    {}
+};
+
+void appendField(std::string &out, std::string_view text, const Cell &cell)
 {
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    const bool quoted = text.find_first_of(";\"\r\n") != std::string_view::npos;
-    if (quoted)
+    if (cell.quoted)
         out += '"';
-    if (formula)
+    if (cell.formula)
         out += '\'';
     for (const char c : text) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    if (quoted)
+    if (cell.quoted)
         out += '"';
 }
 
@@ -196,18 +207,18 @@ void CsvRows::appendRow(std::string &text, std::string_view name, const BestTags
     const std::string_view fields[] = {file,           tags.Titel,       tags.Interpret, tags.Album,          tags.Jahr,
                                        tags.Kommentar, tags.Titelnummer, tags.Genre,     tags.Albuminterpret, tags.CD,
                                        dauer,          bitrate,          tags.Tag,       tags.Hinweis};
-    // At most: each byte twice (a quote doubled), two quotes, an apostrophe
-    // and a separator per field, the line end.
-    std::size_t room = csvformat::LineEnd.size();
+    // The row's exact size first: the rows in flight hold what they show,
+    // however long a field.
+    std::size_t size = (std::size(fields) - 1) + csvformat::LineEnd.size();
     for (const std::string_view field : fields)
-        room += 2 * field.size() + 4;
-    text.reserve(room);
+        size += Cell(field).size;
+    text.reserve(size);
     bool first = true;
     for (const std::string_view field : fields) {
         if (!first)
             text += ';';
         first = false;
-        appendField(text, field);
+        appendField(text, field, Cell(field));
     }
     text += csvformat::LineEnd;
 }
