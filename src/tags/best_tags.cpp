@@ -301,9 +301,9 @@ Version2Header version2Header(ReadStream &stream)
     if (got < bytes.size())
         return header;
     const unsigned version = bytes[3];
-    // One digit appended, not "." + a string: GCC 12 at -O3 warns of an
-    // overlapping copy there that cannot happen (-Wrestrict).
     if (version >= 2 && version <= 4) {
+        // A letter, not "." + std::to_string(): GCC 12 warns falsely about
+        // that string sum at -O3.
         header.name += '.';
         header.name += char('0' + version);
     }
@@ -400,11 +400,7 @@ BestTags readBestTags(ReadHandle file)
             // TagLib reads any other version as the nearest it knows.
             const unsigned version = version2->header()->majorVersion();
             const bool known = version >= 2 && version <= 4;
-            std::string name = "ID3v2";
-            if (known) {
-                name += '.';
-                name += char('0' + version);
-            }
+            const std::string name = known ? "ID3v2." + std::to_string(version) : std::string("ID3v2");
             addTagName(tags.Tag, name);
             readVersion2(*version2, tags);
             if (!known || !stream.framesFit() || (header.present && header.size > stream.size())) {
