@@ -11,6 +11,7 @@
 #endif
 #include "fixtures.h"
 #include "form_child.h"
+#include "listfile/rows/csv_fixtures.h"
 #include "modal_widget.h"
 #include "run_program.h"
 
@@ -447,10 +448,12 @@ void TestExport::altLWritesWhatTheCommandWrites()
     QVERIFY(dialog.confirmsOverwrite);
 }
 
-// The second file type writes what talvino-liste --format csv writes; the
-// next run starts with the first type again and writes the fixed-width list.
+// The second file type writes what talvino-liste --format csv writes, the
+// files' best tags; the next run starts with the first type again and writes the fixed-width list.
 void TestExport::secondFileTypeWritesTheCsv()
 {
+    // Beside the version 1 files, every kind of version 2 tag.
+    QVERIFY(csvfixtures::writeAll(music_));
     openForm();
     const QString csv = dir_->filePath("tabelle.csv");
     {
@@ -462,8 +465,9 @@ void TestExport::secondFileTypeWritesTheCsv()
         QTRY_VERIFY(QFile::exists(csv));
     }
     const QByteArray expected = fixtures::runListe({QStringLiteral("--format"), QStringLiteral("csv"), music_}).out;
-    QVERIFY(expected.startsWith("\xEF\xBB\xBF"
-                                "Datei;Titel;"));
+    QVERIFY(expected.startsWith(csvfixtures::head));
+    for (const csvfixtures::File &file : csvfixtures::files())
+        QVERIFY2(expected.contains("\r\n" + file.row + "\r\n"), file.what);
     QCOMPARE(fixtures::readFile(csv), expected);
     // Input reaches the window through the event loop, as a person's would.
     QTest::qWait(50);
