@@ -99,6 +99,12 @@ inline constexpr std::size_t InFlight = 32;
 inline constexpr std::size_t FilesPerReader = 16;
 // Descriptors left for the rest of the program while the readers run.
 inline constexpr std::size_t SpareDescriptors = 16;
+// How far the readers may run ahead of the row taken next: rows made but
+// not yet taken are held beside the list, so they are bounded in number
+// and in bytes (a version 2 title may be any length). Either leaves each
+// of the InFlight readers far more rows than it reads while one is taken.
+inline constexpr std::size_t AheadRows = 1024;
+inline constexpr std::size_t AheadBytes = std::size_t(4) << 20;
 } // namespace readers
 
 // Descriptors this process may still open: the soft limit less those open.
