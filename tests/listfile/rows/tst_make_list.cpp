@@ -79,6 +79,8 @@ private slots:
     void csvRows_data();
     void csvRows();
     void csvOfManyFiles();
+    void rowsBeyondTheReadAhead_data();
+    void rowsBeyondTheReadAhead();
     void listOfVersion2FilesIsVersion1();
     void rootFolderPaths();
     void unreadableFileEndsTheList_data();
@@ -252,6 +254,63 @@ void TestMakeList::csvOfManyFiles()
     QVERIFY(QByteArray::fromStdString(list.bytes) == expected);
     QCOMPARE(list.rows, std::size_t(300));
     QCOMPARE(list.withoutTag, std::size_t(3));
+}
+
+void TestMakeList::rowsBeyondTheReadAhead_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("one reader") << 1 << false;
+    QTest::newRow("32 at once") << 32 << false;
+    QTest::newRow("32 at once, unreadable files left out") << 32 << true;
+}
+
+// More rows than the readers may run ahead of the row taken next, and more
+// bytes in them than the rows in flight may hold: the CSV is the same
+// however far the readers got, whichever rows waited.
+void TestMakeList::rowsBeyondTheReadAhead()
+{
+    QFETCH(int, readers);
+    QFETCH(bool, goOn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const int files = int(talvino::readers::AheadRows) + 300;
+    std::vector<std::string> names;
+    QByteArray expected = csvfixtures::head;
+    std::size_t leftOut = 0;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray name = QByteArray::number(10000 + i) + ".mp3";
+        names.push_back(name.toStdString());
+        // Every 61st file is too short for a tag, left out.
+        if (goOn && i % 61 == 30) {
+            QVERIFY(fixtures::writeFile(folder + '/' + name, QByteArray(100, 'k')));
+            ++leftOut;
+            continue;
+        }
+        // Titles of a few bytes to 9 KB, long and short in no order.
+        const QByteArray text = QByteArray::number(i) + QByteArray(i * 7919 % 9000, char('a' + i % 26));
+        const QByteArray content =
+                tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text))) + tagbytes::cbrAudio(2);
+        QVERIFY(fixtures::writeFile(folder + '/' + name, content));
+        expected += name + ';' + text + ";;;;;;;;;0:00:00;128;ID3v2.3;\r\n";
+    }
+    QVERIFY(std::size_t(expected.size()) > talvino::readers::AheadBytes);
+
+    std::size_t done = 0;
+    bool inOrder = true;
+    talvino::ListRequest request;
+    request.format = talvino::ListFormat::csv;
+    request.readers = std::size_t(readers);
+    request.progress = [&](std::size_t row) { inOrder = inOrder && row == done++; };
+    if (goOn)
+        request.unreadable = talvino::UnreadableFile::leaveOut;
+    const talvino::MadeList list = listFiles(folder.toStdString(), names, request);
+    QVERIFY(QByteArray::fromStdString(list.bytes) == expected);
+    QVERIFY(inOrder);
+    QCOMPARE(done, names.size());
+    QCOMPARE(list.leftOut, leftOut);
+    QCOMPARE(list.rows, names.size() - leftOut);
 }
 
 // Version 2 tags change nothing of the list: it is the last 128 bytes of
