@@ -92,6 +92,8 @@ public:
     {}
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
+    // Also when an exception leaves the read: helpers waiting for room wake.
+    ~RowReader() { stopHelpers(); }
 
     // Starts up to count helpers, which read rows until none is left to
     // take or they are asked to stop; with none, the calling thread reads
@@ -106,8 +108,10 @@ public:
     // No helper is to take another row (none is left); returns at once.
     void stopTaking()
     {
-        if (helpers_)
+        if (helpers_) {
             helpers_->requestStop();
+            wakeWaiters();
+        }
     }
 
     // Reads the row next in turn, when there is one before any failure and
@@ -155,10 +159,8 @@ public:
         held_.fetch_sub(bytes, std::memory_order_seq_cst);
         front_.store(row + 1, std::memory_order_seq_cst);
         if (roomWaiters_.load(std::memory_order_seq_cst) != 0
-            && hasRoom(next_.load(std::memory_order_seq_cst), readers::AheadRows / 8, readers::AheadBytes / 8)) {
-            const std::lock_guard lock(roomMutex_);
-            roomMade_.notify_all();
-        }
+            && hasRoom(next_.load(std::memory_order_seq_cst), readers::AheadRows / 8, readers::AheadBytes / 8))
+            wakeWaiters();
     }
 
     // The state of row; waits for it when wait is set and it is pending.
@@ -198,8 +200,11 @@ public:
 
     void stopHelpers()
     {
-        if (helpers_)
+        if (helpers_) {
+            helpers_->requestStop();
+            wakeWaiters();
             helpers_->stop();
+        }
     }
 
 private:
@@ -232,16 +237,20 @@ private:
         }
     }
 
+    // Under the lock, the notification finds each waiting helper either
+    // asleep or not yet looking at what it waits for.
+    void wakeWaiters()
+    {
+        const std::lock_guard lock(roomMutex_);
+        roomMade_.notify_all();
+    }
+
     // Waits until an eighth of the read-ahead is free, so that a helper is
-    // not woken for every row taken; false once the helpers are to stop.
+    // not woken for every row taken; false once the helpers are to stop
+    // (they are woken after the stop is requested: no std::stop_callback,
+    // whose removal waits on a semaphore, an atomic wait in libstdc++).
     bool waitForRoom(const std::stop_token &helperStop)
     {
-        // Made before the lock is taken: it runs at once when the stop is
-        // requested already, and a stop wakes every helper waiting here.
-        const std::stop_callback wake(helperStop, [this]() {
-            const std::lock_guard lock(roomMutex_);
-            roomMade_.notify_all();
-        });
         std::unique_lock lock(roomMutex_);
         roomWaiters_.fetch_add(1, std::memory_order_seq_cst);
         while (!helperStop.stop_requested() && !stop_.stop_requested()
