@@ -294,8 +294,8 @@ void makeLongTitleFolder(const std::string &folder, std::size_t count, std::size
         std::string title = "Titel " + std::to_string(i) + " ";
         title.resize(titleBytes, 'x');
         char tag[129];
-        std::snprintf(tag, sizeof tag, "TAG%-30.30s%-30.30s%-30.30s%04zu%-30.30s", title.c_str(), "Interpret",
-                      "Album", 1950 + i % 70, "Kommentar");
+        std::snprintf(tag, sizeof tag, "TAG%-30.30s%-30.30s%-30.30s%04zu%-30.30s", title.c_str(), "Interpret", "Album",
+                      1950 + i % 70, "Kommentar");
         const std::string bytes = head + title + std::string(1024, '\xFF') + std::string(tag, 128);
         char name[128];
         std::snprintf(name, sizeof name, "%s/%05zu Titel.mp3", folder.c_str(), i);

@@ -69,7 +69,7 @@ struct RowFailure {
 // always ends; once a stop is requested no row more is taken.
 //
 // The readers run ahead of the row the calling thread takes next by at most
-// readers::AheadRows rows, and while the rows made but not taken hold less
+// aheadRows rows (ListRequest::aheadRows), and while the rows made but not taken hold less
 // than readers::AheadBytes: rows are made faster than one thread takes them
 // in order, and untaken rows would otherwise pile up beside the list. A
 // helper waits for room; the calling thread never does, as it makes the
@@ -84,9 +84,10 @@ struct RowFailure {
 // its wakeups.
 class RowReader {
 public:
-    RowReader(const TagRows &rows, bool goOn, std::stop_token stop)
+    RowReader(const TagRows &rows, bool goOn, std::stop_token stop, std::size_t aheadRows)
         : rows_(rows)
         , goOn_(goOn)
+        , aheadRows_(std::max<std::size_t>(1, aheadRows))
         , stop_(std::move(stop))
         , states_(std::make_unique<std::atomic<RowState>[]>(rows.rows))
     {}
@@ -159,7 +160,7 @@ public:
         held_.fetch_sub(bytes, std::memory_order_seq_cst);
         front_.store(row + 1, std::memory_order_seq_cst);
         if (roomWaiters_.load(std::memory_order_seq_cst) != 0
-            && hasRoom(next_.load(std::memory_order_seq_cst), readers::AheadRows / 8, readers::AheadBytes / 8))
+            && hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 8, readers::AheadBytes / 8))
             wakeWaiters();
     }
 
@@ -211,7 +212,7 @@ private:
     // Whether row may be started, with spareRows and spareBytes left.
     bool hasRoom(std::size_t row, std::size_t spareRows, std::size_t spareBytes) const
     {
-        return row + spareRows < front_.load(std::memory_order_seq_cst) + readers::AheadRows
+        return row + spareRows < front_.load(std::memory_order_seq_cst) + aheadRows_
                && held_.load(std::memory_order_seq_cst) + spareBytes < readers::AheadBytes;
     }
 
@@ -254,7 +255,7 @@ private:
         std::unique_lock lock(roomMutex_);
         roomWaiters_.fetch_add(1, std::memory_order_seq_cst);
         while (!helperStop.stop_requested() && !stop_.stop_requested()
-               && !hasRoom(next_.load(std::memory_order_seq_cst), readers::AheadRows / 8, readers::AheadBytes / 8))
+               && !hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 8, readers::AheadBytes / 8))
             roomMade_.wait(lock);
         roomWaiters_.fetch_sub(1, std::memory_order_seq_cst);
         return !helperStop.stop_requested() && !stop_.stop_requested();
@@ -284,6 +285,7 @@ private:
 
     const TagRows &rows_;
     const bool goOn_;
+    const std::size_t aheadRows_;
     const std::stop_token stop_;
     // The rows gone past and their I/O codes, until the calling thread has
     // reported them: only those in flight, never the whole list.
@@ -312,9 +314,9 @@ private:
 // order on the calling thread, after keep or skipped. Without skipped, the
 // first row in list order that cannot be read ends it with EListReadError.
 void readTagRows(std::size_t readers, const TagRows &source, const std::function<void(std::size_t)> &done,
-                 const SkippedRow &skipped, const std::stop_token &stop)
+                 const SkippedRow &skipped, const std::stop_token &stop, std::size_t aheadRows)
 {
-    RowReader rows(source, bool(skipped), stop);
+    RowReader rows(source, bool(skipped), stop, aheadRows);
     if (readers > 1)
         rows.startHelpers(readers - 1);
 
@@ -493,7 +495,8 @@ MadeList makeList(const ListSource &source, const ListRequest &request)
                 if (request.progress)
                     request.progress(row);
             },
-            request.unreadable == UnreadableFile::leaveOut ? skipped : SkippedRow(), request.stop);
+            request.unreadable == UnreadableFile::leaveOut ? skipped : SkippedRow(), request.stop,
+            request.aheadRows != 0 ? request.aheadRows : readers::AheadRows);
     made.bytes = rows->takeBytes();
     made.rows = source.rows() - made.leftOut;
     made.withoutTag = withoutTag.load();

@@ -58,6 +58,9 @@ struct ListRequest {
     // How many files are read at once; 0: as many as suit the files and the
     // system (planReads).
     std::size_t readers = 0;
+    // How many rows the readers may run ahead of the row taken next; 0:
+    // readers::AheadRows.
+    std::size_t aheadRows = 0;
 };
 
 // A list made, ready to be written.

@@ -487,24 +487,30 @@ void TestMakeList::manyFilesKeepOrder()
 void TestMakeList::firstFailureInListOrderWins_data()
 {
     QTest::addColumn<int>("readers");
+    QTest::addColumn<int>("aheadRows");
     QTest::addColumn<QList<int>>("failing");
     for (const int readers : {1, 8, 32}) {
         const QByteArray at = " (" + QByteArray::number(readers) + " at once)";
-        QTest::newRow("first" + at) << readers << QList<int>{0};
-        QTest::newRow("middle" + at) << readers << QList<int>{250};
-        QTest::newRow("last" + at) << readers << QList<int>{499};
+        QTest::newRow("first" + at) << readers << 0 << QList<int>{0};
+        QTest::newRow("middle" + at) << readers << 0 << QList<int>{250};
+        QTest::newRow("last" + at) << readers << 0 << QList<int>{499};
         // Later files fail while an earlier one is still being read.
-        QTest::newRow("several" + at) << readers << QList<int>{3, 4, 40, 41, 42, 260, 499};
+        QTest::newRow("several" + at) << readers << 0 << QList<int>{3, 4, 40, 41, 42, 260, 499};
         QList<int> tail;
         for (int i = 120; i < 500; i += 2)
             tail << i;
-        QTest::newRow("every second from 120" + at) << readers << tail;
+        QTest::newRow("every second from 120" + at) << readers << 0 << tail;
     }
+    // With one row ahead, every helper but the failing row's waits for room
+    // when the failure ends the list: they are to stop all the same.
+    QTest::newRow("middle (32 at once, 1 row ahead)") << 32 << 1 << QList<int>{250};
+    QTest::newRow("several (32 at once, 4 rows ahead)") << 32 << 4 << QList<int>{3, 4, 40, 41, 42, 260, 499};
 }
 
 void TestMakeList::firstFailureInListOrderWins()
 {
     QFETCH(int, readers);
+    QFETCH(int, aheadRows);
     QFETCH(QList<int>, failing);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -516,6 +522,7 @@ void TestMakeList::firstFailureInListOrderWins()
     try {
         talvino::ListRequest request;
         request.readers = std::size_t(readers);
+        request.aheadRows = std::size_t(aheadRows);
         request.progress = [&progress](std::size_t i) { progress.push_back(i); };
         listFiles(QFile::encodeName(dir.path()).toStdString(), names, request);
         QFAIL("a short file must end the list");
@@ -592,13 +599,16 @@ void TestMakeList::stopEndsTheList_data()
 {
     QTest::addColumn<int>("readers");
     QTest::addColumn<int>("stopAt"); // the row after which the stop comes; -1: before the first
+    QTest::addColumn<int>("aheadRows");
     for (const int readers : {1, 8}) {
         const QByteArray at = " (" + QByteArray::number(readers) + " at once)";
-        QTest::newRow("before the first row" + at) << readers << -1;
-        QTest::newRow("after the first row" + at) << readers << 0;
-        QTest::newRow("in the middle" + at) << readers << 200;
-        QTest::newRow("after the last row" + at) << readers << 399;
+        QTest::newRow("before the first row" + at) << readers << -1 << 0;
+        QTest::newRow("after the first row" + at) << readers << 0 << 0;
+        QTest::newRow("in the middle" + at) << readers << 200 << 0;
+        QTest::newRow("after the last row" + at) << readers << 399 << 0;
     }
+    // The helpers wait for room when the stop comes.
+    QTest::newRow("in the middle (32 at once, 4 rows ahead)") << 32 << 200 << 4;
 }
 
 // A stop ends the list between two rows, with nothing made of it, also
@@ -607,6 +617,7 @@ void TestMakeList::stopEndsTheList()
 {
     QFETCH(int, readers);
     QFETCH(int, stopAt);
+    QFETCH(int, aheadRows);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::vector<std::string> names = makeFiles(dir.path(), 400);
@@ -618,6 +629,7 @@ void TestMakeList::stopEndsTheList()
     std::vector<std::size_t> progress;
     talvino::ListRequest request;
     request.readers = std::size_t(readers);
+    request.aheadRows = std::size_t(aheadRows);
     request.stop = stop.get_token();
     request.progress = [&](std::size_t row) {
         progress.push_back(row);
