@@ -160,7 +160,7 @@ public:
         held_.fetch_sub(bytes, std::memory_order_seq_cst);
         front_.store(row + 1, std::memory_order_seq_cst);
         if (roomWaiters_.load(std::memory_order_seq_cst) != 0
-            && hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 8, readers::AheadBytes / 8))
+            && hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 2, readers::AheadBytes / 2))
             wakeWaiters();
     }
 
@@ -246,8 +246,8 @@ private:
         roomMade_.notify_all();
     }
 
-    // Waits until an eighth of the read-ahead is free, so that a helper is
-    // not woken for every row taken; false once the helpers are to stop
+    // Waits until half of the read-ahead is free: waking every helper costs
+    // the thread that takes the rows, so it is done seldom; false once the helpers are to stop
     // (they are woken after the stop is requested: no std::stop_callback,
     // whose removal waits on a semaphore, an atomic wait in libstdc++).
     bool waitForRoom(const std::stop_token &helperStop)
@@ -255,7 +255,7 @@ private:
         std::unique_lock lock(roomMutex_);
         roomWaiters_.fetch_add(1, std::memory_order_seq_cst);
         while (!helperStop.stop_requested() && !stop_.stop_requested()
-               && !hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 8, readers::AheadBytes / 8))
+               && !hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 2, readers::AheadBytes / 2))
             roomMade_.wait(lock);
         roomWaiters_.fetch_sub(1, std::memory_order_seq_cst);
         return !helperStop.stop_requested() && !stop_.stop_requested();

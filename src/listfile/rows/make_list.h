@@ -104,9 +104,11 @@ inline constexpr std::size_t FilesPerReader = 16;
 inline constexpr std::size_t SpareDescriptors = 16;
 // How far the readers may run ahead of the row taken next: rows made but
 // not yet taken are held beside the list, so they are bounded in number
-// and in bytes (a version 2 title may be any length). Either leaves each
-// of the InFlight readers far more rows than it reads while one is taken.
-inline constexpr std::size_t AheadRows = 1024;
+// and in bytes (a version 2 title may be any length). The rows bridge the
+// while the one thread that takes them is not running (a time slice on a
+// busy machine): with 1,024 a tree of a million small files took half as
+// long again; short rows stay far below the bytes.
+inline constexpr std::size_t AheadRows = 16384;
 inline constexpr std::size_t AheadBytes = std::size_t(4) << 20;
 } // namespace readers
 

@@ -275,7 +275,8 @@ void TestMakeList::rowsBeyondTheReadAhead()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path());
-    const int files = int(talvino::readers::AheadRows) + 300;
+    constexpr std::size_t aheadRows = 256;
+    const int files = 1000;
     std::vector<std::string> names;
     QByteArray expected = csvfixtures::head;
     std::size_t leftOut = 0;
@@ -288,8 +289,8 @@ void TestMakeList::rowsBeyondTheReadAhead()
             ++leftOut;
             continue;
         }
-        // Titles of a few bytes to 9 KB, long and short in no order.
-        const QByteArray text = QByteArray::number(i) + QByteArray(i * 7919 % 9000, char('a' + i % 26));
+        // Titles of a few bytes to 12 KB, long and short in no order.
+        const QByteArray text = QByteArray::number(i) + QByteArray(i * 7919 % 12000, char('a' + i % 26));
         const QByteArray content =
                 tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text))) + tagbytes::cbrAudio(2);
         QVERIFY(fixtures::writeFile(folder + '/' + name, content));
@@ -302,6 +303,7 @@ void TestMakeList::rowsBeyondTheReadAhead()
     talvino::ListRequest request;
     request.format = talvino::ListFormat::csv;
     request.readers = std::size_t(readers);
+    request.aheadRows = aheadRows;
     request.progress = [&](std::size_t row) { inOrder = inOrder && row == done++; };
     if (goOn)
         request.unreadable = talvino::UnreadableFile::leaveOut;
