@@ -301,6 +301,9 @@ private:
     QString setUpRow(Row &row, Through through);
     // The same for steps and a target of the test's own.
     QString setUp(const Steps &steps, QByteArray &target, Run run, Through through);
+    // The same for talvino-liste about to write medium/alt.csv slowly, over
+    // an old list, on a medium without unnamed files.
+    QString setUpSlowWrite(QByteArray &target);
     // Why a row cannot run here; empty when it can.
     QString whyNot(const Steps &steps, Run run, const QByteArray &target, Through through) const;
     // Makes the steps; the target OpenDescriptor becomes the descriptor's
@@ -481,6 +484,13 @@ QString TestListTarget::setUp(const Steps &steps, QByteArray &target, Run run, T
         return why;
     prepare(steps, target);
     return QString::fromUtf8(skip_);
+}
+
+QString TestListTarget::setUpSlowWrite(QByteArray &target)
+{
+    target = "medium/alt.csv";
+    return setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
+                 Through::program);
 }
 
 QString TestListTarget::setUpRow(Row &row, Through through)
@@ -1140,9 +1150,8 @@ void TestListTarget::signalDuringWrite_data()
 void TestListTarget::signalDuringWrite()
 {
     QFETCH(int, signal);
-    QByteArray target = "medium/alt.csv";
-    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
-                              Through::program);
+    QByteArray target;
+    const QString why = setUpSlowWrite(target);
     if (QTest::currentTestFailed())
         return;
     if (!why.isEmpty())
@@ -1171,9 +1180,8 @@ void TestListTarget::signalDuringWrite()
 // one of another list or of a name no write gives.
 void TestListTarget::killedWriteLeftoverGoesNextTime()
 {
-    QByteArray target = "medium/alt.csv";
-    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
-                              Through::program);
+    QByteArray target;
+    const QString why = setUpSlowWrite(target);
     if (QTest::currentTestFailed())
         return;
     if (!why.isEmpty())
