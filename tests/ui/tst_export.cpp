@@ -983,7 +983,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     QList<SeenBox> boxes;
     bool stillOpen = false;
     QString clickedShown;
-    bool viewEmpty = false;
     const DialogAnswer dialog([&](CsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (clicked) {
@@ -1003,7 +1002,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
             for (int i = 0; i < 500 && !row().isValid(); ++i)
                 QTest::qWait(10);
             if (!row().isValid()) {
-                viewEmpty = view->model()->rowCount(view->rootIndex()) == 0;
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
@@ -1025,8 +1023,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     pressAltL();
     QTRY_VERIFY(dialog.seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    if (clicked && viewEmpty)
-        QSKIP("Qt's file dialog shows nothing of the folder here (so in a Debian 13 build chroot): no row to choose");
     if (clicked)
         QCOMPARE(clickedShown, chosen);
 
