@@ -107,13 +107,35 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setProxyModel(new GermanFileDetails(this));
     // Qt sizes the columns for English samples ("128.88 GB"); they grow to
     // what their header and the rows shown need, once the folder is read.
-    if (auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel()))
+    if (auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel())) {
+        connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::addLostEntries);
         connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::widenColumns);
+    }
 }
 
 ListFormat CsvFileDialog::selectedType() const
 {
     return selectedNameFilter() == nameFilters().value(1) ? ListFormat::csv : ListFormat::fixedWidth;
+}
+
+void CsvFileDialog::addLostEntries(const QString &folder)
+{
+    // Qt 6.8 reads a folder with one UTF-8 decoder whose error stays: after
+    // the first name that is not UTF-8 it drops every later one, so the view
+    // showed part of a folder with an old Latin-1 name, or none of it. Qt
+    // adds an entry asked for by its path, unfiltered; setting the same
+    // filters again filters it.
+    auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel());
+    const QStringList names = files ? textNamesBesideBytes(folder, TSaveDialog::MaxStartFolderEntries) : QStringList();
+    if (names.isEmpty())
+        return;
+    const QModelIndex parent = files->index(folder);
+    const int before = files->rowCount(parent);
+    const QDir dir(folder);
+    for (const QString &name : names)
+        files->index(dir.filePath(name));
+    if (files->rowCount(parent) != before)
+        files->setNameFilters(files->nameFilters());
 }
 
 void CsvFileDialog::widenColumns()

@@ -51,6 +51,8 @@ private:
     // Makes each column of the file view as wide as its header and the rows
     // on show need; never narrower than it is.
     void widenColumns();
+    // Adds to the file view the entries of folder that Qt read and lost.
+    void addLostEntries(const QString &folder);
     // Where even its least size is larger than the screen on holds, all of
     // it shrinks, text and pictures, until it fits.
     void shrinkToFit(const QScreen *on);

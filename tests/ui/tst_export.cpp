@@ -344,6 +344,7 @@ private slots:
     void folderThatIsNotUtf8();
     void lookAlikeNamesKeepTheirIdentity_data();
     void lookAlikeNamesKeepTheirIdentity();
+    void viewListsEveryNameBesideBytes();
     void persistsNothing();
     void dialogStartsOutsideAHugeFolder();
     void escapeStopsTheExport_data();
@@ -983,7 +984,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     QList<SeenBox> boxes;
     bool stillOpen = false;
     QString clickedShown;
-    bool viewEmpty = false;
     const DialogAnswer dialog([&](CsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (clicked) {
@@ -1003,7 +1003,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
             for (int i = 0; i < 500 && !row().isValid(); ++i)
                 QTest::qWait(10);
             if (!row().isValid()) {
-                viewEmpty = view->model()->rowCount(view->rootIndex()) == 0;
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
@@ -1025,8 +1024,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     pressAltL();
     QTRY_VERIFY(dialog.seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    if (clicked && viewEmpty)
-        QSKIP("Qt's file dialog shows nothing of the folder here (so in a Debian 13 build chroot): no row to choose");
     if (clicked)
         QCOMPARE(clickedShown, chosen);
 
@@ -1054,6 +1051,48 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
         else if (entry != written)
             QCOMPARE(readBytes(root + entry), "alt " + entry);
     }
+#endif
+}
+
+void TestExport::viewListsEveryNameBesideBytes()
+{
+#ifdef _WIN32
+    QSKIP(namesAreText);
+#else
+    // A folder with an old Latin-1 name among many: the view shows every
+    // list file and folder whose name is text, wherever the system puts the
+    // Latin-1 one in its order, and still hides the MP3 files and the hidden.
+    const QByteArray root = QFile::encodeName(music_) + '/';
+    QVERIFY(fixtures::writeFile(root + "M\xFCller.csv", "alt"));
+    QStringList expected{QStringLiteral("unter")};
+    QCOMPARE(::mkdir((root + "unter").constData(), 0755), 0);
+    for (int i = 0; i < 24; ++i) {
+        const QString name = QStringLiteral("liste %1.csv").arg(i);
+        QVERIFY(fixtures::writeFile(root + name.toUtf8(), "alt"));
+        expected << name;
+    }
+    QVERIFY(fixtures::writeFile(root + ".alt.csv", "alt"));
+    std::sort(expected.begin(), expected.end());
+    openForm();
+    QStringList shown;
+    const DialogAnswer dialog([&](CsvFileDialog *d) {
+        auto *view = d->findChild<QListView *>(QStringLiteral("listView"));
+        const auto names = [&]() {
+            QStringList found;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        for (int i = 0; i < 500 && names() != expected; ++i)
+            QTest::qWait(10);
+        shown = names();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(shown, expected);
 #endif
 }
 
