@@ -23,6 +23,7 @@
 #include "ui/screen_fit.h"
 #include "ui/shown_name.h"
 #include "ui/shown_path.h"
+#include "ui/tree_walk.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -302,12 +303,22 @@ void TFrmIdent::BtnErzeugenClick()
     // The export keeps the event loop waiting: paint the window whole now,
     // where the dialog was, or its picture stays until the list is done.
     repaint();
+    if (DlgSpeichern->chosenSubfolders()) {
+        // Read as talvino-liste -r reads it, and checked against all of it.
+        const ListedTree tree = walkTree(ScrDatei, LstPfad->directory());
+        exportTo(*target, tree.source(), ListFormat::csv);
+        return;
+    }
     exportTo(*target, DlgSpeichern->chosenType());
 }
 
 void TFrmIdent::exportTo(const std::string &target, ListFormat format)
 {
-    const ListSource source(LstPfad->directory(), LstDatei->names());
+    exportTo(target, ListSource(LstPfad->directory(), LstDatei->names()), format);
+}
+
+void TFrmIdent::exportTo(const std::string &target, const ListSource &source, ListFormat format)
+{
     const ListTarget checked = checkListTarget(target, source);
     ScrDatei->setMaximum(int(source.rows()));
     const ExportGuard guard(ScrDatei);
@@ -321,8 +332,11 @@ void TFrmIdent::exportTo(const std::string &target, ListFormat format)
     try {
         list = makeList(source, request);
     } catch (const EListReadError &e) {
-        LstDatei->selectRow(e.row());
-        LstDatei->setFocus();
+        // A tree's rows are not the file list's.
+        if (!source.tree()) {
+            LstDatei->selectRow(e.row());
+            LstDatei->setFocus();
+        }
         throw;
     }
     writeListFile(checked, list.bytes);
