@@ -344,7 +344,8 @@ void TestExport::treeTypeWritesWhatTheCommandWritesForATree()
     const QByteArray oddFolder = "\xC4ltere";
 #endif
     const QByteArray second = "Alben" + QByteArray(1, fixtures::separator) + "Zweite Ebene";
-    for (const QByteArray &folder : {QByteArray("Alben"), second, oddFolder, QByteArray("leer"), QByteArray(".versteckt")})
+    for (const QByteArray &folder :
+         {QByteArray("Alben"), second, oddFolder, QByteArray("leer"), QByteArray(".versteckt")})
 #ifdef _WIN32
         QVERIFY(QDir().mkdir(fixtures::pathText(root + folder)));
 #else
