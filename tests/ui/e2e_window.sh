@@ -241,9 +241,10 @@ if [ "$wine" = yes ]; then
 fi
 left_nothing "after the save dialog and Alt+F4,"
 
-# The folder with its subfolders, by keyboard alone: the name, Tab to the
-# file type, twice down to the third, Return. The list is what
-# talvino-liste -r -f csv writes for that tree.
+# The folder with its subfolders, by keyboard alone: Tab from the name to
+# the file type, twice down to the third, back, the name, Return (the file
+# type first: the name's completion would take the keys meant for it). The
+# list is what talvino-liste -r -f csv writes for that tree.
 mkdir -p "$work/baum/Alben/Zweite Ebene" "$work/baum/"$'\xc4'"ltere" "$work/baum/.versteckt"
 mp3 "$work/baum/eins.mp3" "Eins"
 mp3 "$work/baum/Alben/zwei.mp3" "Zwei"
@@ -255,8 +256,9 @@ wait_for TALVINO 1 || fail "the main window did not appear"
 main="$(find_window TALVINO | head -n 1)"
 open_dialog
 xdotool windowfocus --sync "$dialog"
+xdotool key Tab Down Down shift+Tab
 xdotool type --delay 10 "$work/baum.csv"
-xdotool key Tab Down Down Return
+xdotool key Return
 within 100 test -s "$work/baum.csv" || true
 "$liste" -r -f csv "$work/baum" > "$work/baum-erwartet.csv"
 [ "$(grep -c $'\r$' "$work/baum-erwartet.csv")" -eq 5 ] || fail "talvino-liste -r does not list the four files of the tree"
