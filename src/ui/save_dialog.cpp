@@ -104,7 +104,9 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setNameFilters({QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("CSV (UTF-8) (*.csv)"),
                     QStringLiteral("CSV mit Unterordnern (UTF-8) (*.csv)")});
     selectNameFilter(nameFilters().first());
-    // A screen reader names the box in German, also without Qt's translation.
+    // Where a screen reader names the box by its own name (Windows), the name
+    // is German, also without Qt's translation; the description says what
+    // the third type does.
     if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
         types->setAccessibleName(QStringLiteral("Dateityp"));
         types->setAccessibleDescription(QStringLiteral("Das Format der Liste. „CSV mit Unterordnern“ listet auch die "
