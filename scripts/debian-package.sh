@@ -60,6 +60,11 @@ esac
 install_missing pbuilder debootstrap dpkg-dev devscripts lintian desktop-file-utils appstream man-db git
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+# The packages are built from the source package alone: nothing of the
+# caller's environment (a compiler launcher such as ccache, sanitizer or Qt
+# settings of a test run) reaches the chroot, as on a Debian build daemon;
+# sudo clears it the same way.
+clean_env=(env -i "PATH=/usr/sbin:/usr/bin:/sbin:/bin" "HOME=${HOME:-/root}" "LANG=C.UTF-8")
 
 started_all=$SECONDS
 step_started=$SECONDS
@@ -142,17 +147,17 @@ dsc="$result/talvino_$debian_version.dsc"
 # 2. The base chroot (made once, updated daily), then the build in a fresh copy.
 if [ ! -s "$base" ]; then
   step "base chroot of $release from $mirror (pbuilder create)"
-  run_logged "$out/create.log" "${as_root[@]}" pbuilder create "${pbuilder_options[@]}" \
+  run_logged "$out/create.log" "${as_root[@]}" "${clean_env[@]}" pbuilder create "${pbuilder_options[@]}" \
     --distribution "$release" --mirror "$mirror" --othermirror "$othermirror"
 elif [ -n "$(find "$base" -mmin +1440)" ]; then
   step "base chroot of $release: update (older than a day)"
-  run_logged "$out/update.log" "${as_root[@]}" pbuilder update "${pbuilder_options[@]}" \
+  run_logged "$out/update.log" "${as_root[@]}" "${clean_env[@]}" pbuilder update "${pbuilder_options[@]}" \
     --distribution "$release" --mirror "$mirror" --othermirror "$othermirror" --override-config
 fi
 
 step "binary packages in a clean $release chroot (pbuilder build, parallel=$jobs)"
 status=0
-"${as_root[@]}" env DEB_BUILD_OPTIONS="parallel=$jobs" pbuilder build "${pbuilder_options[@]}" \
+"${as_root[@]}" "${clean_env[@]}" DEB_BUILD_OPTIONS="parallel=$jobs" pbuilder build "${pbuilder_options[@]}" \
   --buildresult "$result" --logfile "$out/build.log" "$dsc" > /dev/null 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   show_failure "$out/build.log" "$status"
@@ -184,7 +189,7 @@ status=0
 lintian ${lintian_options[*]} "$(basename "$changes")" > "$out/lintian.log" 2>&1 || status=\$?
 exit \$status
 EOF
-  "${as_root[@]}" pbuilder execute "${pbuilder_options[@]}" --bindmounts "$out" --use-network yes \
+  "${as_root[@]}" "${clean_env[@]}" pbuilder execute "${pbuilder_options[@]}" --bindmounts "$out" --use-network yes \
     -- "$out/lintian.sh" > "$out/lintian-chroot.log" 2>&1 || fail=1
 fi
 give_back
@@ -274,7 +279,7 @@ autopkgtest --output-dir "$out/autopkgtest" --summary "$out/autopkgtest.summary"
 exit \$status
 EOF
 tests=0
-"${as_root[@]}" pbuilder execute "${pbuilder_options[@]}" --bindmounts "$out" --use-network yes \
+"${as_root[@]}" "${clean_env[@]}" pbuilder execute "${pbuilder_options[@]}" --bindmounts "$out" --use-network yes \
   -- "$out/autopkgtest.sh" > "$out/autopkgtest.log" 2>&1 || tests=$?
 give_back
 if [ -s "$out/autopkgtest.summary" ]; then

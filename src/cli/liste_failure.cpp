@@ -17,17 +17,17 @@ const char Usage[] = "Aufruf: talvino-liste [-o LISTENDATEI] [-f FORMAT] [-r] [-
 
 } // namespace
 
-std::string failureLine(const std::string &path, const std::string &message)
+std::string failureLine(const std::string &path, const std::string &message, const std::string &cause)
 {
     // Only the folder can be given empty (an empty list name is wrong
     // usage): it is named so, not left out before the colon.
     const std::string named = path.empty() ? std::string("\"\" (leerer Ordnername)") : path;
-    return named + ": " + errorBoxText(message) + '\n';
+    return named + ": " + failureText(message, cause) + '\n';
 }
 
-int fail(const std::string &path, const std::string &message)
+int fail(const std::string &path, const std::string &message, const std::string &cause)
 {
-    writeText(StandardStream::error, failureLine(path, message));
+    writeText(StandardStream::error, failureLine(path, message, cause));
     return ExitFailure;
 }
 
@@ -35,7 +35,9 @@ int failListTarget(const std::string &listFile, const EListTargetError &error)
 {
     if (dynamic_cast<const EReaderGone *>(&error))
         endByClosedPipe();
-    return fail(listFile, error.what());
+    // Shown, never used: a very long name is shortened in the middle, as
+    // the message itself shows it.
+    return fail(pathInMessage(listFile), error.what(), error.cause());
 }
 
 int failShortOfMemory(const char *path)

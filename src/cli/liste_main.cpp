@@ -51,7 +51,7 @@ bool isFolderGone([[maybe_unused]] const std::string &folder)
 int showText(const char *text)
 {
     if (!writeText(StandardStream::output, text))
-        return fail("-", EWriteError().what());
+        return fail("-", EWriteError(cause::None).what());
     return EXIT_SUCCESS;
 }
 

@@ -301,8 +301,12 @@ Version2Header version2Header(ReadStream &stream)
     if (got < bytes.size())
         return header;
     const unsigned version = bytes[3];
-    if (version >= 2 && version <= 4)
-        header.name += "." + std::to_string(version);
+    if (version >= 2 && version <= 4) {
+        // A letter, not "." + std::to_string(): GCC 12 warns falsely about
+        // that string sum at -O3.
+        header.name += '.';
+        header.name += char('0' + version);
+    }
     const bool sizeReadable = ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) == 0;
     header.size = 10 + ((std::int64_t(bytes[6]) << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9]);
     if ((bytes[5] & 0x10) != 0)

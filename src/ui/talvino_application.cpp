@@ -51,6 +51,8 @@ void Application::handleException(std::exception_ptr failure, const QString &sub
         // Among thousands of rows the user must learn which file it was: its
         // name as the file list shows it.
         showException(e.what(), FileListModel::shownName(std::string(lastName(e.path()))));
+    } catch (const Exception &e) {
+        showException(e.what(), subject, e.cause());
     } catch (const std::exception &e) {
         showException(e.what(), subject);
     } catch (...) {
@@ -58,11 +60,12 @@ void Application::handleException(std::exception_ptr failure, const QString &sub
     }
 }
 
-void Application::showException(std::string_view message, const QString &subject)
+void Application::showException(std::string_view message, const QString &subject, std::string_view cause)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    const std::string line = errorBoxText(message);
+    // The cause, where there is one, on the lines below the message.
+    const std::string line = failureText(message, cause);
     QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
     if (!subject.isEmpty())
         text += u'\n' + subject;

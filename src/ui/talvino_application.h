@@ -31,9 +31,10 @@ public:
     void handleException(std::exception_ptr failure, const QString &subject = {});
 
     // The error box itself: critical icon, the title as caption, one OK.
-    // The message line follows the error box's rule for the dot; subject,
-    // when given, goes on a line of its own below it.
-    void showException(std::string_view message, const QString &subject = {});
+    // The message line follows the error box's rule for the dot, as does
+    // each line of the failure's cause below it; subject, when given, goes
+    // on a line of its own below them.
+    void showException(std::string_view message, const QString &subject = {}, std::string_view cause = {});
 
     // Last net only: every handler is bound through a wrapper that catches.
     bool notify(QObject *receiver, QEvent *event) override;

@@ -294,33 +294,39 @@ void TestListeWindows::targets_data()
     QTest::addColumn<bool>("detached"); // started without any console
     QTest::addColumn<Prepared>("prepared");
     QTest::addColumn<Outcome>("outcome");
-    const auto row = [](const char *name, const char *target, Outcome outcome, bool readOnly = false,
-                        bool detached = false, Prepared prepared = Prepared::nothing) {
-        QTest::newRow(name) << QString::fromUtf8(target) << readOnly << detached << prepared << outcome;
+    QTest::addColumn<QString>("cause"); // a refusal's second line
+    const auto row = [](const char *name, const char *target, Outcome outcome, const char *cause = "",
+                        bool readOnly = false, bool detached = false, Prepared prepared = Prepared::nothing) {
+        QTest::newRow(name) << QString::fromUtf8(target) << readOnly << detached << prepared << outcome
+                            << QString::fromUtf8(cause);
     };
     row("a new list", "{dir}\\Neu.csv", Outcome::written);
     row("a list replaced", "{dir}\\Liste.csv", Outcome::written);
-    row("a read-only list", "{dir}\\Liste.csv", Outcome::refusedCreate, true);
-    row("a folder", "{dir}", Outcome::refusedCreate);
-    row("in a folder that does not exist", "{dir}\\fehlt\\Liste.csv", Outcome::refusedCreate);
+    row("a read-only list", "{dir}\\Liste.csv", Outcome::refusedCreate, "Die Datei ist schreibgeschützt.", true);
+    row("a folder", "{dir}", Outcome::refusedCreate, "Das ist ein Ordner.");
+    row("in a folder that does not exist", "{dir}\\fehlt\\Liste.csv", Outcome::refusedCreate,
+        "Datei oder Ordner nicht gefunden.");
     row("an MP3", "{music}\\Zebra.mp3", Outcome::refusedMp3);
     row("an MP3's data stream", "{music}\\Zebra.mp3::$DATA", Outcome::refusedMp3);
-    row("a stream of a list", "{dir}\\Liste.csv:Notiz", Outcome::refusedCreate);
+    row("a stream of a list", "{dir}\\Liste.csv:Notiz", Outcome::refusedCreate, "Ein Gerätename oder ein Datenstrom.");
     // An MP3 by another name: the file decides, not the name.
-    row("a hard link of a listed MP3", "{dir}\\Link.csv", Outcome::refusedMp3, false, false, Prepared::hardLink);
-    row("a hard link of an MP3 never listed", "{dir}\\Link.csv", Outcome::refusedMp3, false, false, Prepared::hardLink);
-    row("a symlink to an MP3 never listed", "{dir}\\Link.csv", Outcome::refusedMp3, false, false, Prepared::symlink);
-    row("a list another program holds open", "{dir}\\Liste.csv", Outcome::refusedHeld, false, false,
-        Prepared::heldOpen);
-    row("a list in a folder the user may not write", "{dir}\\Schreibgeschützt\\Neu.csv", Outcome::refusedCreate, false,
-        false, Prepared::folderNotWritable);
+    row("a hard link of a listed MP3", "{dir}\\Link.csv", Outcome::refusedMp3, "", false, false, Prepared::hardLink);
+    row("a hard link of an MP3 never listed", "{dir}\\Link.csv", Outcome::refusedMp3, "", false, false,
+        Prepared::hardLink);
+    row("a symlink to an MP3 never listed", "{dir}\\Link.csv", Outcome::refusedMp3, "", false, false,
+        Prepared::symlink);
+    row("a list another program holds open", "{dir}\\Liste.csv", Outcome::refusedHeld,
+        "Die Datei ist von einem anderen Programm geöffnet.", false, false, Prepared::heldOpen);
+    row("a list in a folder the user may not write", "{dir}\\Schreibgeschützt\\Neu.csv", Outcome::refusedCreate,
+        "Zugriff verweigert.", false, false, Prepared::folderNotWritable);
     row("NUL", "NUL", Outcome::intoDevice);
     // A program started without a window of its own still has a console,
     // a hidden one; one started detached has none.
     row("CON", "CON", Outcome::intoDevice);
-    row("CON without a console", "CON", Outcome::refusedCreate, false, true);
-    row("a device name with an extension", "{dir}\\aux.csv", Outcome::refusedCreate);
-    row("a disk as a device", "\\\\.\\PhysicalDrive0", Outcome::refusedCreate);
+    row("CON without a console", "CON", Outcome::refusedCreate, "Der Deskriptor ist geschlossen.", false, true);
+    row("a device name with an extension", "{dir}\\aux.csv", Outcome::refusedCreate,
+        "Ein Gerätename oder ein Datenstrom.");
+    row("a disk as a device", "\\\\.\\PhysicalDrive0", Outcome::refusedCreate, "Ein Gerätename oder ein Datenstrom.");
 }
 
 void TestListeWindows::targets()
@@ -330,6 +336,7 @@ void TestListeWindows::targets()
     QFETCH(bool, detached);
     QFETCH(Prepared, prepared);
     QFETCH(Outcome, outcome);
+    QFETCH(QString, cause);
     const QString dir = QDir::toNativeSeparators(dir_->path());
     target.replace(QStringLiteral("{music}"), music_).replace(QStringLiteral("{dir}"), dir);
     const QString list = dir + QStringLiteral("\\Liste.csv");
@@ -421,7 +428,12 @@ void TestListeWindows::targets()
                 : outcome == Outcome::refusedHeld ? QStringLiteral("I/O-Fehler 32")
                                                   : QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target);
         QCOMPARE(run.status, 1);
-        QCOMPARE(QString::fromUtf8(run.err), target + QStringLiteral(": ") + message + QStringLiteral(".\r\n"));
+        // The first line as it always was; a refusal of the list says why
+        // below it.
+        const QString second = outcome == Outcome::refusedMp3 ? QString() : cause + QStringLiteral("\r\n");
+        QVERIFY(outcome == Outcome::refusedMp3 || !cause.isEmpty());
+        QCOMPARE(QString::fromUtf8(run.err),
+                 target + QStringLiteral(": ") + message + QStringLiteral(".\r\n") + second);
         QCOMPARE(entriesOf(dir), dirBefore);
         held.close();
         QCOMPARE(readFile(list), old);

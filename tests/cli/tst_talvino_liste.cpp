@@ -225,12 +225,14 @@ void TestTalvinoListe::failures_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("missing folder") << QString() << "fehlt"
                                     << "fehlt: Datei nicht gefunden.";
-    QTest::newRow("missing target folder") << "fehlt/liste.csv"
-                                           << "musik"
-                                           << "fehlt/liste.csv: Datei fehlt/liste.csv kann nicht erstellt werden.";
+    // A refused list says why on the line below.
+    QTest::newRow("missing target folder")
+            << "fehlt/liste.csv"
+            << "musik"
+            << "fehlt/liste.csv: Datei fehlt/liste.csv kann nicht erstellt werden.\nDatei oder Ordner nicht gefunden.";
     QTest::newRow("target is a folder") << "musik"
                                         << "musik"
-                                        << "musik: Datei musik kann nicht erstellt werden.";
+                                        << "musik: Datei musik kann nicht erstellt werden.\nDas ist ein Ordner.";
     // What is wrong with the folder is said, not "Ungültiger Dateiname".
     // The folder is named by its full path once it was found.
     QTest::newRow("a file as the folder") << QString() << "musik/cover.jpg"
@@ -346,7 +348,11 @@ void TestTalvinoListe::folderDeeperThanPathMax()
     QCOMPARE(::symlinkat("track 9.MP3", deep.descriptor(), "zeiger.csv"), 0);
     const fixtures::RunResult refused = fixtures::runListeRaw(base, {"-o", relative + "/zeiger.csv", relative});
     QCOMPARE(refused.status, 1);
-    QCOMPARE(refused.err, relative + "/zeiger.csv: Eine Liste wird nie in eine MP3-Datei geschrieben.\n");
+    // The list's name, far longer than a line, shown by its start and end.
+    const QByteArray refusal = "/zeiger.csv: Eine Liste wird nie in eine MP3-Datei geschrieben.\n";
+    QVERIFY2(refused.err.startsWith(relative.left(80)) && refused.err.endsWith(refusal)
+                     && refused.err.contains("\u2026") && refused.err.size() < 600,
+             refused.err.constData());
 
     // A file that cannot be read is named by its whole path.
     QVERIFY(deep.writeFile("track 95.mp3", QByteArray(100, 'k')));
@@ -499,15 +505,22 @@ void TestTalvinoListe::failedStandardOutput_data()
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<QByteArray>("output"); // "full", "closed" or "pipe", a pipe nobody reads
     QTest::addColumn<bool>("pipeSignalIgnored");
-    QTest::newRow("--help into /dev/full") << QByteArrayList{"--help"} << QByteArray("full") << false;
-    QTest::newRow("--version into /dev/full") << QByteArrayList{"--version"} << QByteArray("full") << false;
-    QTest::newRow("--help, standard output closed") << QByteArrayList{"--help"} << QByteArray("closed") << false;
-    QTest::newRow("--version, standard output closed") << QByteArrayList{"--version"} << QByteArray("closed") << false;
-    QTest::newRow("the list into /dev/full") << QByteArrayList{"."} << QByteArray("full") << false;
+    QTest::addColumn<QByteArray>("cause"); // the list's failure says why below
+    const QByteArray none;
+    QTest::newRow("--help into /dev/full") << QByteArrayList{"--help"} << QByteArray("full") << false << none;
+    QTest::newRow("--version into /dev/full") << QByteArrayList{"--version"} << QByteArray("full") << false << none;
+    QTest::newRow("--help, standard output closed")
+            << QByteArrayList{"--help"} << QByteArray("closed") << false << none;
+    QTest::newRow("--version, standard output closed")
+            << QByteArrayList{"--version"} << QByteArray("closed") << false << none;
+    QTest::newRow("the list into /dev/full") << QByteArrayList{"."} << QByteArray("full") << false
+                                             << QByteArray("Kein Platz mehr auf dem Datenträger.\n");
     // As shell tools: a caller that ignores SIGPIPE gets a write error.
-    QTest::newRow("the list, reader gone, SIGPIPE ignored") << QByteArrayList{"."} << QByteArray("pipe") << true;
-    QTest::newRow("--help, reader gone, SIGPIPE ignored") << QByteArrayList{"--help"} << QByteArray("pipe") << true;
-    QTest::newRow("the list, reader gone") << QByteArrayList{"."} << QByteArray("pipe") << false;
+    QTest::newRow("the list, reader gone, SIGPIPE ignored")
+            << QByteArrayList{"."} << QByteArray("pipe") << true << QByteArray("Der Leser hat die Pipe geschlossen.\n");
+    QTest::newRow("--help, reader gone, SIGPIPE ignored")
+            << QByteArrayList{"--help"} << QByteArray("pipe") << true << none;
+    QTest::newRow("the list, reader gone") << QByteArrayList{"."} << QByteArray("pipe") << false << none;
 }
 
 void TestTalvinoListe::failedStandardOutput()
@@ -545,7 +558,8 @@ void TestTalvinoListe::failedStandardOutput()
         return;
     }
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("-: Stream-Write-Fehler.\n"));
+    QFETCH(QByteArray, cause);
+    QCOMPARE(run.err, "-: Stream-Write-Fehler.\n" + cause);
 }
 
 void TestTalvinoListe::closedStandardDescriptors_data()

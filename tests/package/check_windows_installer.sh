@@ -5,7 +5,8 @@
 # programs folder, with a Start-menu entry and an
 # uninstaller registered for that user; talvino-liste.exe and talvino.exe
 # start from there; the silent uninstall leaves nothing behind: no file, no
-# folder, no Start-menu entry, no registry key.
+# folder (the folders made on the way to one given with /D= included, the
+# uninstaller's copy in Temp too), no Start-menu entry, no registry key.
 # Usage: check_windows_installer.sh SETUP.EXE FOLDER
 # FOLDER is the folder the installer was made from (build/talvino-windows).
 # Exit status 77: a tool is missing.
@@ -117,23 +118,73 @@ else
 fi
 
 echo "== silent uninstall"
-# The uninstaller runs from a copy in the temporary folder; wineserver -w
-# waits for it.
+# The uninstaller runs from a copy in the user's Temp folder, which removes
+# itself once it has ended; wineserver -w waits for both.
 if wine "$windows_instdir\\uninstall.exe" /S > "$work/uninstall.log" 2>&1; then ok "uninstaller ended with status 0"; else bad "uninstaller status $?"; fi
 wineserver -w
 check "installation folder gone" absent "$instdir"
 check "Start-menu entry gone" absent "$link"
 check "uninstall key gone" unregistered
-# The uninstaller ran from a copy in the user's Temp folder; NSIS deletes
-# the copy but not its (then empty) folder ~nsuN.tmp, which goes with the
-# next clean-up of Temp (wine 10's is AppData\Local\Temp as on Windows, wine
-# 8's the user's Temp). Anything else left is a fault.
-snapshot | grep -Ev '^\./users/[^/]*/(AppData/Local/)?Temp/~nsu[0-9]*\.tmp$' > "$work/after" || true
-if diff "$work/before" "$work/after" > "$work/left"; then
-  ok "drive C: as before the install (but an empty ~nsuN.tmp in Temp)"
+same_as_before() {  # same_as_before SNAPSHOT WHAT
+  snapshot > "$work/after"
+  if diff "$1" "$work/after" > "$work/left"; then
+    ok "$2"
+  else
+    bad "left on drive C: ($2)"
+    cat "$work/left"
+  fi
+}
+same_as_before "$work/before" "drive C: as before the install, Temp included"
+
+echo "== a folder given with /D= whose parents are missing"
+# C:\Werkzeuge is the user's, with a file in it; Musik and Programme are
+# made for the installation and go with it, Werkzeuge and its file stay.
+mkdir -p "$WINEPREFIX/drive_c/Werkzeuge"
+echo Notiz > "$WINEPREFIX/drive_c/Werkzeuge/Notiz.txt"
+snapshot > "$work/before-d"
+if wine "$setup" /S '/D=C:\Werkzeuge\Musik\Programme\TALVINO' > "$work/install-d.log" 2>&1; then ok "installer with /D= ended with status 0"; else bad "installer with /D= status $?"; fi
+wineserver -w
+check "installed into C:\Werkzeuge\Musik\Programme\TALVINO" test -f "$WINEPREFIX/drive_c/Werkzeuge/Musik/Programme/TALVINO/talvino-liste.exe"
+if wine 'C:\Werkzeuge\Musik\Programme\TALVINO\uninstall.exe' /S > "$work/uninstall-d.log" 2>&1; then ok "uninstaller ended with status 0"; else bad "uninstaller status $?"; fi
+wineserver -w
+check "uninstall key gone" unregistered
+same_as_before "$work/before-d" "C:\Werkzeuge\Musik\Programme and Musik gone, C:\Werkzeuge and its file kept, nothing in Temp"
+
+echo "== uninstall in its window"
+# The copy in Temp removes itself also when a person closes the window.
+if [ -z "${DISPLAY:-}" ]; then
+  echo "SKIP: the uninstaller's window not tried: Xvfb and xdotool are missing (scripts/setup.sh installs them)"
 else
-  bad "left on drive C:"
-  cat "$work/left"
+  snapshot > "$work/before-w"
+  if wine "$setup" /S > "$work/install-w.log" 2>&1; then ok "installer ended with status 0"; else bad "installer status $?"; fi
+  wineserver -w
+  wine "$windows_instdir\\uninstall.exe" > "$work/uninstall-w.log" 2>&1 &
+  window=""
+  uninstaller_shown() { window="$(xdotool search --name '^Deinstallation von TALVINO' 2> /dev/null | head -n 1 || true)"; [ -n "$window" ]; }
+  within 300 uninstaller_shown || true
+  check "the uninstaller shows its window" test -n "$window"
+  if [ -n "$window" ]; then
+    # Active through a click on its title area, as on TALVINO's window; Enter
+    # presses "Deinstallieren", and when it is done, "Schließen".
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 10)) click 1
+    xdotool key Return
+    gone() { [ ! -e "$instdir" ]; }
+    within 300 gone || true
+    check "installation folder gone" gone
+    # Enter until the window has gone; the uninstaller is ended when it
+    # stays, so that wineserver -w cannot wait for ever.
+    closed() { xdotool key Return; sleep 0.5; ! uninstaller_shown; }
+    if within 20 closed; then
+      ok "the uninstaller's window closes on Enter"
+    else
+      bad "the uninstaller's window stays"
+      wineserver -k > /dev/null 2>&1 || true
+    fi
+  fi
+  wineserver -w
+  check "uninstall key gone" unregistered
+  same_as_before "$work/before-w" "drive C: as before the install, Temp included"
 fi
 
 if [ "$failures" -ne 0 ]; then

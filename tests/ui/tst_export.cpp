@@ -7,6 +7,7 @@
 
 #ifndef _WIN32
 #include "deep_folder.h"
+#include "write_failures.h"
 #endif
 #include "fixtures.h"
 #include "form_child.h"
@@ -195,6 +196,8 @@ private slots:
     void cancelChangesNothing();
     void shortFileStopsTheExport_data();
     void shortFileStopsTheExport();
+    void writeFailureSaysItsCause_data();
+    void writeFailureSaysItsCause();
     void folderDeeperThanPathMax();
     void saveDialogInAFolderDeeperThanPathMax();
     void emptyListWritesHeaderAndBarLooksIdle();
@@ -597,6 +600,54 @@ void TestExport::shortFileStopsTheExport()
     QCOMPARE(files->currentIndex(), culprit);
     QVERIFY2(files->viewport()->rect().contains(files->visualRect(culprit)), "the file is scrolled into view");
     QCOMPARE(files->selectedPath(), (root + shortName).toStdString());
+}
+
+void TestExport::writeFailureSaysItsCause_data()
+{
+    QTest::addColumn<QByteArray>("medium");
+    QTest::addColumn<QByteArray>("cause");
+#ifndef _WIN32
+    for (const fixtures::WriteFailure &failure : fixtures::writeFailures())
+        QTest::newRow(failure.name) << failure.medium << failure.cause;
+#else
+    QTest::newRow("none here") << QByteArray() << QByteArray();
+#endif
+}
+
+// A list that cannot be written says why below the message, in the error
+// box as on the program's standard error.
+void TestExport::writeFailureSaysItsCause()
+{
+#ifdef _WIN32
+    QSKIP("a full disk and a failing medium are made with a tmpfs and FUSE");
+#else
+    QFETCH(QByteArray, medium);
+    QFETCH(QByteArray, cause);
+    const QByteArray folder = fixtures::pathBytes(QDir(dir_->path()).canonicalPath()) + "/medium";
+    QVERIFY(QDir().mkdir(QFile::decodeName(folder)));
+#ifdef REFUSING_FS
+    const fixtures::FailingMedium mounted(folder, medium, REFUSING_FS);
+#else
+    const fixtures::FailingMedium mounted(folder, medium, nullptr);
+#endif
+    if (mounted.skip())
+        QSKIP(mounted.skip());
+    const QByteArray target = folder + "/liste.csv";
+    openForm();
+    const DialogAnswer dialog(typeName(QFile::decodeName(target)));
+    const BoxWatcher boxes;
+    pressAltL();
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    // The first line as it always was, the cause below it.
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Stream-Write-Fehler.\n") + QString::fromUtf8(cause));
+    QCOMPARE(entryNames(folder), medium.isEmpty() ? QByteArrayList{"fuellung"} : QByteArrayList());
+
+    const fixtures::RunResult run = fixtures::runListe({"-o", QFile::decodeName(target), music_});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, target + ": Stream-Write-Fehler.\n" + cause + '\n');
+    QCOMPARE(entryNames(folder), medium.isEmpty() ? QByteArrayList{"fuellung"} : QByteArrayList());
+#endif
 }
 
 void TestExport::folderDeeperThanPathMax()

@@ -6,6 +6,7 @@
 #include "listfile/list_errors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -163,26 +164,32 @@ int descriptorOnTheWay(const std::string &path)
 ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed)
 {
     if (!givenAtStart(fd))
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, cause::NotGivenDescriptor);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
-        throw EFCreateError(target.path);
+    if (::fstat(fd, &st) != 0)
+        throw EFCreateError(target.path, errno);
+    if (S_ISDIR(st.st_mode))
+        throw EFCreateError(target.path, cause::Folder);
+    if (S_ISBLK(st.st_mode))
+        throw EFCreateError(target.path, cause::BlockDevice);
     if (S_ISREG(st.st_mode)) {
         if (hasMp3Extension(lastName(openingName(fd, st))) || isListedFile(listed, st))
             throw EMp3TargetError(target.path);
         // Written into where it points, a file with other names would
         // change under each of them.
         if (otherNames(fd, st, target.path).hardLinks)
-            throw EFCreateError(target.path);
+            throw EFCreateError(target.path, cause::OtherNames);
     }
     struct statfs fs {};
     if (::fstatfs(fd, &fs) == 0 && isKernelFileSystem(fs))
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, cause::KernelFile);
     if (S_ISSOCK(st.st_mode) && !isPipeSocket(fd))
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, cause::Socket);
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
-        throw EFCreateError(target.path);
+    if (flags < 0)
+        throw EFCreateError(target.path, errno);
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        throw EFCreateError(target.path, cause::ReadOnlyDescriptor);
     target.descriptor = fd;
     target.filePath = target.path;
     return target;

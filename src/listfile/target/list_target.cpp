@@ -22,7 +22,7 @@ ListTarget checkTarget(const std::string &path, const ListedFiles &listed)
         return checkStandardOutput(std::move(target), listed);
     }
     if (path.empty() || path.find('\0') != std::string::npos)
-        throw EFCreateError(path);
+        throw EFCreateError(path, cause::NoName);
     if (hasMp3Extension(path))
         throw EMp3TargetError(path);
     return checkNamedTarget(std::move(target), listed);

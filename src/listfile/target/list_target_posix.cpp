@@ -41,9 +41,11 @@ bool mayWrite(const std::string &path)
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool isReadOnlyList(const std::string &path, const struct stat &file)
+int readOnlyCause(const std::string &path, const struct stat &file)
 {
-    return (file.st_mode & 0222) == 0 || !mayWrite(path);
+    if ((file.st_mode & 0222) == 0)
+        return cause::ReadOnlyFile;
+    return mayWrite(path) ? cause::None : errno;
 }
 
 bool isProtected(const std::string &path)
@@ -55,13 +57,13 @@ bool isProtected(const std::string &path)
     return (attributes.stx_attributes & attributes.stx_attributes_mask & protection) != 0;
 }
 
-bool folderTakesNewFile(const std::string &folder)
+int newFileCause(const std::string &folder)
 {
     if (posix::Descriptor(posix::safeOpen(folder.c_str(), O_TMPFILE | O_WRONLY)).get() >= 0)
-        return true;
+        return cause::None;
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-        return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    return false;
+        return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? cause::None : errno;
+    return errno;
 }
 
 bool mayRenameOver(const struct stat &folder, const struct stat &file)
@@ -111,7 +113,7 @@ void refuseKernelFile(const std::string &path, const std::string &given)
 {
     struct statfs fs {};
     if (::statfs(path.c_str(), &fs) == 0 && isKernelFileSystem(fs))
-        throw EFCreateError(given);
+        throw EFCreateError(given, cause::KernelFile);
 }
 
 // Symlinks, followed one at a time.
@@ -130,8 +132,11 @@ std::optional<std::string> linkTarget(const std::string &current, const std::str
         return std::nullopt;
     std::string link(PATH_MAX, '\0');
     const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-    if (length <= 0 || std::size_t(length) >= link.size())
-        throw EFCreateError(path);
+    if (length < 0)
+        throw EFCreateError(path, errno);
+    // A link as long as the room may have been cut short: never followed so.
+    if (length == 0 || std::size_t(length) >= link.size())
+        throw EFCreateError(path, ENAMETOOLONG);
     link.resize(std::size_t(length));
     return link.front() == '/' ? link : joinPath(folderOf(current), link);
 }
@@ -156,7 +161,7 @@ std::string followLinks(const std::string &path)
 {
     if (std::optional<std::string> file = walkLinks(path, [](const std::string &) { return false; }))
         return *file;
-    throw EFCreateError(path); // a loop of symlinks
+    throw EFCreateError(path, ELOOP);
 }
 
 // The rule for named targets.
@@ -173,9 +178,10 @@ OtherNames otherNamesOf(const ListTarget &target, const struct stat &file)
     if (open.get() < 0)
         open.reset(posix::openPath(target.filePath, O_PATH));
     struct stat opened {};
-    if (open.get() < 0 || ::fstat(open.get(), &opened) != 0 || opened.st_dev != file.st_dev
-        || opened.st_ino != file.st_ino)
-        throw EFCreateError(target.path);
+    if (open.get() < 0 || ::fstat(open.get(), &opened) != 0)
+        throw EFCreateError(target.path, errno);
+    if (opened.st_dev != file.st_dev || opened.st_ino != file.st_ino)
+        throw EFCreateError(target.path, cause::Changed);
     return otherNames(open.get(), opened, target.path);
 }
 
@@ -187,21 +193,25 @@ OtherNames otherNamesOf(const ListTarget &target, const struct stat &file)
 // written into, as nothing can be renamed over it.
 void decideExistingFile(ListTarget &target, const struct stat &file)
 {
-    if (isReadOnlyList(target.filePath, file) || isProtected(target.filePath))
-        throw EFCreateError(target.path);
+    if (const int readOnly = readOnlyCause(target.filePath, file))
+        throw EFCreateError(target.path, readOnly);
+    if (isProtected(target.filePath))
+        throw EFCreateError(target.path, cause::AppendOnlyOrImmutable);
     refuseKernelFile(target.filePath, target.path);
     const OtherNames names = otherNamesOf(target, file);
     const std::string folder = folderOf(target.filePath);
     struct stat folderStat {};
     if (::stat(folder.c_str(), &folderStat) != 0)
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, errno);
     // An append-only or immutable folder lets nothing be renamed over.
-    if (!names.mounted && mayRenameOver(folderStat, file) && !isProtected(folder) && folderTakesNewFile(folder)) {
+    if (!names.mounted && mayRenameOver(folderStat, file) && !isProtected(folder) && newFileCause(folder) == 0) {
         target.kind = ListTargetKind::replaceFile;
         return;
     }
-    if (names.hardLinks || !shellMayOpen(folderStat, file))
-        throw EFCreateError(target.path);
+    if (names.hardLinks)
+        throw EFCreateError(target.path, cause::OtherNames);
+    if (!shellMayOpen(folderStat, file))
+        throw EFCreateError(target.path, EACCES);
     target.kind = ListTargetKind::overwriteFile;
     target.device = std::uint64_t(file.st_dev);
     target.inode = std::uint64_t(file.st_ino);
@@ -216,9 +226,10 @@ std::string reachable(ListTarget &target)
     const std::string &path = target.path;
     if (path.size() < PATH_MAX)
         return path;
-    auto folder = std::make_shared<posix::Descriptor>(posix::openPath(folderOf(path), O_PATH | O_DIRECTORY));
-    if (folder->get() < 0)
-        throw EFCreateError(path);
+    posix::Descriptor opened(posix::openPath(folderOf(path), O_PATH | O_DIRECTORY));
+    if (opened.get() < 0)
+        throw EFCreateError(path, errno);
+    auto folder = std::make_shared<posix::Descriptor>(opened.release());
     std::string inFolder = "/proc/self/fd/" + std::to_string(folder->get()) + '/' + std::string(lastName(path));
     target.held = std::move(folder);
     return inFolder;
@@ -230,8 +241,8 @@ std::string followLinksOf(const std::string &path, const std::string &given)
 {
     try {
         return followLinks(path);
-    } catch (const EFCreateError &) {
-        throw EFCreateError(given);
+    } catch (const EFCreateError &e) {
+        throw EFCreateError(given, e.causeCode());
     }
 }
 
@@ -258,14 +269,18 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
             if (hasMp3Extension(lastName(followLinksOf(path, given))))
                 throw EMp3TargetError(given);
             if (!mayWrite(path))
-                throw EFCreateError(given);
+                throw EFCreateError(given, errno);
             refuseKernelFile(path, given);
             target.kind = ListTargetKind::writeInto;
             target.filePath = path;
             return target;
         }
+        if (S_ISDIR(st.st_mode))
+            throw EFCreateError(given, cause::Folder);
+        if (S_ISSOCK(st.st_mode))
+            throw EFCreateError(given, cause::Socket);
         if (!S_ISREG(st.st_mode))
-            throw EFCreateError(given);
+            throw EFCreateError(given, cause::BlockDevice);
         target.filePath = followLinksOf(path, given);
         if (hasMp3Extension(lastName(target.filePath)) || isListedFile(listed, st))
             throw EMp3TargetError(given);
@@ -273,7 +288,7 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
         return target;
     }
     if (errno != ENOENT)
-        throw EFCreateError(given);
+        throw EFCreateError(given, errno);
     // A new file, possibly behind a dangling symlink.
     target.filePath = followLinksOf(path, given);
     if (hasMp3Extension(lastName(target.filePath)))
@@ -282,8 +297,10 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
     // nothing be renamed in it takes no new list either.
     const std::string newFolder = folderOf(target.filePath);
     refuseKernelFile(newFolder, given);
-    if (isProtected(newFolder) || !folderTakesNewFile(newFolder))
-        throw EFCreateError(given);
+    if (isProtected(newFolder))
+        throw EFCreateError(given, cause::AppendOnlyOrImmutable);
+    if (const int refused = newFileCause(newFolder))
+        throw EFCreateError(given, refused);
     return target;
 }
 

@@ -90,7 +90,7 @@ ListTarget deviceTarget(ListTarget target, const wchar_t *device)
     const windows::Handle opened(CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                              nullptr, OPEN_EXISTING, 0, nullptr));
     if (!opened.isOpen())
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, int(GetLastError()));
     target.kind = ListTargetKind::writeInto;
     target.filePath = windows::toUtf8(device);
     return target;
@@ -140,12 +140,12 @@ void checkWritable(const std::wstring &existing, const std::wstring &folder, std
             const DWORD error = GetLastError();
             if (isHeldByAnother(error))
                 throw EListInOutError(int(error));
-            throw EFCreateError(path);
+            throw EFCreateError(path, int(error));
         }
     }
     TemporaryFile probe;
-    if (!probe.create(folder, name))
-        throw EFCreateError(path);
+    if (const DWORD error = probe.create(folder, name))
+        throw EFCreateError(path, int(error));
 }
 
 // The folder part of a path in its long form, its final "\" kept.
@@ -210,32 +210,32 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
         OpenTarget streamOf;
         if (file.isOpen() && describe(file.get(), streamOf))
             refuseMp3(file.get(), streamOf, listed, path);
-        throw EFCreateError(path);
+        throw EFCreateError(path, cause::ReservedName);
     }
     switch (deviceName(parts.file)) {
     case DeviceName::nul: return deviceTarget(std::move(target), L"\\\\.\\NUL");
     case DeviceName::console: return deviceTarget(std::move(target), L"CONOUT$");
-    case DeviceName::other: throw EFCreateError(path);
+    case DeviceName::other: throw EFCreateError(path, cause::ReservedName);
     case DeviceName::none: break;
     }
     if (parts.deviceSpace)
-        throw EFCreateError(path);
+        throw EFCreateError(path, cause::ReservedName);
 
     const std::wstring full = windows::longPath(given);
     const std::wstring folder = folderOf(full);
     const std::wstring_view name = std::wstring_view(full).substr(folder.size());
     if (folder.empty() || name.empty())
-        throw EFCreateError(path);
+        throw EFCreateError(path, cause::NoName);
     const windows::Handle existing(openForIdentity(full));
     if (existing.isOpen()) {
         OpenTarget file;
         if (!describe(existing.get(), file))
-            throw EFCreateError(path);
+            throw EFCreateError(path, int(GetLastError()));
         refuseMp3(existing.get(), file, listed, path);
         // An existing target is a regular file to replace, or nothing to
         // write at all.
-        if (refusesList(file.info.dwFileAttributes))
-            throw EFCreateError(path);
+        if (const int refused = refusalOf(file.info.dwFileAttributes))
+            throw EFCreateError(path, refused);
         const std::wstring written = file.final.empty() ? full : file.final;
         const std::wstring writtenFolder = folderOf(written);
         checkWritable(written, writtenFolder, std::wstring_view(written).substr(writtenFolder.size()), path);
@@ -246,14 +246,15 @@ ListTarget checkNamedTarget(ListTarget target, const ListedFiles &listed)
     if (isHeldByAnother(error))
         throw EListInOutError(int(error));
     if (error != ERROR_FILE_NOT_FOUND)
-        throw EFCreateError(path);
+        throw EFCreateError(path, int(error));
     // A new list needs its folder, named as the system names it (links
     // followed, no 8.3 names).
     const windows::Handle parent(openForIdentity(folder));
     OpenTarget folderFile;
-    if (!parent.isOpen() || !describe(parent.get(), folderFile)
-        || !(folderFile.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw EFCreateError(path);
+    if (!parent.isOpen() || !describe(parent.get(), folderFile))
+        throw EFCreateError(path, int(GetLastError()));
+    if (!(folderFile.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw EFCreateError(path, ERROR_DIRECTORY);
     std::wstring writtenFolder = folderFile.final.empty() ? folder : folderFile.final;
     if (writtenFolder.back() != L'\\')
         writtenFolder += L'\\';

@@ -86,7 +86,7 @@ OtherNames otherNames(int fd, const struct stat &file, const std::string &path)
         const std::optional<std::string> source =
                 (mount.stx_mask & STATX_MNT_ID) ? mountSource(mount.stx_mnt_id) : std::nullopt;
         if (!source)
-            throw EFCreateError(path);
+            throw EFCreateError(path, cause::MountUnknown);
         // The table writes a blank, tab, line break and "\" as octal
         // escapes, none of which is in ".mp3".
         if (hasMp3Extension(lastName(*source)))

@@ -8,6 +8,7 @@
 #include <string>
 
 #ifdef _WIN32
+#include "common/failure_cause.h"
 #include "common/mp3_extension.h"
 #include "platform/windows/win32.h"
 
@@ -37,10 +38,12 @@ bool isListedFile(const ListedFiles &listed, const FileIdentity &target);
 
 // What stands where a list is to go and is never replaced: a folder, or a
 // file marked read-only, which no user may write, an administrator
-// neither.
-inline bool refusesList(DWORD attributes)
+// neither. Its cause (failure_cause.h), else 0.
+inline int refusalOf(DWORD attributes)
 {
-    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return cause::Folder;
+    return (attributes & FILE_ATTRIBUTE_READONLY) ? cause::ReadOnlyFile : cause::None;
 }
 
 // Errors the system gives a file that another program holds: reported
@@ -128,8 +131,9 @@ bool mayWrite(const std::string &path);
 
 // A read-only list is never replaced nor written, also not by root, who may
 // write anything: one without any write permission counts as read-only, as
-// does one the user may not write. file is its stat.
-bool isReadOnlyList(const std::string &path, const struct stat &file);
+// does one the user may not write. file is its stat. The cause
+// (failure_cause.h) of a read-only list, else 0.
+int readOnlyCause(const std::string &path, const struct stat &file);
 
 // Whether the file or folder is append-only or immutable (chattr +a, +i):
 // nothing may replace, rename or shorten it, also not root.
@@ -137,8 +141,9 @@ bool isProtected(const std::string &path);
 
 // Whether a new file can be made in folder: an unnamed one is made and
 // dropped again, which leaves nothing behind. Where the file system makes
-// no unnamed files, the folder's permissions tell.
-bool folderTakesNewFile(const std::string &folder);
+// no unnamed files, the folder's permissions tell. 0 where it can, else the
+// system's error.
+int newFileCause(const std::string &folder);
 
 // A sticky folder (/tmp) lets only the owner of a file, of the folder, or
 // root remove the file or rename another over it.

@@ -47,8 +47,11 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     struct stat old {};
     const bool exists = ::stat(target.filePath.c_str(), &old) == 0;
     // Asked again: the list may have changed while the files were read.
-    if (exists && (!S_ISREG(old.st_mode) || isReadOnlyList(target.filePath, old)))
-        throw EFCreateError(target.path);
+    if (exists && !S_ISREG(old.st_mode))
+        throw EFCreateError(target.path, S_ISDIR(old.st_mode) ? cause::Folder : cause::Changed);
+    if (exists)
+        if (const int readOnly = readOnlyCause(target.filePath, old))
+            throw EFCreateError(target.path, readOnly);
 
     ListFolder folder(target);
     // A new list gets what the shell's ">" would give it: 0666 less what the
@@ -59,8 +62,8 @@ void replaceFile(const ListTarget &target, std::string_view bytes)
     if (exists)
         file.takeMetadataOf(target.filePath, old);
     file.write(bytes);
-    if (!file.commit())
-        throw EWriteError();
+    if (const int error = file.commit())
+        throw EWriteError(error);
     // What a killed write of this list left beside it goes now: it is
     // empty or starts as a list does.
     const std::size_t lineEnd = bytes.find('\n');
@@ -80,20 +83,23 @@ void overwriteFile(const ListTarget &target, std::string_view bytes)
     // open would wait for a reader; the descriptor tells what was opened.
     posix::Descriptor file(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
+        throw EFCreateError(target.path, errno);
     // The file checked, and still without a second name, which would change
     // with it.
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
-        || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
-        throw EFCreateError(target.path);
+    if (!S_ISREG(st.st_mode) || std::uint64_t(st.st_dev) != target.device || std::uint64_t(st.st_ino) != target.inode)
+        throw EFCreateError(target.path, cause::Changed);
+    if (st.st_nlink != 1)
+        throw EFCreateError(target.path, cause::OtherNames);
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, errno);
     if (!bytes.empty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
         && errno != EOPNOTSUPP && errno != ENOSYS)
-        throw EWriteError();
+        throw EWriteError(errno);
     writeListBytes(file.get(), bytes);
     if (::ftruncate(file.get(), off_t(bytes.size())) != 0 || ::fsync(file.get()) != 0 || !file.close())
-        throw EWriteError();
+        throw EWriteError(errno);
 }
 
 // How long a FIFO may go without a reader before the list is refused: the
@@ -115,14 +121,22 @@ void writeInto(const ListTarget &target, std::string_view bytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const int fd = file.get();
-    if (fd < 0)
-        throw EFCreateError(target.path);
+    if (fd < 0) {
+        // ENXIO is what a FIFO without a reader gives; for a device it
+        // means none is there.
+        const int error = errno;
+        struct stat named {};
+        const bool fifo = error == ENXIO && ::stat(target.filePath.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+        throw EFCreateError(target.path, fifo ? cause::NoFifoReader : error);
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        throw EFCreateError(target.path);
+    if (::fstat(fd, &st) != 0)
+        throw EFCreateError(target.path, errno);
+    if (!(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+        throw EFCreateError(target.path, cause::Changed);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, errno);
     writeListBytes(fd, bytes);
 }
 
@@ -132,8 +146,8 @@ void writeListBytes(int fd, std::string_view bytes)
 {
     if (const int error = writeAll(fd, bytes)) {
         if (error == EPIPE)
-            throw EReaderGone();
-        throw EWriteError();
+            throw EReaderGone(error);
+        throw EWriteError(error);
     }
 }
 

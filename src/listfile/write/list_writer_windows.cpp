@@ -18,7 +18,7 @@ void replaceFile(const ListTarget &list, std::string_view bytes)
     const std::wstring target = windows::longPath(list.filePath);
     const std::size_t slash = target.rfind(L'\\');
     if (target.empty() || slash == std::wstring::npos || slash + 1 == target.size())
-        throw EFCreateError(list.path);
+        throw EFCreateError(list.path, cause::NoName);
     const std::wstring folder = target.substr(0, slash + 1);
     const std::wstring_view name = std::wstring_view(target).substr(slash + 1);
 
@@ -34,25 +34,29 @@ void replaceFile(const ListTarget &list, std::string_view bytes)
                 final.clear();
             if (isMp3ByAnyName(existing.get(), info, final))
                 throw EMp3TargetError(list.path);
-            if (refusesList(info.dwFileAttributes))
-                throw EFCreateError(list.path);
+            if (const int refused = refusalOf(info.dwFileAttributes))
+                throw EFCreateError(list.path, refused);
             exists = true;
-        } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            throw EFCreateError(list.path);
+        } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+            throw EFCreateError(list.path, int(error));
         }
     }
 
     TemporaryFile temporary;
-    if (!temporary.create(folder, name))
-        throw EFCreateError(list.path);
-    if (!temporary.writeAndFlush(bytes))
-        throw EWriteError();
-    if (!temporary.commit(target, exists)) {
+    if (const DWORD error = temporary.create(folder, name))
+        throw EFCreateError(list.path, int(error));
+    if (const DWORD error = temporary.writeAndFlush(bytes))
+        throw EWriteError(int(error));
+    if (const DWORD error = temporary.commit(target, exists)) {
         // Opened meanwhile by another program, which holds it.
-        const DWORD error = GetLastError();
         if (isHeldByAnother(error))
             throw EListInOutError(int(error));
-        throw EWriteError();
+        // The old list is gone: the user must learn where the new one is.
+        if (!temporary.keptAt().empty())
+            throw EWriteError(int(error),
+                              "Die neue Liste liegt jetzt in "
+                                      + pathInMessage(windows::toUtf8(windows::withoutLongForm(temporary.keptAt()))));
+        throw EWriteError(int(error));
     }
 }
 
@@ -62,9 +66,9 @@ void writeInto(const ListTarget &target, std::string_view bytes)
     const windows::Handle device(CreateFileW(windows::toUtf16(target.filePath).c_str(), GENERIC_READ | GENERIC_WRITE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!device.isOpen())
-        throw EFCreateError(target.path);
-    if (windows::writeAll(device.get(), bytes) != 0)
-        throw EWriteError();
+        throw EFCreateError(target.path, int(GetLastError()));
+    if (const DWORD error = windows::writeAll(device.get(), bytes))
+        throw EWriteError(int(error));
 }
 
 } // namespace
@@ -76,15 +80,17 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
         // Straight to the handle: the C runtime's text mode would add a CR to
         // every line end.
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        if (out == INVALID_HANDLE_VALUE || out == nullptr || windows::writeAll(out, bytes) != 0)
-            throw EWriteError();
+        if (out == INVALID_HANDLE_VALUE || out == nullptr)
+            throw EWriteError(ERROR_INVALID_HANDLE);
+        if (const DWORD error = windows::writeAll(out, bytes))
+            throw EWriteError(int(error));
         return;
     }
     case ListTargetKind::writeInto: writeInto(target, bytes); return;
     case ListTargetKind::openDescriptor:
     case ListTargetKind::overwriteFile:
         // The target rule never chooses these on Windows.
-        throw EFCreateError(target.path);
+        throw EFCreateError(target.path, cause::ReservedName);
     case ListTargetKind::replaceFile: replaceFile(target, bytes); return;
     }
 }

@@ -49,22 +49,31 @@ public:
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
+    // Each step gives 0, or the Windows error number of the call that
+    // failed.
+
     // Never opens a file that exists. folder is in its long form and ends
     // in "\"; name is the target's.
-    bool create(const std::wstring &folder, std::wstring_view name);
+    DWORD create(const std::wstring &folder, std::wstring_view name);
 
     // The bytes reach the disk before the file may take the target's place.
-    bool writeAndFlush(std::string_view bytes);
+    DWORD writeAndFlush(std::string_view bytes);
 
     // Puts the written file in the target's place: ReplaceFileW where there
     // is a file to replace, which keeps what Windows keeps of it (its ACL,
     // owner, attributes, streams, creation time), else a move. The file must
-    // be closed for either, and no longer be deleted on closing.
-    bool commit(const std::wstring &target, bool replace);
+    // be closed for either, and no longer be deleted on closing. Where the
+    // system took the old list away and the new one could not be put in its
+    // place, the new one is kept under its temporary name (keptAt).
+    DWORD commit(const std::wstring &target, bool replace);
+
+    // Where the new list is after a failed commit that kept it; else empty.
+    const std::wstring &keptAt() const { return keptAt_; }
 
 private:
     windows::Handle file_;
     std::wstring path_;
+    std::wstring keptAt_;
     bool deleteOnClose_ = false;
 };
 
@@ -143,11 +152,12 @@ public:
     void write(std::string_view bytes);
 
     // Puts the written file in place of the list, which it replaces whole.
-    // False when that failed: the list then holds what it held before.
-    bool commit();
+    // 0, or the errno of the step that failed: the list then holds what it
+    // held before.
+    int commit();
 
 private:
-    bool linkUnnamed();
+    int linkUnnamed();
     bool lockNamed();
 
     ListFolder &folder_;

@@ -32,7 +32,7 @@ ListFolder::ListFolder(const ListTarget &target)
     } else {
         held_.reset(posix::safeOpen(folderOf(file).c_str(), O_PATH | O_DIRECTORY));
         if (held_.get() < 0)
-            throw EFCreateError(target.path);
+            throw EFCreateError(target.path, errno);
     }
 }
 
@@ -155,6 +155,7 @@ TemporaryFile::TemporaryFile(ListFolder &folder, mode_t mode, const std::string 
     : folder_(folder)
 {
     fd_.reset(posix::safeOpenAt(folder.at(), folder.self().c_str(), O_TMPFILE | O_WRONLY, mode));
+    int error = errno;
     if (fd_.get() >= 0 && !canBeNamed(fd_.get()))
         fd_.reset(-1);
     // Locked from its start, so that no later write takes it for a leftover
@@ -168,6 +169,7 @@ TemporaryFile::TemporaryFile(ListFolder &folder, mode_t mode, const std::string 
         name_ = folder.temporaryName();
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY;
         fd_.reset(posix::safeOpenAt(folder.at(), name_.c_str(), flags, mode));
+        error = errno;
         if (fd_.get() >= 0) {
             if (!lockNamed()) {
                 // Taken for a leftover and removed before it was locked: the
@@ -176,12 +178,12 @@ TemporaryFile::TemporaryFile(ListFolder &folder, mode_t mode, const std::string 
                 continue;
             }
             interruption::removeFileAt(folder.at(), name_.c_str());
-        } else if (errno != EEXIST)
+        } else if (error != EEXIST)
             break;
     }
     if (fd_.get() < 0) {
         name_.clear();
-        throw EFCreateError(path);
+        throw EFCreateError(path, error);
     }
 }
 
@@ -203,7 +205,7 @@ void TemporaryFile::takeMetadataOf(const std::string &oldPath, const struct stat
         // Not allowed: the writer owns the new file; mode and ACL are kept.
     }
     if (!copyAttributes(oldPath, fd))
-        throw EWriteError();
+        throw EWriteError(errno);
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
         // Refused: the mode it was made with stays, never more than the old.
     }
@@ -217,21 +219,22 @@ void TemporaryFile::write(std::string_view bytes)
 // The file is flushed to disk and closed before it is renamed, as close()
 // may report a write the system had deferred (NFS, CIFS, FUSE): the list is
 // only replaced by a file known to be whole.
-bool TemporaryFile::commit()
+int TemporaryFile::commit()
 {
     if (::fsync(fd_.get()) != 0)
-        return false;
-    if (name_.empty() && !linkUnnamed())
-        return false;
+        return errno;
+    if (name_.empty())
+        if (const int error = linkUnnamed())
+            return error;
     // A second descriptor keeps the lock until the file has the list's
     // name; close() still reports what this one's flush found.
     const posix::Descriptor locked(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
     if (!fd_.close())
-        return false;
+        return errno;
     {
         const interruption::EndingHeld held;
         if (::renameat(folder_.at(), name_.c_str(), folder_.at(), folder_.name(folder_.base()).c_str()) != 0)
-            return false;
+            return errno;
         name_.clear();
         interruption::keepFile();
     }
@@ -239,7 +242,7 @@ bool TemporaryFile::commit()
     const posix::Descriptor synced(posix::safeOpenAt(folder_.at(), folder_.self().c_str(), O_RDONLY | O_DIRECTORY));
     if (synced.get() >= 0)
         ::fsync(synced.get());
-    return true;
+    return 0;
 }
 
 // Locks the named file as it is made, waiting for a later write that may
@@ -257,8 +260,9 @@ bool TemporaryFile::lockNamed()
            && named.st_ino == own.st_ino;
 }
 
-// Gives the unnamed file a hidden name beside the list.
-bool TemporaryFile::linkUnnamed()
+// Gives the unnamed file a hidden name beside the list: 0, or the errno of
+// the link that failed.
+int TemporaryFile::linkUnnamed()
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < temporaryNames::Attempts; ++attempt) {
@@ -272,12 +276,12 @@ bool TemporaryFile::linkUnnamed()
         if (linked == 0) {
             name_ = std::move(name);
             interruption::removeFileAt(folder_.at(), name_.c_str());
-            return true;
+            return 0;
         }
         if (errno != EEXIST)
-            return false;
+            return errno;
     }
-    return false;
+    return EEXIST;
 }
 
 void removeLeftovers(ListFolder &folder, std::initializer_list<std::string_view> firstLines)

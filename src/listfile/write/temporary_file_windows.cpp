@@ -47,7 +47,7 @@ TemporaryFile::~TemporaryFile()
         DeleteFileW(path_.c_str());
 }
 
-bool TemporaryFile::create(const std::wstring &folder, std::wstring_view name)
+DWORD TemporaryFile::create(const std::wstring &folder, std::wstring_view name)
 {
     const DWORD stamp = GetCurrentProcessId() ^ GetTickCount();
     for (unsigned attempt = 0; attempt < unsigned(temporaryNames::Attempts); ++attempt) {
@@ -65,28 +65,32 @@ bool TemporaryFile::create(const std::wstring &folder, std::wstring_view name)
             // Where the file system cannot, the file is still removed on
             // every failure the program sees.
             deleteOnClose_ = setDeleteOnClose(file_.get(), true);
-            return true;
+            return 0;
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            return false;
+            return error;
     }
-    return false;
+    return ERROR_FILE_EXISTS;
 }
 
-bool TemporaryFile::writeAndFlush(std::string_view bytes)
+DWORD TemporaryFile::writeAndFlush(std::string_view bytes)
 {
-    return windows::writeAll(file_.get(), bytes) == 0 && FlushFileBuffers(file_.get());
+    if (const DWORD error = windows::writeAll(file_.get(), bytes))
+        return error;
+    return FlushFileBuffers(file_.get()) ? 0 : GetLastError();
 }
 
-bool TemporaryFile::commit(const std::wstring &target, bool replace)
+DWORD TemporaryFile::commit(const std::wstring &target, bool replace)
 {
-    if ((deleteOnClose_ && !setDeleteOnClose(file_.get(), false)) || !file_.close())
-        return false;
+    if (deleteOnClose_ && !setDeleteOnClose(file_.get(), false))
+        return GetLastError();
+    if (!file_.close())
+        return GetLastError();
     if (replace) {
         if (ReplaceFileW(target.c_str(), path_.c_str(), nullptr, 0, nullptr, nullptr)) {
             path_.clear();
-            return true;
+            return 0;
         }
         const DWORD error = GetLastError();
         if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT
@@ -94,19 +98,24 @@ bool TemporaryFile::commit(const std::wstring &target, bool replace)
             // The system took the old list away but could not put the
             // new one in its place: moved there now, or else kept
             // under its temporary name rather than lost too.
-            const bool moved = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            if (MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                path_.clear();
+                return 0;
+            }
+            const DWORD moveError = GetLastError();
+            keptAt_ = std::move(path_);
             path_.clear();
-            return moved;
+            return moveError;
         }
         // Gone since it was checked: put in place as a new list.
         if (error != ERROR_FILE_NOT_FOUND)
-            return false;
+            return error;
     }
     // Not over a file that came meanwhile: that one was not checked.
     if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-        return false;
+        return GetLastError();
     path_.clear();
-    return true;
+    return 0;
 }
 
 } // namespace talvino

@@ -4,8 +4,10 @@
 // unnamed files (O_TMPFILE) do not exist. On request, files made through
 // it fail when closed, as a deferred write error would (fail-close), or
 // each write to them takes a fifth of a second (slow-write), so that a test can
-// catch the program while it writes.
-//   refusing_fs SOURCE MOUNTPOINT [fail-close|slow-write]
+// catch the program while it writes, or each write to them fails with the
+// error number N (fail-write=N: EROFS for a medium gone read-only, EDQUOT
+// for a user over the quota, EIO for a medium that fails).
+//   refusing_fs SOURCE MOUNTPOINT [fail-close|slow-write|fail-write=N]
 
 #include "fuse_view.h"
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,6 +32,7 @@ using fuse_view::readDir;
 using fuse_view::sourcePath;
 bool failClose = false;
 bool slowWrite = false;
+int writeError = 0;
 
 // A file made through the mount is marked in its handle.
 constexpr std::uint64_t MadeHere = std::uint64_t(1) << 32;
@@ -75,6 +79,8 @@ int writeFile(const char *, const char *buffer, size_t size, off_t offset, fuse_
 {
     if (slowWrite && (file->fh & MadeHere))
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (writeError != 0 && (file->fh & MadeHere))
+        return -writeError;
     const ssize_t written = ::pwrite(descriptor(file), buffer, size, offset);
     return written < 0 ? -errno : int(written);
 }
@@ -166,13 +172,15 @@ void *initialise(fuse_conn_info *, fuse_config *config)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SOURCE MOUNTPOINT [fail-close|slow-write]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SOURCE MOUNTPOINT [fail-close|slow-write|fail-write=N]\n", argv[0]);
         return 2;
     }
     fuse_view::source = argv[1];
     for (int i = 3; i < argc; ++i) {
         failClose = failClose || std::strcmp(argv[i], "fail-close") == 0;
         slowWrite = slowWrite || std::strcmp(argv[i], "slow-write") == 0;
+        if (std::strncmp(argv[i], "fail-write=", 11) == 0)
+            writeError = std::atoi(argv[i] + 11);
     }
     fuse_operations operations{};
     operations.getattr = getAttr;

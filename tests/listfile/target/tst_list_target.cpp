@@ -6,6 +6,7 @@
 
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
+#include "common/error_text.h"
 #include "listfile/list_errors.h"
 #include "listfile/target/list_target.h"
 #include "listfile/write/list_writer.h"
@@ -14,6 +15,7 @@
 #include "private_mount.h"
 #include "run_program.h"
 #include "without_root.h"
+#include "write_failures.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -98,6 +100,9 @@ enum class Make {
     // "to" mounted over the file at the path, made empty where there is
     // none (a bind mount), in the test's own mount namespace
     bindMount,
+    // A medium on which writes fail (fixtures::FailingMedium), in the mode
+    // "to" gives
+    failingMedium,
 };
 
 struct Step {
@@ -253,6 +258,7 @@ private:
         Outcome outcome = Outcome::replaced;
         Kept kept;
         Run run = Run::asTest;
+        QByteArray cause; // the failure's second line; empty: any
     };
     // Takes the current row and makes its steps; why it cannot run here
     // (then it is to be skipped), else nothing.
@@ -297,6 +303,7 @@ private:
     // The row's FUSE medium, its server, and files made append-only.
     QByteArray medium_;
     pid_t mediumServer_ = -1;
+    std::unique_ptr<fixtures::FailingMedium> failingMedium_;
     QByteArrayList protected_;
     // The lists made by the row, 5000 bytes 'o', that a failure leaves.
     QByteArrayList oldLists_;
@@ -333,6 +340,7 @@ void TestListTarget::cleanup()
     for (const QByteArray &path : std::as_const(bindMounts_))
         ::umount2(path.constData(), MNT_DETACH);
     bindMounts_.clear();
+    failingMedium_.reset();
     if (mediumServer_ > 0) {
         if (::umount2(medium_.constData(), MNT_DETACH) != 0)
             QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(medium_)});
@@ -446,7 +454,8 @@ QString TestListTarget::setUpRow(Row &row, Through through)
     QFETCH(Outcome, outcome);
     QFETCH(Kept, kept);
     QFETCH(Run, run);
-    row = {target, outcome, kept, run};
+    QFETCH(QByteArray, cause);
+    row = {target, outcome, kept, run, cause};
     return setUp(steps, row.target, run, through);
 }
 
@@ -490,8 +499,16 @@ void TestListTarget::rule_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<Kept>("kept");
     QTest::addColumn<Run>("run");
+    QTest::addColumn<QByteArray>("cause");
     const auto row = [](const char *name, const Steps &steps, const QByteArray &target, Outcome outcome, Kept kept = {},
-                        Run run = Run::asTest) { QTest::newRow(name) << steps << target << outcome << kept << run; };
+                        Run run = Run::asTest) {
+        QTest::newRow(name) << steps << target << outcome << kept << run << QByteArray();
+    };
+    // A failure and the second line of its message.
+    const auto failure = [](const char *name, const Steps &steps, const QByteArray &target, Outcome outcome,
+                            const QByteArray &cause, Run run = Run::asTest) {
+        QTest::newRow(name) << steps << target << outcome << Kept() << run << cause;
+    };
     row("an MP3 by name", {}, "music/a.mp3", Outcome::refusedMp3);
     row("an MP3 by ./", {}, "./music/a.mp3", Outcome::refusedMp3);
     row("an MP3 by upper case", {}, "music/B.MP3", Outcome::refusedMp3);
@@ -542,6 +559,8 @@ void TestListTarget::rule_data()
     row("standard output on an unlisted MP3 by bind mount",
         {unlisted, {Make::bindMount, "aus.csv", "outside/lied.mp3"}, {Make::outputAppending, "aus.csv"}}, "-",
         Outcome::refusedMp3);
+    failure("a new list in a folder nobody may not write, as nobody", {reachable, closedFolder}, "zu/neu.csv",
+            Outcome::refusedBeforeRead, "Zugriff verweigert.", Run::asNobody);
     row("a name with a NUL byte", {}, QByteArrayLiteral("outside/other.mp3\0.csv"), Outcome::refusedBeforeRead);
     row("a new file", {}, "neu.csv", Outcome::replaced);
     row("an existing list", {{Make::oldList, "alt.csv"}}, "alt.csv", Outcome::replaced);
@@ -553,18 +572,21 @@ void TestListTarget::rule_data()
     row("a symlink to a device", {{Make::charDevice, "null"}, {Make::symlink, "geraet.csv", "null"}}, "geraet.csv",
         Outcome::intoDevice);
     row("a FIFO with a reader", {{Make::fifo, "rohr"}, {Make::fifoReader, "rohr"}}, "rohr", Outcome::intoFifo);
-    row("a FIFO without a reader", {{Make::fifo, "rohr"}}, "rohr", Outcome::refusedCreate);
-    row("a block device", {{Make::blockDevice, "platte"}}, "platte", Outcome::refusedBeforeRead);
-    row("a folder", {{Make::folder, "ordner"}}, "ordner", Outcome::refusedBeforeRead);
-    row("a missing folder", {}, "fehlt/liste.csv", Outcome::refusedBeforeRead);
+    failure("a FIFO without a reader", {{Make::fifo, "rohr"}}, "rohr", Outcome::refusedCreate,
+            "Die FIFO hat keinen Leser.");
+    failure("a block device", {{Make::blockDevice, "platte"}}, "platte", Outcome::refusedBeforeRead,
+            "Das ist ein Blockgerät.");
+    failure("a folder", {{Make::folder, "ordner"}}, "ordner", Outcome::refusedBeforeRead, "Das ist ein Ordner.");
+    failure("a missing folder", {}, "fehlt/liste.csv", Outcome::refusedBeforeRead, "Datei oder Ordner nicht gefunden.");
+    failure("a name too long", {}, QByteArray(300, 'n') + ".csv", Outcome::refusedBeforeRead, "Der Name ist zu lang.");
     row("standard output", {}, "-", Outcome::standardOutput);
     // A name for an open descriptor writes through it, as the shell opened it.
     row("an open descriptor appending to a log", {{Make::givenLog, "log.csv"}}, OpenDescriptor, Outcome::appended);
     row("an open descriptor on an MP3", {{Make::givenForReading, "music/a.mp3"}}, OpenDescriptor, Outcome::refusedMp3);
     // Only a descriptor given at the start is the caller's, not one the
     // program opened itself.
-    row("a descriptor the caller did not open", {{Make::ownLog, "log.csv"}}, OpenDescriptor,
-        Outcome::refusedBeforeRead);
+    failure("a descriptor the caller did not open", {{Make::ownLog, "log.csv"}}, OpenDescriptor,
+            Outcome::refusedBeforeRead, "Der Deskriptor wurde dem Programm nicht beim Start übergeben.");
     // Standard output follows the same rule: the shell opened it.
     row("standard output into a file", {{Make::outputAppending, "log.csv"}}, "-", Outcome::appended);
     row("standard output appending to a listed MP3", {{Make::outputAppending, "music/a.mp3"}}, "-",
@@ -573,7 +595,8 @@ void TestListTarget::rule_data()
         Outcome::refusedMp3);
     row("standard output on an unlisted .MP3",
         {{Make::mp3, "outside/ANDERS.MP3"}, {Make::outputReadWrite, "outside/ANDERS.MP3"}}, "-", Outcome::refusedMp3);
-    row("standard output on a socket", {{Make::outputSocket, "sock"}}, "-", Outcome::refusedBeforeRead);
+    failure("standard output on a socket", {{Make::outputSocket, "sock"}}, "-", Outcome::refusedBeforeRead,
+            "Das ist ein Socket.");
     row("standard output on a pipe made of sockets", {{Make::outputSocketPipe, {}}}, "-", Outcome::intoPipe);
     row("standard output into a pipe nobody reads", {{Make::outputClosedPipe, {}}}, "-", Outcome::readerGone);
     // The shell waits for a FIFO's reader.
@@ -588,7 +611,11 @@ void TestListTarget::rule_data()
     // was, a new one is not made.
     row("a list whose close fails", {{Make::medium, "fail-close"}, {Make::oldList, "backing/alt.csv"}},
         "medium/alt.csv", Outcome::writeFailed);
-    row("a new list whose close fails", {{Make::medium, "fail-close"}}, "medium/neu.csv", Outcome::writeFailed);
+    failure("a new list whose close fails", {{Make::medium, "fail-close"}}, "medium/neu.csv", Outcome::writeFailed,
+            "Ein-/Ausgabefehler des Datenträgers.");
+    for (const fixtures::WriteFailure &medium : fixtures::writeFailures())
+        failure(qPrintable(QStringLiteral("a new list on %1").arg(QLatin1StringView(medium.name))),
+                {{Make::failingMedium, "medium", medium.medium}}, "medium/neu.csv", Outcome::writeFailed, medium.cause);
     row("a list replaced by a user without /proc",
         {{Make::nobodyFolder, "pub"}, {Make::oldList, "pub/alt.csv"}, {Make::nobodyOwns, "pub/alt.csv"}}, "pub/alt.csv",
         Outcome::replaced, {}, Run::withoutProc);
@@ -598,10 +625,12 @@ void TestListTarget::rule_data()
     row("a list swapped for a FIFO", {{Make::oldList, "alt.csv"}}, "alt.csv", Outcome::refusedCreate, {},
         Run::swappedForFifo);
     // What the writer would be refused is refused before any file is read.
-    row("an append-only list", {{Make::oldList, "alt.csv"}, {Make::appendOnly, "alt.csv"}}, "alt.csv",
-        Outcome::refusedBeforeRead);
-    row("the program's own name in /proc", {}, "/proc/self/comm", Outcome::refusedBeforeRead);
-    row("a new list in /sys", {}, "/sys/liste.csv", Outcome::refusedBeforeRead);
+    failure("an append-only list", {{Make::oldList, "alt.csv"}, {Make::appendOnly, "alt.csv"}}, "alt.csv",
+            Outcome::refusedBeforeRead, "Nur Anhängen erlaubt oder unveränderlich.");
+    failure("the program's own name in /proc", {}, "/proc/self/comm", Outcome::refusedBeforeRead,
+            "Eine Datei des Kernels, wie in /proc und /sys.");
+    failure("a new list in /sys", {}, "/sys/liste.csv", Outcome::refusedBeforeRead,
+            "Eine Datei des Kernels, wie in /proc und /sys.");
     // The name the descriptor was opened by counts, also once deleted.
     row("standard output on an MP3 whose name was deleted",
         {{Make::mp3, "outside/behalten.dat"},
@@ -665,7 +694,8 @@ void TestListTarget::prepare(const Steps &steps, QByteArray &target)
         const bool pipe = step.make == Make::outputSocketPipe || step.make == Make::outputClosedPipe;
         const bool link = step.make == Make::symlink || step.make == Make::hardLink || step.make == Make::bindMount;
         QVERIFY2(step.path.isEmpty() == pipe, "every step but a pipe names its file");
-        QVERIFY2(step.to.isEmpty() != link, "a link, and only a link, names what it leads to");
+        QVERIFY2(step.to.isEmpty() != link || step.make == Make::failingMedium,
+                 "a link, and only a link, names what it leads to");
         const QByteArray path = root_ + '/' + step.path;
         switch (step.make) {
         case Make::symlink: QCOMPARE(::symlink(step.to.constData(), path.constData()), 0); break;
@@ -773,6 +803,15 @@ void TestListTarget::prepare(const Steps &steps, QByteArray &target)
         }
         case Make::folder: QVERIFY(QDir().mkdir(QFile::decodeName(path))); break;
         case Make::medium: mountMedium(step.path); break;
+        case Make::failingMedium: QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+#ifdef REFUSING_FS
+            failingMedium_ = std::make_unique<fixtures::FailingMedium>(path, step.to, REFUSING_FS);
+#else
+            failingMedium_ = std::make_unique<fixtures::FailingMedium>(path, step.to, nullptr);
+#endif
+            if (failingMedium_->skip())
+                skip_ = failingMedium_->skip();
+            break;
         case Make::nobodyFolder:
             QVERIFY(QDir().mkdir(QFile::decodeName(path)));
             QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
@@ -907,13 +946,17 @@ void TestListTarget::rule()
     const std::string path =
             target == "-" || target.startsWith('/') ? target.toStdString() : (root_ + '/' + target).toStdString();
     const QByteArray comm = fixtures::readFile(QStringLiteral("/proc/self/comm"));
+    // The second line of the failure's message, where the test's own
+    // process met it.
+    std::string cause;
     const auto attempt = [&]() {
         std::optional<talvino::ListTarget> checked;
         try {
             checked = talvino::checkListTarget(path, music_.toStdString(), names);
         } catch (const talvino::EMp3TargetError &) {
             return Outcome::refusedMp3;
-        } catch (const talvino::EFCreateError &) {
+        } catch (const talvino::EFCreateError &e) {
+            cause = e.cause();
             return Outcome::refusedBeforeRead;
         }
         // Written in place, and the list swapped after the check.
@@ -930,11 +973,13 @@ void TestListTarget::rule()
             if (checked->kind == talvino::ListTargetKind::standardOutput && !rowOutput_)
                 return Outcome::standardOutput;
             talvino::writeListFile(*checked, std::string_view(list_.constData(), std::size_t(list_.size())));
-        } catch (const talvino::EFCreateError &) {
+        } catch (const talvino::EFCreateError &e) {
+            cause = e.cause();
             return Outcome::refusedCreate;
         } catch (const talvino::EReaderGone &) {
             return Outcome::readerGone;
-        } catch (const talvino::EWriteError &) {
+        } catch (const talvino::EWriteError &e) {
+            cause = e.cause();
             return Outcome::writeFailed;
         }
         struct stat written {};
@@ -960,6 +1005,8 @@ void TestListTarget::rule()
     }
     const QByteArray written = takeFifoBytes();
     QCOMPARE(int(seen), int(row.outcome));
+    if (!row.cause.isEmpty() && row.run != Run::withoutProc && row.run != Run::asNobody)
+        QCOMPARE(QByteArray::fromStdString(talvino::errorBoxText(cause)), row.cause);
     QCOMPARE(fixtures::readFile(QStringLiteral("/proc/self/comm")), comm);
     verifyOutcome(row.outcome, target, written, row.kept);
     verifyMp3sUntouched();
@@ -1005,13 +1052,22 @@ void TestListTarget::commandLine()
         break;
     case Outcome::refusedCreate:
     case Outcome::refusedBeforeRead:
+    case Outcome::writeFailed: {
+        // The first line as it always was; below it the cause, which every
+        // failure of the list file has.
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.err, target + ": Datei " + target + " kann nicht erstellt werden.\n");
+        const QList<QByteArray> lines = run.err.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], target
+                                   + (row.outcome == Outcome::writeFailed
+                                              ? QByteArray(": Stream-Write-Fehler.")
+                                              : ": Datei " + target + " kann nicht erstellt werden."));
+        if (!row.cause.isEmpty())
+            QCOMPARE(lines[1], row.cause);
+        QVERIFY2(!lines[1].isEmpty(), "a cause");
+        QCOMPARE(lines[2], QByteArray());
         break;
-    case Outcome::writeFailed:
-        QCOMPARE(run.status, 1);
-        QCOMPARE(run.err, target + ": Stream-Write-Fehler.\n");
-        break;
+    }
     case Outcome::standardOutput:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, list_);
