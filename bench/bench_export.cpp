@@ -17,6 +17,8 @@
 #include "ui/talvino_application.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -333,8 +335,21 @@ int main(int argc, char **argv)
     const long idleKb = statusKb("VmRSS:");
     if (cold)
         dropCaches();
+    // How long the window goes without handling an event meanwhile: a
+    // desktop calls it hung after about five seconds.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&]() { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    tick.start();
+    sinceTick.start();
     form.exportTo(out + "/window.csv");
+    tick.stop();
+    longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
     const long peakKb = statusKb("VmHWM:");
+    kept &= bench::report(std::string(cache) + ": window's longest time without an event, export", double(longestGapMs),
+                          100, "ms");
     struct stat list {};
     ::stat((out + "/window.csv").c_str(), &list);
     const double listMb = double(list.st_size) / (1 << 20);

@@ -9,7 +9,6 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   libtag1-dev
   fonts-dejavu-core
-  libxcb1-dev
   xvfb xauth xdotool xclip
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libfuse3-dev fuse3

@@ -56,8 +56,9 @@ int showText(const char *text)
 }
 
 // What the list cannot show, said where a person reads it: how many of the
-// files read have no tag.
-void sayFilesWithoutTag(std::size_t count, std::size_t read)
+// files read have no tag the format reads (the list: version 1; the CSV:
+// any).
+void sayFilesWithoutTag(std::size_t count, std::size_t read, ListFormat format)
 {
     if (count == 0 || !isTerminal(StandardStream::error))
         return;
@@ -65,7 +66,7 @@ void sayFilesWithoutTag(std::size_t count, std::size_t read)
                                              + (read == 1    ? " Datei hat"
                                                 : count == 1 ? " Dateien hat"
                                                              : " Dateien haben")
-                                             + " kein ID3-V1-Tag.\n");
+                                             + (format == ListFormat::csv ? " kein Tag.\n" : " kein ID3-V1-Tag.\n"));
 }
 
 // The list of the folder, written to its target. Failures of the folder, a
@@ -131,7 +132,7 @@ int writeList(const ListeArguments &arguments)
     writeListFile(target, list.bytes);
     leftOut = leftOut || list.leftOut > 0;
 
-    sayFilesWithoutTag(list.withoutTag, list.rows);
+    sayFilesWithoutTag(list.withoutTag, list.rows, arguments.format);
     return leftOut ? ExitFailure : EXIT_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include "listfile/list_source.h"
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -15,9 +16,10 @@ namespace talvino {
 // lives as long as the source that refers to it, also when it is moved.
 class ListedTree {
 public:
-    // Reads folder as readFolderTree does; found hears of the walk.
-    ListedTree(const std::string &folder, bool subfolders, const TreeFound &found = {})
-        : tree_(std::make_unique<FolderTree>(readFolderTree(folder, subfolders, found)))
+    // Reads folder as readFolderTree does; found hears of the walk, stop
+    // ends it.
+    ListedTree(const std::string &folder, bool subfolders, const TreeFound &found = {}, std::stop_token stop = {})
+        : tree_(std::make_unique<FolderTree>(readFolderTree(folder, subfolders, found, std::move(stop))))
         , source_(*tree_)
     {}
 

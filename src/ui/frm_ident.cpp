@@ -13,7 +13,7 @@
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/enter_presses_button.h"
-#include "ui/export_guard.h"
+#include "ui/export_run.h"
 #include "ui/file_list_box.h"
 #include "ui/handler.h"
 #include "ui/message_boxes.h"
@@ -300,46 +300,66 @@ void TFrmIdent::BtnErzeugenClick()
     const std::optional<std::string> target = DlgSpeichern->run(LstPfad->directory());
     if (!target)
         return;
-    // The export keeps the event loop waiting: paint the window whole now,
-    // where the dialog was, or its picture stays until the list is done.
-    repaint();
     if (DlgSpeichern->chosenSubfolders()) {
-        // Read as talvino-liste -r reads it, and checked against all of it.
-        const ListedTree tree = walkTree(ScrDatei, LstPfad->directory());
-        exportTo(*target, tree.source(), ListFormat::csv);
+        exportTreeTo(*target);
         return;
     }
     exportTo(*target, DlgSpeichern->chosenType());
 }
 
-void TFrmIdent::exportTo(const std::string &target, ListFormat format)
-{
-    exportTo(target, ListSource(LstPfad->directory(), LstDatei->names()), format);
-}
+namespace {
 
-void TFrmIdent::exportTo(const std::string &target, const ListSource &source, ListFormat format)
+// On work's thread: every file is read before the target is touched; the
+// first one that cannot be read ends the export and no list file is
+// written. Escape ends it the same way, before the list is written,
+// without a box.
+void makeAndWrite(ExportWork &work, const ListTarget &checked, const ListSource &source, ListFormat format)
 {
-    const ListTarget checked = checkListTarget(target, source);
-    ScrDatei->setMaximum(int(source.rows()));
-    const ExportGuard guard(ScrDatei);
-    // Every file is read before the target is touched; the first one that
-    // cannot be read ends the export and no list file is written. That file
-    // is selected, so that the user finds it once the error box is closed.
     ListRequest request;
     request.format = format;
-    request.progress = [this](std::size_t row) { ScrDatei->setPosition(int(row)); };
+    request.progress = [&work](std::size_t row) { work.progress(row); };
+    request.stop = work.stop();
     MadeList list;
     try {
         list = makeList(source, request);
+    } catch (const ListCancelled &) {
+        throw EAbort();
+    }
+    // A FIFO's wait for its reader is on this thread too.
+    writeListFile(checked, list.bytes, work.stop());
+}
+
+} // namespace
+
+void TFrmIdent::exportTo(const std::string &target, ListFormat format)
+{
+    // Made beside the GUI thread (runExport), which meanwhile lets no input
+    // reach the lists: they stay as they are until the export ends.
+    const ListSource source(LstPfad->directory(), LstDatei->names());
+    const ListTarget checked = checkListTarget(target, source);
+    ScrDatei->setMaximum(int(source.rows()));
+    // The file that cannot be read is selected, so that the user finds it
+    // once the error box is closed.
+    try {
+        runExport(ScrDatei, [&](ExportWork &work) { makeAndWrite(work, checked, source, format); });
     } catch (const EListReadError &e) {
-        // A tree's rows are not the file list's.
-        if (!source.tree()) {
-            LstDatei->selectRow(e.row());
-            LstDatei->setFocus();
-        }
+        LstDatei->selectRow(e.row());
+        LstDatei->setFocus();
         throw;
     }
-    writeListFile(checked, list.bytes);
+}
+
+void TFrmIdent::exportTreeTo(const std::string &target)
+{
+    // Walked, checked and read in one run: Escape stops the walk as it stops
+    // the read. Read as talvino-liste -r reads it, and checked against all of
+    // it; a tree's rows are not the file list's, so no file is selected.
+    const std::string &folder = LstPfad->directory();
+    runExport(ScrDatei, [&](ExportWork &work) {
+        const ListedTree tree = walkTree(work, folder);
+        const ListTarget checked = checkListTarget(target, tree.source());
+        makeAndWrite(work, checked, tree.source(), ListFormat::csv);
+    });
 }
 
 void TFrmIdent::BtnHilfeClick()

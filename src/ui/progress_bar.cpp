@@ -1,18 +1,21 @@
 #include "ui/progress_bar.h"
 
-#include <QAccessible>
-#include <QCoreApplication>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
 namespace talvino {
 
-int TProgressBar::drawnLength(int position) const
+int TProgressBar::drawnLength(int position, int minimum, int maximum, int width)
 {
-    const qint64 span = qint64(maximum()) - minimum();
+    const qint64 span = qint64(maximum) - minimum;
     if (span <= 0)
         return 0;
-    return int((qint64(position) - minimum()) * contentsRect().width() / span);
+    return int((qint64(position) - minimum) * width / span);
+}
+
+int TProgressBar::drawnLength(int position) const
+{
+    return drawnLength(position, minimum(), maximum(), contentsRect().width());
 }
 
 void TProgressBar::setPosition(int position)
@@ -22,12 +25,6 @@ void TProgressBar::setPosition(int position)
     if (drawnLength(position) == drawnLength(value()))
         return;
     setValue(position);
-    // The export keeps the event loop waiting. A screen reader told of the
-    // new value asks for it over the accessibility bus, and its question
-    // waits as a queued call: queued calls are answered here, while no
-    // input, painting or timer is handled.
-    if (QAccessible::isActive())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void TProgressBar::startWalk()

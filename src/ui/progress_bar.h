@@ -26,6 +26,10 @@ public:
     void endWalk();
     bool isWalking() const { return walking_; }
 
+    // How many of width pixels a bar from minimum to maximum draws at
+    // position: what decides whether a step is seen.
+    static int drawnLength(int position, int minimum, int maximum, int width);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,5 +1,8 @@
 #include "ui/shown_name.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 namespace talvino {
@@ -22,6 +25,21 @@ bool breaksTheLine(char16_t c)
     return c == u'\u2028' || c == u'\u2029';
 }
 
+QString codeOf(char16_t c)
+{
+    return QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+}
+
+// Few fonts have the control pictures (Debian's DejaVu has none), and where
+// no font of the system has one, every picture is drawn as the same empty
+// box: CR, LF and ESC would look alike. Such a control shows its code.
+QString pictureOf(char16_t control, char16_t picture)
+{
+    if (qGuiApp && !QFontMetrics(QGuiApplication::font()).inFontUcs4(picture))
+        return codeOf(control);
+    return QString(QChar(picture));
+}
+
 } // namespace
 
 QString visibleName(const QString &name)
@@ -37,11 +55,11 @@ QString visibleName(const QString &name)
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u < 0x20)
-            shown += QChar(char16_t(FirstControlPicture + u));
+            shown += pictureOf(u, char16_t(FirstControlPicture + u));
         else if (u == 0x7F)
-            shown += QChar(DeletePicture);
+            shown += pictureOf(u, DeletePicture);
         else if (hidden(c))
-            shown += QStringLiteral("<U+%1>").arg(QString::number(uint(u), 16).toUpper().rightJustified(4, u'0'));
+            shown += codeOf(u);
         else
             shown += c;
     }

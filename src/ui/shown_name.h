@@ -10,7 +10,9 @@ namespace talvino {
 // a gap, a right-to-left override turns "x\u202Eevil.mp3" into what looks
 // like "xmp3.live". Those are made visible, so that the name shown has the
 // characters of the one on disk in their order and ends as it ends:
-// - C0 controls and DEL as their pictures (U+2400 to U+2421: "␍", "␊", "␉");
+// - C0 controls and DEL as their pictures (U+2400 to U+2421: "␍", "␊", "␉")
+//   where the application's font (or a fallback of it) can draw them, else
+//   as their code ("<U+000D>"), so that they never all look alike;
 // - other controls (U+0080 to U+009F), the line and paragraph separators
 //   and the bidirectional marks, embeddings, overrides and isolates as
 //   their code ("<U+202E>").

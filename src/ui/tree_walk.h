@@ -6,13 +6,13 @@
 
 namespace talvino {
 
-class TProgressBar;
+class ExportWork;
 
 // Reads folder with every folder below it for a list, as talvino-liste -r
-// does, on a thread beside the GUI thread: the window is painted meanwhile,
-// the bar busy until the total is known, with the wait cursor and no user
-// input taken. A folder of the tree that cannot be read ends it with
-// EListReadError naming that folder; folder itself with its EInOutError.
-ListedTree walkTree(TProgressBar *bar, const std::string &folder);
+// does, as part of work: the bar is busy until the total is known, then
+// counts the files of the whole tree; Escape stops the walk with EAbort. A
+// folder of the tree that cannot be read ends it with EListReadError naming
+// that folder; folder itself with its EInOutError.
+ListedTree walkTree(ExportWork &work, const std::string &folder);
 
 } // namespace talvino

@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "listfile/list_errors.h"
+#include "listfile/rows/csv_fixtures.h"
 #include "listfile/target/list_target.h"
 #include "listfile/write/list_writer.h"
 #include "platform/windows/win32.h"
@@ -102,6 +103,7 @@ class TestListeWindows : public QObject {
 private slots:
     void init();
     void writesTheLinuxBytes();
+    void csvOfEveryKindOfTag();
     void shortFileStopsWithoutWriting();
     void targetRule_data();
     void targetRule();
@@ -174,6 +176,19 @@ void TestListeWindows::writesTheLinuxBytes()
     QCOMPARE(readFile(target), expected_);
     // The replace leaves no temporary file behind.
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Liste ö.csv")});
+}
+
+// Every kind of tag gives the rows it gives on Linux, read through the
+// handle the program opened.
+void TestListeWindows::csvOfEveryKindOfTag()
+{
+    const QString folder = QDir::toNativeSeparators(dir_->filePath(QStringLiteral("Modern ö")));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(csvfixtures::writeAll(folder));
+    const RunResult run = runListe({QStringLiteral("-f"), QStringLiteral("csv"), folder});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, csvfixtures::csvOfAll());
 }
 
 void TestListeWindows::shortFileStopsWithoutWriting()

@@ -1,5 +1,6 @@
 #include "deep_folder.h"
 #include "fixtures.h"
+#include "listfile/rows/csv_fixtures.h"
 #include "run_program.h"
 #include "without_root.h"
 
@@ -148,6 +149,7 @@ private slots:
     void shortOfMemory();
     void interruptEndsProgressLine();
     void progressOnSlowMedium();
+    void csvOfEveryKindOfTag();
     void fourDescriptors();
 
 private:
@@ -726,11 +728,12 @@ void TestTalvinoListe::subfolders()
     QByteArray expected;
     if (csv) {
         expected = "\xEF\xBB\xBF"
-                   "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis\r\n"
-                   "a.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;\r\n"
-                   "z.mp3;Zweites \xE2\x82\xAC;\"B;C\";;2001;;;Other;\r\n"
-                   "B/b.mp3;Drittes;;;;;;Other;\r\n"
-                   "B/Sub/c.mp3;;;;;;;;kein ID3-V1-Tag\r\n";
+                   "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Albuminterpret;CD;Dauer;Bitrate;"
+                   "Tag;Hinweis\r\n"
+                   "a.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;;;;;ID3v1;\r\n"
+                   "z.mp3;Zweites \xE2\x82\xAC;\"B;C\";;2001;;;Other;;;;;ID3v1;\r\n"
+                   "B/b.mp3;Drittes;;;;;;Other;;;;;ID3v1;\r\n"
+                   "B/Sub/c.mp3;;;;;;;;;;;;;kein Tag\r\n";
     } else {
         const QByteArray tail = noTag.right(128);
         expected = fixtures::listText({first, second, third}) + tail.mid(3, 30) + ';' + tail.mid(33, 30) + ';'
@@ -755,7 +758,8 @@ void TestTalvinoListe::subfolders()
     QVERIFY2(whole.err.isEmpty(), whole.err.constData());
     QCOMPARE(whole.out.size(),
              expected.size()
-                     + (csv ? qsizetype(sizeof "zu/x.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;\r\n") - 1 : 130));
+                     + (csv ? qsizetype(sizeof "zu/x.mp3;Erstes;Gruppe;Platte;1987;gut;;Other;;;;;ID3v1;\r\n") - 1
+                            : 130));
 }
 
 namespace {
@@ -1087,6 +1091,26 @@ private:
 };
 
 } // namespace
+
+// Every kind of tag through the program: the CSV's rows, and the line on
+// a terminal that counts the files without the format's tag (the CSV: any
+// tag; the list: version 1, as always).
+void TestTalvinoListe::csvOfEveryKindOfTag()
+{
+    const QString folder = dir_->filePath("modern");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(csvfixtures::writeAll(folder));
+    StartedRun csv({"-f", "csv", QFile::encodeName(folder)}, true);
+    StartedRun list({QFile::encodeName(folder)}, true);
+    QVERIFY(csv.started() && list.started());
+    StartedRun::finish({&csv, &list});
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.out, csvfixtures::csvOfAll());
+    // A terminal ends each line with CR LF.
+    QCOMPARE(csv.err, QByteArray("1 von 10 Dateien hat kein Tag.\r\n"));
+    QCOMPARE(list.status, 0);
+    QCOMPARE(list.err, QByteArray("7 von 10 Dateien haben kein ID3-V1-Tag.\r\n"));
+}
 
 // A tree of folders one inside the other on a medium that is slow to open
 // each, so that the walk alone outlasts the two seconds: on a terminal the

@@ -3,10 +3,12 @@ does: the application's name, its window, the role and name of every control,
 and the boxes its buttons and its file list open, each with its whole text.
 
 Usage: atspi_read.py WINDOW-ID
-       atspi_read.py WINDOW-ID --export LIST
+       atspi_read.py WINDOW-ID --export LIST [COPY]
 WINDOW-ID is the main window's X id, for the keys sent with xdotool. With
 --export, makes the list LIST with Alt+L instead and reads the progress bar
-each time it tells of a new value, while the list is made.
+each time it tells of a new value, while the list is made. With COPY, LIST
+is a FIFO, read into COPY after a while: a reader of the bar that answers
+slowly is still answered while the list is made.
 Prints one line per finding; exits 1 on the first fault."""
 
 import subprocess
@@ -136,8 +138,9 @@ def keys(*names):
     subprocess.run(["xdotool", "key", "--delay", "100", *names], check=True)
 
 
-def export(app, target):
-    """Makes the list with Alt+L; what the progress bar answered meanwhile."""
+def export(app, target, copy=None):
+    """Makes the list with Alt+L; what the progress bar answered meanwhile.
+    With copy, target is a FIFO, read into copy once the bar was read."""
     told = []
 
     def on_value(event):
@@ -151,6 +154,14 @@ def export(app, target):
         '[ -n "$d" ] && break; sleep 0.1; done; '
         f'xdotool windowfocus --sync "$d" type --delay 10 "{target}"; xdotool key Return'
     )
+    if copy:
+        # Into the FIFO: the replace question answered Yes, then the export
+        # waits for a reader, which comes only after the bar was read.
+        script += (
+            "; for _ in $(seq 100); do q=$(xdotool search --onlyvisible --name '^Speichern unter$' "
+            '| grep -vx "$d" | head -n 1); [ -n "$q" ] && break; sleep 0.1; done; '
+            f'xdotool windowfocus --sync "$q" key alt+j; sleep 2; cat "{target}" > "{copy}"'
+        )
     keys = subprocess.Popen(["sh", "-c", script])
     deadline = time.monotonic() + 60
 
@@ -171,7 +182,7 @@ def export(app, target):
 
 app = application()
 if len(sys.argv) > 3 and sys.argv[2] == "--export":
-    told = export(app, sys.argv[3])
+    told = export(app, sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     print(f"progress bar while the list was made: {len(told)} values, {told[:5]} ... {told[-3:]}")
     if not any(v > 0 for v in told):
         fail("the progress bar told no value while the list was made")

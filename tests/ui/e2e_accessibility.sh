@@ -68,8 +68,7 @@ mkdir "$work/musik"
 mp3 "$work/musik/a.mp3" "Lied"
 printf 'kurz' > "$work/musik/b.mp3"
 
-# Enough files that the list takes a while to make: the progress bar is read
-# meanwhile.
+# Enough files that the bar tells of many values.
 mkdir "$work/viele"
 "$python" - "$work/viele" << 'PY'
 import sys
@@ -100,8 +99,11 @@ start "$work/musik"
 "$python" "$here/atspi_read.py" "$main"
 stop
 
+# The list goes into a FIFO: the program answers the bus while the list is
+# made, and the export waits there until the bar has been read.
 start "$work/viele"
-"$python" "$here/atspi_read.py" "$main" --export "$work/liste.csv"
-[ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 10000 * 130)) ] || fail "the list has the wrong size"
+mkfifo "$work/liste.csv"
+"$python" "$here/atspi_read.py" "$main" --export "$work/liste.csv" "$work/kopie.csv"
+[ "$(stat -c %s "$work/kopie.csv")" -eq $((38 + 10000 * 130)) ] || fail "the list has the wrong size"
 stop
 echo "PASS: e2e_accessibility"

@@ -6,7 +6,7 @@
 # talvino-liste's, the same of a tree of folders by keyboard alone, close
 # the window with Alt+F4. Then the starts and ends:
 # without standard input, output and error; keys pressed during a long
-# export act on nothing afterwards; ended by SIGTERM, SIGHUP, SIGINT or the
+# export act on nothing afterwards, Escape stops it; ended by SIGTERM, SIGHUP, SIGINT or the
 # X server going away, the program leaves nothing in TMPDIR or the home,
 # also where it was started without XDG_RUNTIME_DIR, as su, cron and some
 # launchers start it, and then it writes not a word either.
@@ -293,6 +293,38 @@ cat "$work/rohr.csv" > "$work/aus.csv"
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "Alt+F4 pressed during the export closed the window afterwards"
 [ -z "$(others)" ] || fail "Alt+L pressed during the export opened a dialog afterwards"
+stop
+
+# Escape while the list waits for the FIFO's reader stops the export: no
+# box, nothing written, and the window goes on.
+start "$work" -- -reverse
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
+open_dialog
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 10 "$work/rohr.csv"
+xdotool key Return
+within 100 two_others || true
+question="$(others | grep -v "^$dialog\$" | head -n 1)"
+[ -n "$question" ] || fail "the save dialog did not ask before replacing the FIFO"
+xdotool windowfocus --sync "$question"
+xdotool key alt+j
+wait_dialog_gone
+xdotool windowfocus --sync "$main"
+# The export starts once the question has closed, and waits five seconds
+# for a reader: Escape comes in between, also in a slow build.
+sleep 2
+xdotool key Escape
+# A reader once the key has surely reached the program: an export still
+# waiting would open the FIFO within a moment.
+sleep 0.5
+timeout 1 cat "$work/rohr.csv" > "$work/gestoppt.csv" || true
+[ ! -s "$work/gestoppt.csv" ] || fail "Escape did not stop the export: the FIFO got the list"
+[ -z "$(others)" ] || fail "a box opened after Escape stopped the export"
+open_dialog
+xdotool windowfocus --sync "$dialog"
+xdotool key Escape
+wait_dialog_gone
 stop
 
 # Started without XDG_RUNTIME_DIR, the program says nothing, in English or

@@ -11,11 +11,13 @@
 #endif
 #include "fixtures.h"
 #include "form_child.h"
+#include "listfile/rows/csv_fixtures.h"
 #include "modal_widget.h"
 #include "run_program.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -25,16 +27,24 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+
+#include <QPushButton>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <memory>
 
 #ifndef _WIN32
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -176,6 +186,138 @@ const QString oddShortShown = QString::fromUtf8("z\uFFFD kurz.mp3");
 constexpr const char *namesAreText = "Windows keeps names as UTF-16 text: no name there is bytes that are not text";
 #endif
 
+// Calls act once while an export is under way (the wait cursor shows, no
+// dialog is open), from the event loop the window runs meanwhile.
+class DuringExport {
+public:
+    explicit DuringExport(std::function<void()> act)
+    {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)]() {
+            if (!QGuiApplication::overrideCursor() || QApplication::activeModalWidget())
+                return;
+            poll_.stop();
+            act();
+            done = true;
+        });
+        poll_.start();
+    }
+
+    bool done = false;
+
+private:
+    QTimer poll_;
+};
+
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+#ifndef _WIN32
+// A view of a folder whose reads wait while a gate file exists, mounted for
+// the test's life (see held_fs.cpp).
+class HeldMedium {
+public:
+    HeldMedium(const QByteArray &source, const QByteArray &mountPoint, const QByteArray &gate)
+        : mountPoint_(mountPoint)
+    {
+#ifdef HELD_FS
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            why_ = "/dev/fuse is missing or closed to this user: no FUSE medium";
+            return;
+        }
+        if (::geteuid() != 0 && QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()) {
+            why_ = "fusermount3 is missing: no FUSE medium";
+            return;
+        }
+        struct stat before {};
+        if (!fixtures::writeFile(gate, QByteArray()) || ::mkdir(mountPoint.constData(), 0755) != 0
+            || ::stat(mountPoint.constData(), &before) != 0) {
+            why_ = "the medium's folders cannot be made";
+            return;
+        }
+        server_ = ::fork();
+        if (server_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(HELD_FS, HELD_FS, source.constData(), mountPoint.constData(), gate.constData(),
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        for (int tries = 0; server_ > 0 && tries < 250; ++tries) {
+            struct stat now {};
+            if (::stat(mountPoint.constData(), &now) == 0 && now.st_dev != before.st_dev)
+                return;
+            if (::waitpid(server_, nullptr, WNOHANG) == server_)
+                server_ = -1;
+            else
+                QThread::msleep(20);
+        }
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+            server_ = -1;
+        }
+        why_ = "a FUSE file system cannot be mounted here";
+#else
+        Q_UNUSED(source);
+        Q_UNUSED(gate);
+        why_ = "libfuse3 was not found when the tests were built: no FUSE medium";
+#endif
+    }
+    ~HeldMedium()
+    {
+        if (server_ <= 0)
+            return;
+        if (::umount2(mountPoint_.constData(), MNT_DETACH) != 0)
+            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(mountPoint_)});
+        ::kill(server_, SIGTERM);
+        ::waitpid(server_, nullptr, 0);
+    }
+    HeldMedium(const HeldMedium &) = delete;
+    HeldMedium &operator=(const HeldMedium &) = delete;
+
+    // Why there is no medium; empty when it is mounted.
+    QString whyNot() const
+    {
+        return why_;
+    }
+
+private:
+    QByteArray mountPoint_;
+    pid_t server_ = -1;
+    QString why_;
+};
+
+// What a FIFO holds for a reader that comes now: nothing when no writer has
+// it open.
+QByteArray fifoContents(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "(nicht lesbar)";
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+#endif
+
 const fixtures::Tag lied{"Lied", "Gruppe", "Platte", "1987", "gut", ' '};
 const fixtures::Tag nul{"Null \x80\xE4", "B;C", "", "2001", "", '\0'};
 
@@ -210,12 +352,20 @@ private slots:
     void lookAlikeNamesKeepTheirIdentity();
     void persistsNothing();
     void dialogStartsOutsideAHugeFolder();
+    void escapeStopsTheExport_data();
+    void escapeStopsTheExport();
+    void escapeStopsTheWalk();
+    void windowLivesDuringTheExport();
 
 private:
     void openForm();
     void pressAltL() { QTest::keyClick(form_.get(), Qt::Key_L, Qt::AltModifier); }
 
     std::unique_ptr<QTemporaryDir> dir_;
+#ifndef _WIN32
+    // Unmounted once the window and the working directory have left it.
+    std::unique_ptr<HeldMedium> medium_;
+#endif
     std::unique_ptr<TFrmIdent> form_;
     QString music_;
     QString startDir_;
@@ -242,6 +392,9 @@ void TestExport::cleanup()
 {
     form_.reset();
     QDir::setCurrent(startDir_);
+#ifndef _WIN32
+    medium_.reset();
+#endif
     fixtures::removeTree(fixtures::pathBytes(dir_->path()));
     dir_.reset();
 }
@@ -303,10 +456,12 @@ void TestExport::altLWritesWhatTheCommandWrites()
     QVERIFY(dialog.confirmsOverwrite);
 }
 
-// The second file type writes what talvino-liste --format csv writes; the
-// next run starts with the first type again and writes the fixed-width list.
+// The second file type writes what talvino-liste --format csv writes, the
+// files' best tags; the next run starts with the first type again and writes the fixed-width list.
 void TestExport::secondFileTypeWritesTheCsv()
 {
+    // Beside the version 1 files, every kind of version 2 tag.
+    QVERIFY(csvfixtures::writeAll(music_));
     openForm();
     const QString csv = dir_->filePath("tabelle.csv");
     {
@@ -318,8 +473,9 @@ void TestExport::secondFileTypeWritesTheCsv()
         QTRY_VERIFY(QFile::exists(csv));
     }
     const QByteArray expected = fixtures::runListe({QStringLiteral("--format"), QStringLiteral("csv"), music_}).out;
-    QVERIFY(expected.startsWith("\xEF\xBB\xBF"
-                                "Datei;Titel;"));
+    QVERIFY(expected.startsWith(csvfixtures::head));
+    for (const csvfixtures::File &file : csvfixtures::files())
+        QVERIFY2(expected.contains("\r\n" + file.row + "\r\n"), file.what);
     QCOMPARE(fixtures::readFile(csv), expected);
     // Input reaches the window through the event loop, as a person's would.
     QTest::qWait(50);
@@ -1102,6 +1258,216 @@ void TestExport::dialogStartsOutsideAHugeFolder()
     QTRY_VERIFY(QFile::exists(target));
     QCOMPARE(dialog.folder, QDir::homePath());
     QCOMPARE(fixtures::readFile(target), listeOutput(music_));
+}
+
+void TestExport::escapeStopsTheExport_data()
+{
+    // What keeps the export busy until the test has pressed Escape.
+    QTest::addColumn<bool>("stalledMedium");
+    QTest::newRow("a FIFO without a reader") << false;
+    QTest::newRow("a medium that stalls, over an old list") << true;
+}
+
+void TestExport::escapeStopsTheExport()
+{
+#ifdef _WIN32
+    QSKIP("neither a FIFO nor a FUSE medium on Windows: nothing there keeps an export busy for a test");
+#else
+    QFETCH(bool, stalledMedium);
+    const QByteArray root = fixtures::pathBytes(dir_->path());
+    const QByteArray gate = root + "/tor";
+    QByteArray target = root + "/rohr.csv";
+    const QByteArray old = "alte Liste\r\n";
+    if (stalledMedium) {
+        medium_ = std::make_unique<HeldMedium>(fixtures::pathBytes(music_), root + "/medium", gate);
+        if (!medium_->whyNot().isEmpty())
+            QSKIP(qPrintable(medium_->whyNot()));
+        QVERIFY(QDir::setCurrent(dir_->filePath("medium")));
+        target = root + "/liste.csv";
+        QVERIFY(fixtures::writeFile(target, old));
+    } else {
+        QCOMPARE(::mkfifo(target.constData(), 0644), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(target.constData(), &before), 0);
+    openForm();
+
+    const DialogAnswer dialog(typeName(QFile::decodeName(target)));
+    const BoxWatcher boxes;
+    const DuringExport escape([&]() {
+        // Into a FIFO, once the files are read and the write waits for a
+        // reader: a moment for the read of four files.
+        if (!stalledMedium)
+            QTest::qWait(200);
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form_.get(), Qt::Key_Escape);
+        // The reads in flight end; no other is started.
+        QFile::remove(QFile::decodeName(gate));
+    });
+    pressAltL();
+    QTRY_VERIFY(escape.done);
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    // Stopped, not failed: a box, had there been one, would be up by now.
+    QTest::qWait(100);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains("already exists"), "only the question whether to replace the list");
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(formChild<QProgressBar>(form_.get(), "ScrDatei")->value(), 0);
+
+    // Nothing written, the old list as it was, nothing beside it.
+    struct stat after {};
+    QCOMPARE(::stat(target.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    if (stalledMedium)
+        QCOMPARE(fixtures::readFile(QFile::decodeName(target)), old);
+    else
+        QCOMPARE(fifoContents(target), QByteArray());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QFile::decodeName(target.mid(root.size() + 1))});
+
+    // The window goes on as after any other export.
+    const QString next = dir_->filePath("neu.csv");
+    const DialogAnswer again([next](CsvFileDialog *d) {
+        // The file proposed is selected in the dialog's view: another is
+        // chosen there, not only written into the name field.
+        d->selectFile(next);
+        QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(next));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(fixtures::readFile(next), listeOutput(music_));
+    QCOMPARE(boxes.boxes.size(), 1);
+#endif
+}
+
+// Escape while the tree is walked stops the walk: the bar is busy until
+// then and hears what the walk found, and afterwards nothing is written, no
+// box is shown, and the bar is idle again.
+void TestExport::escapeStopsTheWalk()
+{
+#ifdef _WIN32
+    QSKIP("no FUSE medium on Windows: nothing there keeps a walk busy for a test");
+#else
+    const QByteArray source = fixtures::pathBytes(music_);
+    for (const char *folder : {"/A", "/A/B", "/C"})
+        QCOMPARE(::mkdir((source + folder).constData(), 0755), 0);
+    QVERIFY(fixtures::writeMp3(source + "/A/B/tief.mp3", lied));
+    const QByteArray root = fixtures::pathBytes(dir_->path());
+    medium_ = std::make_unique<HeldMedium>(source, root + "/medium", root + "/tor");
+    if (!medium_->whyNot().isEmpty())
+        QSKIP(qPrintable(medium_->whyNot()));
+    QVERIFY(QDir::setCurrent(dir_->filePath("medium")));
+    openForm();
+    auto *bar = formChild<talvino::TProgressBar>(form_.get(), "ScrDatei");
+    const QString target = dir_->filePath("baum.csv");
+
+    const DialogAnswer dialog([&](CsvFileDialog *shown) {
+        shown->selectNameFilter(shown->nameFilters().value(2));
+        typeName(target)(shown);
+    });
+    const BoxWatcher boxes;
+    bool busy = false;
+    QString heard;
+    const DuringExport escape([&]() {
+        // The top folder is read; the walk waits at its subfolders.
+        QDeadlineTimer deadline(5000);
+        while (bar->accessibleDescription().isEmpty() && !deadline.hasExpired())
+            QTest::qWait(10);
+        busy = bar->isWalking() && bar->minimum() == 0 && bar->maximum() == 0;
+        heard = bar->accessibleDescription();
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form_.get(), Qt::Key_Escape);
+        QFile::remove(QFile::decodeName(root + "/tor"));
+    });
+    pressAltL();
+    QTRY_VERIFY(escape.done);
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY2(busy, "the bar was not busy while the tree was walked");
+    QCOMPARE(heard, QStringLiteral("Durchsucht: 1 Ordner, 4 Dateien"));
+    // Stopped, not failed: a box, had there been one, would be up by now.
+    QTest::qWait(100);
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!bar->isWalking());
+    QCOMPARE(bar->value(), 0);
+    // The walk ended there: the tree was never counted to its end.
+    QCOMPARE(bar->maximum(), 0);
+    QVERIFY(bar->accessibleDescription().isEmpty());
+
+    // The window goes on: the same tree, asked again, is listed whole.
+    const DialogAnswer again([&](CsvFileDialog *shown) {
+        shown->selectNameFilter(shown->nameFilters().value(2));
+        typeName(target)(shown);
+    });
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(fixtures::readFile(target).contains("tief.mp3"));
+    QVERIFY(boxes.boxes.isEmpty());
+#endif
+}
+
+void TestExport::windowLivesDuringTheExport()
+{
+#ifdef _WIN32
+    QSKIP("no FIFO on Windows: nothing there keeps an export busy for a test");
+#else
+    // The list goes into a FIFO, where the export waits for a reader: the
+    // window is painted and given input meanwhile, whatever the machine's
+    // speed, and the reader comes only then.
+    const QByteArray fifo = fixtures::pathBytes(dir_->filePath("rohr.csv"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
+    openForm();
+    auto *files = formChild<talvino::TFileListBox>(form_.get(), "LstDatei");
+    const QModelIndexList selected = files->selectionModel()->selectedIndexes();
+    const PaintCount painted(form_.get());
+    int paintsWhileBusy = 0;
+    int reader = -1;
+
+    const DialogAnswer dialog(typeName(QFile::decodeName(fifo)));
+    const BoxWatcher boxes;
+    const DuringExport act([&]() {
+        const int before = painted.paints;
+        form_->update();
+        QTest::qWait(100);
+        if (QGuiApplication::overrideCursor())
+            paintsWhileBusy = painted.paints - before;
+        // Every way to start something: the buttons clicked, their keys,
+        // Enter and a double-click on a file, Alt+F4.
+        for (const char *button : {"BtnHilfe", "BtnInfo", "BtnErzeugen"})
+            QTest::mouseClick(formChild<QPushButton>(form_.get(), QString::fromLatin1(button)), Qt::LeftButton);
+        for (const Qt::Key key : {Qt::Key_H, Qt::Key_I, Qt::Key_L, Qt::Key_F4})
+            QTest::keyClick(form_.get(), key, Qt::AltModifier);
+        const QPoint centre = files->visualRect(files->model()->index(0, 0)).center();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, centre);
+        QTest::keyClick(files, Qt::Key_Return);
+        QTest::qWait(50);
+        reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    pressAltL();
+    QTRY_VERIFY(act.done);
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    // Time for the input to act, if it were to.
+    QTest::qWait(300);
+    QVERIFY2(paintsWhileBusy > 0, "the window was not painted while the export waited");
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains("already exists"), "only the question whether to replace the FIFO");
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(form_->isVisible(), "Alt+F4 during the export closed the window");
+    QCOMPARE(files->selectionModel()->selectedIndexes(), selected);
+
+    QVERIFY(reader >= 0);
+    QByteArray list;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+        list.append(buffer, got);
+    ::close(reader);
+    QCOMPARE(list, listeOutput(music_));
+#endif
 }
 
 int main(int argc, char **argv)

@@ -990,6 +990,22 @@ static bool endsAsStored(const QString &text, const QFont &font, qsizetype endin
     return oneLine;
 }
 
+// The text a row shows where the font cannot draw some control pictures:
+// each of those is shown by its code instead.
+static QString drawnWith(const QString &shown, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    QString drawn;
+    for (const QChar c : shown) {
+        const char16_t u = c.unicode();
+        if (u >= 0x2400 && u <= 0x2421 && !metrics.inFontUcs4(u))
+            drawn += QStringLiteral("<U+%1>").arg(u == 0x2421 ? 0x7F : u - 0x2400, 4, 16, QChar(u'0')).toUpper();
+        else
+            drawn += c;
+    }
+    return drawn;
+}
+
 void TestFrmIdent::namesShowWhatIsOnDisk_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -1036,11 +1052,12 @@ void TestFrmIdent::namesShowWhatIsOnDisk()
     const auto found = std::find(names.begin(), names.end(), name.toStdString());
     QVERIFY(found != names.end());
     const QModelIndex row = files->model()->index(int(found - names.begin()), 0);
-    QCOMPARE(row.data().toString(), shown);
-    QCOMPARE(row.data(Qt::ToolTipRole).toString(), shown);
+    const QString drawn = drawnWith(shown, files->font());
+    QCOMPARE(row.data().toString(), drawn);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), drawn);
     QVERIFY2(endsAsStored(row.data().toString(), files->font(), 4), "the row does not end in .mp3 as shown");
     QStringList folderRows = rowsOf(folders);
-    QVERIFY2(folderRows.contains(shown.chopped(4)), qPrintable(folderRows.join(u'|')));
+    QVERIFY2(folderRows.contains(drawn.chopped(4)), qPrintable(folderRows.join(u'|')));
 
     // The tag box shows the tag as before.
     const SeenBox box = closeBoxOpenedBy([&]() { doubleClickRow(files, row.row()); });

@@ -1,55 +1,19 @@
 #include "listfile/rows/list_format.h"
 
 #include "common/utf8.h"
-#include "common/windows1252.h"
-#include "tag/genre_names.h"
+#include "tags/best_tags.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace talvino {
 
 namespace {
 
-void appendUtf8(std::string &out, char32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
 // C0, DEL and C1: what a cell must not hold.
 bool isControl(char32_t code)
 {
     return code < 0x20 || (code >= 0x7F && code < 0xA0);
-}
-
-// A tag field as text: trailing blanks and NULs cut (the padding of the
-// fixed width), each byte decoded as Windows-1252, a control character left
-// inside (a NUL, a tab, a line break) made a blank so that no word runs
-// into the next, and the blanks that leaves at the end cut too.
-std::string tagText(std::string_view bytes)
-{
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const char byte : bytes) {
-        const char16_t code = windows1252ToUtf16(static_cast<unsigned char>(byte));
-        appendUtf8(text, isControl(code) ? u' ' : code);
-    }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
 }
 
 // A file name as text that gives its bytes back. UTF-8 is kept, CR, LF and
@@ -93,116 +57,169 @@ std::string nameText(std::string_view bytes)
 // "=", "+", "-" or "@", as OWASP lists them) gets an apostrophe before it,
 // which Excel and Calc read as "text follows" and a CSV reader keeps
 // visibly; a field with ";", a quote, CR or LF is quoted, quotes doubled.
-void appendField(std::string &out, std::string_view text)
+struct Cell {
+    bool formula;
+    bool quoted;
+    std::size_t size; // the cell's bytes
+
+    explicit Cell(std::string_view text)
+        : formula(!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        , quoted(text.find_first_of(";\"\r\n") != std::string_view::npos)
+        , size(text.size() + std::size_t(std::count(text.begin(), text.end(), '"')) + (quoted ? 2 : 0)
+               + (formula ? 1 : 0))
+    {}
+};
+
+void appendField(std::string &out, std::string_view text, const Cell &cell)
 {
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    const bool quoted = text.find_first_of(";\"\r\n") != std::string_view::npos;
-    if (quoted)
+    if (cell.quoted)
         out += '"';
-    if (formula)
+    if (cell.formula)
         out += '\'';
     for (const char c : text) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    if (quoted)
+    if (cell.quoted)
         out += '"';
 }
 
-// The room a row can take at most, apart from its name. Each tag byte
-// becomes at most three (a Windows-1252 letter outside Latin-1, such as
-// "€"; a quote doubled is two); each field may get two quotes and an
-// apostrophe; then the track's digits, the genre's name, the note, the
-// separators and the line end.
-namespace rowroom {
-using namespace id3v1;
-inline constexpr std::size_t Fields = 9; // the header's names
-inline constexpr std::size_t TagBytes = TitelWidth + InterpretWidth + AlbumWidth + JahrWidth + KommentarWidth;
-inline constexpr std::size_t PerTagByte = 3;
-inline constexpr std::size_t PerField = 3; // two quotes, one apostrophe
-inline constexpr std::size_t TrackDigits = 3; // up to 255
-inline constexpr std::size_t Row = PerTagByte * TagBytes + PerField * Fields + TrackDigits + LongestGenreName
-                                   + csvformat::NoTagNote.size() + (Fields - 1) + csvformat::LineEnd.size();
-static_assert(Row == 449);
-// A name's byte becomes at most three: "%XX" for a byte it escapes.
-inline constexpr std::size_t PerNameByte = 3;
-} // namespace rowroom
+// What the CSV reads of a file beyond its tail: its best tags, held only
+// until its row is made (the record goes with the row's read).
+struct CsvDetails final : RecordDetails {
+    BestTags tags;
+};
 
 // The CSV's text: rows are made apart, each in a string of its own, and
 // taken into the text in list order, so that only the rows in flight are
 // held beside it.
 //
-// The text's room is set aside at once for the longest rows these files
-// can give (rowroom), so that it never moves while it grows: a move would
-// hold the list twice. The room is claimed, not used: Linux gives a page
-// only once it is written, so the list costs what it holds. Windows counts
-// the whole room against its commit limit from the start (about 450 bytes a
-// row and three a name's byte: some 500 MB for a million files), which a
-// system with a page file grants without using it.
+// A row has no longest length (a version 2 title may be any length), so no
+// room is set aside for the longest rows: the text grows in pieces, each
+// filled before the next is begun, and none moves once begun, so that
+// growing never holds the list twice. A list that fits the first piece is
+// that piece; a longer one is put together once at the end, each piece
+// freed as soon as it is copied. A piece after the first is larger than the
+// largest block glibc takes from its heap (32 MiB on 64 bits): it is a
+// mapping of its own, which freeing gives back to the system at once, as
+// Windows does with a block that large. So the text holds the list once,
+// and one piece besides; nothing is claimed for rows that are not there.
 class CsvRows final : public ListRows {
 public:
+    // Beyond glibc's largest mmap threshold (DEFAULT_MMAP_THRESHOLD_MAX).
+    static constexpr std::size_t PieceSize = (std::size_t(32) << 20) + 4096;
+    // What the first piece is sized by: a row of short fields, then the
+    // name; a larger list goes on in further pieces.
+    static constexpr std::size_t TypicalRow = 160;
+
     CsvRows(std::size_t rows, std::size_t nameBytes)
         : rows_(rows)
     {
-        bytes_.reserve(csvformat::ByteOrderMark.size() + csvformat::Header.size() + csvformat::LineEnd.size()
-                       + rows * rowroom::Row + rowroom::PerNameByte * nameBytes);
-        bytes_.append(csvformat::ByteOrderMark);
-        bytes_.append(csvformat::Header);
-        bytes_.append(csvformat::LineEnd);
+        const std::size_t head = csvformat::ByteOrderMark.size() + csvformat::Header.size() + csvformat::LineEnd.size();
+        const std::size_t typical = head + rows * TypicalRow + nameBytes;
+        pieces_.emplace_back().reserve(std::min(typical, PieceSize));
+        append(csvformat::ByteOrderMark);
+        append(csvformat::Header);
+        append(csvformat::LineEnd);
     }
+
+    DetailReader detailReader() const override
+    {
+        return [](const OpenFile &file, const FileRecord &) -> std::unique_ptr<RecordDetails> {
+            auto details = std::make_unique<CsvDetails>();
+            details->tags = readBestTags(file.native());
+            return details;
+        };
+    }
+
+    bool withoutTag(const FileRecord &record) const override { return tagsOf(record).Tag.empty(); }
 
     void setRow(std::size_t row, std::string_view name, const FileRecord &record) override
     {
-        appendRow(rows_[row], name, record.block);
+        appendRow(rows_[row], name, tagsOf(record));
     }
 
     void take(std::size_t row, bool) override
     {
         // A row never set (its file left out) adds nothing.
-        bytes_.append(rows_[row]);
+        append(rows_[row]);
         std::string().swap(rows_[row]);
     }
 
-    std::string takeBytes() override { return std::move(bytes_); }
+    std::string takeBytes() override
+    {
+        if (pieces_.size() == 1)
+            return std::move(pieces_.front());
+        std::size_t size = 0;
+        for (const std::string &piece : pieces_)
+            size += piece.size();
+        std::string bytes;
+        bytes.reserve(size);
+        for (std::string &piece : pieces_) {
+            bytes.append(piece);
+            std::string().swap(piece);
+        }
+        pieces_.clear();
+        return bytes;
+    }
 
 private:
-    // Appends the row of the file name with the tag block, CR LF included.
-    static void appendRow(std::string &text, std::string_view name, const TagBlock &block);
+    static const BestTags &tagsOf(const FileRecord &record)
+    {
+        // Every record of the list has its tags read (detailReader).
+        static const BestTags none;
+        const auto *details = dynamic_cast<const CsvDetails *>(record.details.get());
+        return details ? details->tags : none;
+    }
 
-    std::string bytes_;
+    // Appends text to the list: to the piece begun as far as it has room,
+    // the rest to new pieces.
+    void append(std::string_view text)
+    {
+        while (!text.empty()) {
+            std::string &last = pieces_.back();
+            const std::size_t room = last.capacity() - last.size();
+            if (room == 0) {
+                pieces_.emplace_back().reserve(PieceSize);
+                continue;
+            }
+            const std::size_t part = std::min(room, text.size());
+            last.append(text.substr(0, part));
+            text.remove_prefix(part);
+        }
+    }
+
+    // Appends the row of the file name with its tags, CR LF included.
+    static void appendRow(std::string &text, std::string_view name, const BestTags &tags);
+
+    std::vector<std::string> pieces_;
     std::vector<std::string> rows_;
 };
 
-void CsvRows::appendRow(std::string &text, std::string_view name, const TagBlock &block)
+void CsvRows::appendRow(std::string &text, std::string_view name, const BestTags &tags)
 {
-    using namespace id3v1;
-    const auto field = [&block](std::size_t offset, std::size_t width) {
-        return tagText(std::string_view(reinterpret_cast<const char *>(block.data()) + offset, width));
-    };
-    appendField(text, nameText(name));
-    if (!hasTagMarker(block)) {
-        // Nothing is cut from bytes that are no tag: they are audio.
-        text += ";;;;;;;;";
-        text += csvformat::NoTagNote;
-        text += csvformat::LineEnd;
-        return;
+    // The tags' text is UTF-8 already, without control characters and
+    // trailing blanks: only the cell's own rules are left to apply.
+    const std::string file = nameText(name);
+    const std::string dauer = tags.Dauer ? formatDauer(*tags.Dauer) : std::string();
+    const std::string bitrate = tags.Bitrate ? std::to_string(*tags.Bitrate) : std::string();
+    const std::string_view fields[] = {file,           tags.Titel,       tags.Interpret, tags.Album,          tags.Jahr,
+                                       tags.Kommentar, tags.Titelnummer, tags.Genre,     tags.Albuminterpret, tags.CD,
+                                       dauer,          bitrate,          tags.Tag,       tags.Hinweis};
+    // The row's exact size first: the rows in flight hold what they show,
+    // however long a field.
+    std::size_t size = (std::size(fields) - 1) + csvformat::LineEnd.size();
+    for (const std::string_view field : fields)
+        size += Cell(field).size;
+    text.reserve(size);
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first)
+            text += ';';
+        first = false;
+        appendField(text, field, Cell(field));
     }
-    const unsigned char track = trackNumber(block);
-    for (const auto &[offset, width] : {std::pair{TitelOffset, TitelWidth},
-                                        {InterpretOffset, InterpretWidth},
-                                        {AlbumOffset, AlbumWidth},
-                                        {JahrOffset, JahrWidth},
-                                        {KommentarOffset, track != 0 ? ShortKommentarWidth : KommentarWidth}}) {
-        text += ';';
-        appendField(text, field(offset, width));
-    }
-    text += ';';
-    if (track != 0)
-        text += std::to_string(track);
-    text += ';';
-    appendField(text, genreName(genreNumber(block)));
-    text += ';'; // no note
     text += csvformat::LineEnd;
 }
 

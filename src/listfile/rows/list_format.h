@@ -33,14 +33,15 @@ static_assert(LineSize == 128, "a list line is 128 bytes");
 // CSV reader: a byte-order mark, a header line, one row per file; fields
 // separated by ";", quoted by RFC 4180 where they hold ";", a quote, CR or
 // LF (a quote doubled); every line ended by CR LF. The file's name first,
-// in a form that gives its bytes back (csv_format.cpp), then the tag
-// decoded from Windows-1252, its padding cut and no control character in it.
+// in a form that gives its bytes back (csv_format.cpp), then its best tags
+// (tags/best_tags.h): each field from the first tag that holds it, in the
+// order ID3v2, APE, ID3v1, as UTF-8; the length as H:MM:SS and the bit
+// rate in kbit/s; which tags the file holds, and a note.
 namespace csvformat {
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-inline constexpr std::string_view Header = "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis";
+inline constexpr std::string_view Header = "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;"
+                                           "Albuminterpret;CD;Dauer;Bitrate;Tag;Hinweis";
 inline constexpr std::string_view LineEnd = "\r\n";
-// The note of a file whose last 128 bytes do not start with "TAG".
-inline constexpr std::string_view NoTagNote = "kein ID3-V1-Tag";
 } // namespace csvformat
 
 // The rows of one list in one format: what both texts implement, and all
@@ -52,6 +53,10 @@ public:
     // What the format reads of each file beyond its tail block and size,
     // run by the file step while the file is open; empty: nothing more.
     virtual DetailReader detailReader() const { return {}; }
+
+    // Whether the file holds none of the tags the format reads (the list:
+    // version 1; the CSV: any), which the programs count. Any thread.
+    virtual bool withoutTag(const FileRecord &record) const { return !hasTagMarker(record.block); }
 
     // Makes row's text from its file's record. name is the file's name as
     // the system gives its bytes (for a tree, its path below the folder

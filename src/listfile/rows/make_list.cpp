@@ -363,7 +363,7 @@ MadeList makeList(const ListSource &source, const ListRequest &request)
     std::atomic<std::size_t> withoutTag{0};
     const TagRows tagRows{source.rows(), [&source](std::size_t row) { return source.pathOf(row); },
                           [&](std::size_t row, FileRecord &&record) {
-                              if (!hasTagMarker(record.block))
+                              if (rows->withoutTag(record))
                                   withoutTag.fetch_add(1, std::memory_order_relaxed);
                               // For a tree, the path below the folder given.
                               const std::string &relative = source.relativeOf(row);

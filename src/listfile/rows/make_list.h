@@ -64,7 +64,7 @@ struct ListRequest {
 struct MadeList {
     std::string bytes;
     std::size_t rows = 0; // the files listed, those left out not counted
-    std::size_t withoutTag = 0; // of them, those without a version 1 tag
+    std::size_t withoutTag = 0; // of them, those without the format's tag (ListRows::withoutTag)
     std::size_t leftOut = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "listfile/target/list_target.h"
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ namespace talvino {
 // step; a device or FIFO is written into; standard output and an open
 // descriptor get the bytes where they point. Throws EFCreateError when the file cannot be
 // created, EWriteError when a write or putting the file in place fails,
-// EReaderGone when a pipe's or FIFO's reader went away.
-void writeListFile(const ListTarget &target, std::string_view bytes);
+// EReaderGone when a pipe's or FIFO's reader went away. A stop requested
+// through stop while a FIFO waits for its reader ends the wait with EAbort,
+// nothing written; once the bytes go out, the write is not stopped.
+void writeListFile(const ListTarget &target, std::string_view bytes, std::stop_token stop = {});
 
 } // namespace talvino

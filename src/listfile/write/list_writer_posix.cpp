@@ -1,6 +1,7 @@
 #include "listfile/write/list_writer.h"
 
 #include "common/descriptor_posix.h"
+#include "common/exception.h"
 #include "common/signals_posix.h"
 #include "listfile/list_errors.h"
 #include "listfile/rows/list_format.h"
@@ -108,7 +109,7 @@ void overwriteFile(const ListTarget &target, std::string_view bytes)
 constexpr std::chrono::seconds FifoReaderWait{5};
 
 // A character device or FIFO, written into as it is.
-void writeInto(const ListTarget &target, std::string_view bytes)
+void writeInto(const ListTarget &target, std::string_view bytes, const std::stop_token &stop)
 {
     // O_NONBLOCK: a FIFO without a reader fails at once, and is tried again
     // until one comes.
@@ -118,6 +119,8 @@ void writeInto(const ListTarget &target, std::string_view bytes)
         file.reset(posix::safeOpen(target.filePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK));
         if (file.get() >= 0 || errno != ENXIO || std::chrono::steady_clock::now() >= until)
             break;
+        if (stop.stop_requested())
+            throw EAbort();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const int fd = file.get();
@@ -151,7 +154,7 @@ void writeListBytes(int fd, std::string_view bytes)
     }
 }
 
-void writeListFile(const ListTarget &target, std::string_view bytes)
+void writeListFile(const ListTarget &target, std::string_view bytes, std::stop_token stop)
 {
     // A reader that goes away must give a failure to report, not end the
     // program: SIGPIPE is held back while the list is written and dropped
@@ -160,7 +163,7 @@ void writeListFile(const ListTarget &target, std::string_view bytes)
     switch (target.kind) {
     case ListTargetKind::standardOutput:
     case ListTargetKind::openDescriptor: writeListBytes(target.descriptor, bytes); return;
-    case ListTargetKind::writeInto: writeInto(target, bytes); return;
+    case ListTargetKind::writeInto: writeInto(target, bytes, stop); return;
     case ListTargetKind::replaceFile: replaceFile(target, bytes); return;
     case ListTargetKind::overwriteFile: overwriteFile(target, bytes); return;
     }

@@ -73,7 +73,8 @@ void writeInto(const ListTarget &target, std::string_view bytes)
 
 } // namespace
 
-void writeListFile(const ListTarget &target, std::string_view bytes)
+// Nothing here waits before the bytes go out: there is nothing to stop.
+void writeListFile(const ListTarget &target, std::string_view bytes, std::stop_token)
 {
     switch (target.kind) {
     case ListTargetKind::standardOutput: {

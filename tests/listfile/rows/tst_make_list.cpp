@@ -3,6 +3,7 @@
 #include "browse/name_order.h"
 #include "listfile/rows/make_list.h"
 
+#include "csv_fixtures.h"
 #include "deep_folder.h"
 #include "fixtures.h"
 #include "without_root.h"
@@ -77,6 +78,8 @@ private slots:
     void listBytes();
     void csvRows_data();
     void csvRows();
+    void csvOfManyFiles();
+    void listOfVersion2FilesIsVersion1();
     void rootFolderPaths();
     void unreadableFileEndsTheList_data();
     void unreadableFileEndsTheList();
@@ -127,81 +130,146 @@ QByteArray blockOf(const Tag &tag, unsigned char genre, int track = -1)
 void TestMakeList::csvRows_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("row"); // without its CR LF
 
+    // Every kind of tag, as both programs' tests have them too.
+    for (const csvfixtures::File &file : csvfixtures::files())
+        QTest::newRow(file.what) << QFile::encodeName(file.name) << file.content << file.row;
+
+    // Version 1 tags after bytes that are no MPEG audio: no length, no bit
+    // rate.
+    const auto v1 = [](const QByteArray &block) { return fixtures::audio(200) + block; };
     QTest::newRow("quoted where ';', '\"' or a line break are in a field")
-            << QByteArray("a;b.mp3") << blockOf({"Sag \"Hallo\"; jetzt", "Gruppe", "Platte", "1987", "gut", ' '}, 17)
-            << QByteArray("\"a;b.mp3\";\"Sag \"\"Hallo\"\"; jetzt\";Gruppe;Platte;1987;gut;;Rock;");
-    QTest::newRow("Windows-1252 letters as UTF-8") << QByteArray("\xC3\xA4.mp3")
-                                                   << blockOf({"Gr\xFC\xDF"
-                                                               "e \x80",
-                                                               "\xC4rger \x9E", "", "", "", '\0'},
-                                                              255)
-                                                   << QByteArray("\xC3\xA4.mp3;Gr\xC3\xBC\xC3\x9F"
-                                                                 "e \xE2\x82\xAC;\xC3\x84rger \xC5\xBE;;;;;;");
+            << QByteArray("a;b.mp3")
+            << v1(blockOf({"Sag \"Hallo\"; jetzt", "Gruppe", "Platte", "1987", "gut", ' '}, 17))
+            << QByteArray("\"a;b.mp3\";\"Sag \"\"Hallo\"\"; jetzt\";Gruppe;Platte;1987;gut;;Rock;;;;;ID3v1;");
+    QTest::newRow("Windows-1252 letters as UTF-8")
+            << QByteArray("\xC3\xA4.mp3")
+            << v1(blockOf({"Gr\xFC\xDF"
+                           "e \x80",
+                           "\xC4rger \x9E", "", "", "", '\0'},
+                          255))
+            << QByteArray("\xC3\xA4.mp3;Gr\xC3\xBC\xC3\x9F"
+                          "e \xE2\x82\xAC;\xC3\x84rger \xC5\xBE;;;;;;;;;;ID3v1;");
     QTest::newRow("version 1.1: a track, the comment 28 bytes")
-            << QByteArray("t.mp3") << blockOf({"T", "", "", "2001", QByteArray(28, 'k'), '\0'}, 0, 7)
-            << "t.mp3;T;;;2001;" + QByteArray(28, 'k') + ";7;Blues;";
+            << QByteArray("t.mp3") << v1(blockOf({"T", "", "", "2001", QByteArray(28, 'k'), '\0'}, 0, 7))
+            << "t.mp3;T;;;2001;" + QByteArray(28, 'k') + ";7;Blues;;;;;ID3v1.1;";
     QTest::newRow("version 1.0: no track in a full comment")
-            << QByteArray("t.mp3") << blockOf({"T", "", "", "", QByteArray(30, 'k'), ' '}, 191)
-            << "t.mp3;T;;;;" + QByteArray(30, 'k') + ";;Psybient;";
+            << QByteArray("t.mp3") << v1(blockOf({"T", "", "", "", QByteArray(30, 'k'), ' '}, 191))
+            << "t.mp3;T;;;;" + QByteArray(30, 'k') + ";;Psybient;;;;;ID3v1;";
     QTest::newRow("NUL before a NUL: no track, genre past the table")
-            << QByteArray("t.mp3") << blockOf({"T", "", "", "", "", '\0'}, 192) << QByteArray("t.mp3;T;;;;;;;");
+            << QByteArray("t.mp3") << v1(blockOf({"T", "", "", "", "", '\0'}, 192))
+            << QByteArray("t.mp3;T;;;;;;;;;;;ID3v1;");
     QTest::newRow("no marker: empty fields and the note")
-            << QByteArray("x.mp3") << QByteArray("TAB").append(fixtures::audio(125))
-            << QByteArray("x.mp3;;;;;;;;kein ID3-V1-Tag");
-    QTest::newRow("padding cut, control bytes made blanks") << QByteArray("n.mp3")
-                                                            << blockOf({QByteArray("A\tB\x01"
-                                                                                   "C\0D\r\nE\x7F\x81",
-                                                                                   12),
-                                                                        "  x  ", "", "19\0\0", "", ' '},
-                                                                       255)
-                                                            << QByteArray("n.mp3;A B C D  E;  x;;19;;;;");
+            << QByteArray("x.mp3") << fixtures::audio(200) + QByteArray("TAB").append(fixtures::audio(125))
+            << QByteArray("x.mp3;;;;;;;;;;;;;kein Tag");
+    // What follows a NUL is another tagger's junk; control bytes before it
+    // are blanks.
+    QTest::newRow("cut at a NUL, control bytes made blanks") << QByteArray("n.mp3")
+                                                             << v1(blockOf({QByteArray("A\tB\x01"
+                                                                                       "C\0D\r\nE\x7F\x81",
+                                                                                       12),
+                                                                            "  x  ", "", "19\0\0", "", ' '},
+                                                                           255))
+                                                             << QByteArray("n.mp3;A B C;  x;;19;;;;;;;;ID3v1;");
     // Genre names as today's readers write them, not the oldest lists'.
-    QTest::newRow("genre 133") << QByteArray("g.mp3") << blockOf({"T", "", "", "", "", ' '}, 133)
-                               << QByteArray("g.mp3;T;;;;;;Afro-Punk;");
-    QTest::newRow("genre 40") << QByteArray("g.mp3") << blockOf({"T", "", "", "", "", ' '}, 40)
-                              << QByteArray("g.mp3;T;;;;;;Alt. Rock;");
+    QTest::newRow("genre 133") << QByteArray("g.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 133))
+                               << QByteArray("g.mp3;T;;;;;;Afro-Punk;;;;;ID3v1;");
+    QTest::newRow("genre 40") << QByteArray("g.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 40))
+                              << QByteArray("g.mp3;T;;;;;;Alt. Rock;;;;;ID3v1;");
     // A name keeps its bytes: CR, LF and TAB as they are, in quotes; what a
     // cell cannot show, "%" and a first apostrophe as "%XX".
     QTest::newRow("a name with CR, LF and TAB")
-            << QByteArray("a\rb\nc\td.mp3") << blockOf({"T", "", "", "", "", ' '}, 255)
-            << QByteArray("\"a\rb\nc\td.mp3\";T;;;;;;;");
-    QTest::newRow("a name with ESC, DEL, C1 and %")
-            << QByteArray("e\x1b"
-                          "f\x7f"
-                          "g\xc2\x85"
-                          "100%.mp3")
-            << blockOf({"T", "", "", "", "", ' '}, 255) << QByteArray("e%1Bf%7Fg%C2%85100%25.mp3;T;;;;;;;");
+            << QByteArray("a\rb\nc\td.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 255))
+            << QByteArray("\"a\rb\nc\td.mp3\";T;;;;;;;;;;;ID3v1;");
+    QTest::newRow("a name with ESC, DEL, C1 and %") << QByteArray("e\x1b"
+                                                                  "f\x7f"
+                                                                  "g\xc2\x85"
+                                                                  "100%.mp3")
+                                                    << v1(blockOf({"T", "", "", "", "", ' '}, 255))
+                                                    << QByteArray("e%1Bf%7Fg%C2%85100%25.mp3;T;;;;;;;;;;;ID3v1;");
     QTest::newRow("a Latin-1 name") << QByteArray("f\xfcr \xc3\xa4 \xe4.mp3")
-                                    << blockOf({"T", "", "", "", "", ' '}, 255)
-                                    << QByteArray("f%FCr \xc3\xa4 %E4.mp3;T;;;;;;;");
+                                    << v1(blockOf({"T", "", "", "", "", ' '}, 255))
+                                    << QByteArray("f%FCr \xc3\xa4 %E4.mp3;T;;;;;;;;;;;ID3v1;");
     QTest::newRow("a name that starts with an apostrophe")
-            << QByteArray("'=x\t'.mp3") << blockOf({"'T", "", "", "", "", ' '}, 255)
-            << QByteArray("%27=x\t'.mp3;'T;;;;;;;");
+            << QByteArray("'=x\t'.mp3") << v1(blockOf({"'T", "", "", "", "", ' '}, 255))
+            << QByteArray("%27=x\t'.mp3;'T;;;;;;;;;;;ID3v1;");
     QTest::newRow("a name that starts with a TAB gets the formula guard")
-            << QByteArray("\tx.mp3") << blockOf({"T", "", "", "", "", ' '}, 255) << QByteArray("'\tx.mp3;T;;;;;;;");
+            << QByteArray("\tx.mp3") << v1(blockOf({"T", "", "", "", "", ' '}, 255))
+            << QByteArray("'\tx.mp3;T;;;;;;;;;;;ID3v1;");
     QTest::newRow("what a spreadsheet takes for a formula stays text")
-            << QByteArray("=1+1.mp3") << blockOf({"=HYPERLINK(\"x\";\"y\")", "+49", "-", "@", "@SUM(A1)", ' '}, 255)
-            << QByteArray("'=1+1.mp3;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";'+49;'-;'@;'@SUM(A1);;;");
+            << QByteArray("=1+1.mp3") << v1(blockOf({"=HYPERLINK(\"x\";\"y\")", "+49", "-", "@", "@SUM(A1)", ' '}, 255))
+            << QByteArray("'=1+1.mp3;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";'+49;'-;'@;'@SUM(A1);;;;;;;ID3v1;");
 }
 
+// The CSV of one file, read as both programs read it.
 void TestMakeList::csvRows()
 {
     QFETCH(QByteArray, name);
-    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, content);
     QFETCH(QByteArray, row);
-    QCOMPARE(block.size(), 128);
-    talvino::FileRecord record;
-    std::copy(block.begin(), block.end(), record.block.begin());
-    const std::unique_ptr<talvino::ListRows> rows = talvino::makeListRows(talvino::ListFormat::csv, 2, 0);
-    rows->setRow(1, name.toStdString(), record);
-    rows->take(0, true); // a row left out
-    rows->take(1, false);
-    const QByteArray head = "\xEF\xBB\xBF"
-                            "Datei;Titel;Interpret;Album;Jahr;Kommentar;Titelnummer;Genre;Hinweis\r\n";
-    QCOMPARE(QByteArray::fromStdString(rows->takeBytes()), head + row + "\r\n");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY(fixtures::writeFile(folder + '/' + name, content));
+    talvino::ListRequest request;
+    request.format = talvino::ListFormat::csv;
+    const talvino::MadeList list = listFiles(folder.toStdString(), {name.toStdString()}, request);
+    QCOMPARE(QByteArray::fromStdString(list.bytes), csvfixtures::head + row + "\r\n");
+    // The files the terminal line counts: those without any tag.
+    QCOMPARE(list.withoutTag, std::size_t(row.endsWith(";kein Tag") ? 1 : 0));
+}
+
+// The CSV of many files with long titles, longer than the first piece of
+// its text, put together in order; the list's counts.
+void TestMakeList::csvOfManyFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    // About 3.6 MB of text, where a row takes about 160 bytes: rows run
+    // on from one piece into the next.
+    const QByteArray title = QByteArray("\xE6\x97\xA5").repeated(4000);
+    std::vector<std::string> names;
+    QByteArray expected = csvfixtures::head;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = QByteArray::number(10000 + i) + ".mp3";
+        const QByteArray text = QByteArray::number(i) + title;
+        const QByteArray content = i % 100 == 7
+                                           ? tagbytes::cbrAudio(2)
+                                           : tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text)))
+                                                     + tagbytes::cbrAudio(2);
+        QVERIFY(fixtures::writeFile(folder + '/' + name, content));
+        names.push_back(name.toStdString());
+        expected += name + ';' + (i % 100 == 7 ? QByteArray() : text) + ";;;;;;;;;0:00:00;128;"
+                    + (i % 100 == 7 ? ";kein Tag" : "ID3v2.3;") + "\r\n";
+    }
+    talvino::ListRequest request;
+    request.format = talvino::ListFormat::csv;
+    const talvino::MadeList list = listFiles(folder.toStdString(), names, request);
+    QVERIFY(list.bytes.size() > 3000000);
+    QVERIFY(QByteArray::fromStdString(list.bytes) == expected);
+    QCOMPARE(list.rows, std::size_t(300));
+    QCOMPARE(list.withoutTag, std::size_t(3));
+}
+
+// Version 2 tags change nothing of the list: it is the last 128 bytes of
+// each file, as it always was.
+void TestMakeList::listOfVersion2FilesIsVersion1()
+{
+    QTemporaryDir modern;
+    QTemporaryDir tails;
+    QVERIFY(modern.isValid() && tails.isValid());
+    QVERIFY(csvfixtures::writeAll(modern.path()));
+    for (const csvfixtures::File &file : csvfixtures::files())
+        QVERIFY(fixtures::writeFile(tails.filePath(file.name), fixtures::audio(200) + file.content.right(128)));
+    const QByteArray list = listOf(modern.path());
+    QCOMPARE(list, listOf(tails.path()));
+    QCOMPARE(list.size(), 38 + 130 * csvfixtures::files().size());
+    const std::string folder = QFile::encodeName(modern.path()).toStdString();
+    std::vector<std::string> names = talvino::readFolder(folder).mp3Files;
+    QCOMPARE(listFiles(folder, names).withoutTag, std::size_t(7)); // of the ten, three end in a version 1 tag
 }
 
 void TestMakeList::listBytes()
