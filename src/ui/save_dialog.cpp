@@ -98,8 +98,20 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setNameFilters({QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("CSV (UTF-8) (*.csv)")});
+    // A tree goes only into the CSV: the fixed-width list names no file, and
+    // of a tree it would not say which line is which file. So the tree is a
+    // file type of its own, last, never chosen at the start.
+    setNameFilters({QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("CSV (UTF-8) (*.csv)"),
+                    QStringLiteral("CSV mit Unterordnern (UTF-8) (*.csv)")});
     selectNameFilter(nameFilters().first());
+    // Where a screen reader names the box by its own name (Windows), the name
+    // is German, also without Qt's translation; the description says what
+    // the third type does.
+    if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        types->setAccessibleName(QStringLiteral("Dateityp"));
+        types->setAccessibleDescription(QStringLiteral("Das Format der Liste. „CSV mit Unterordnern“ listet auch die "
+                                                       "MP3-Dateien aller Unterordner des Ordners."));
+    }
     setDefaultSuffix(QStringLiteral("csv"));
     setWindowModality(Qt::ApplicationModal);
 
@@ -115,7 +127,12 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
 
 ListFormat CsvFileDialog::selectedType() const
 {
-    return selectedNameFilter() == nameFilters().value(1) ? ListFormat::csv : ListFormat::fixedWidth;
+    return nameFilters().indexOf(selectedNameFilter()) > 0 ? ListFormat::csv : ListFormat::fixedWidth;
+}
+
+bool CsvFileDialog::selectedSubfolders() const
+{
+    return nameFilters().indexOf(selectedNameFilter()) == 2;
 }
 
 void CsvFileDialog::addLostEntries(const QString &folder)
@@ -325,6 +342,7 @@ std::optional<std::string> TSaveDialog::run(const std::string &windowFolder)
     const int result = dialog.exec();
     reactivateAfterBox(owner_);
     chosenType_ = dialog.selectedType();
+    chosenSubfolders_ = dialog.selectedSubfolders();
     if (result != QDialog::Accepted)
         return std::nullopt;
     std::string chosen = dialog.selectedPath();
