@@ -1,7 +1,8 @@
 // A medium that holds every read for as long as a test wants, as a network
 // share that stalls would: a read-only view of a source folder whose opens
-// wait while the gate file exists. The test starts an export, acts on the
-// window while the export waits, then removes the gate.
+// wait while the gate file exists, and so do the opens of its folders below
+// the top one, which a walk of the tree makes. The test starts an export,
+// acts on the window while the export waits, then removes the gate.
 //   held_fs SOURCE MOUNTPOINT GATE
 
 #include "fuse_view.h"
@@ -16,11 +17,24 @@ namespace {
 
 std::string gate;
 
-int openFile(const char *path, fuse_file_info *file)
+void waitAtTheGate()
 {
     while (::access(gate.c_str(), F_OK) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int openFile(const char *path, fuse_file_info *file)
+{
+    waitAtTheGate();
     return fuse_view::openReadOnly(path, file);
+}
+
+// The top folder opens at once: the window lists it.
+int openFolder(const char *path, fuse_file_info *)
+{
+    if (std::string(path) != "/")
+        waitAtTheGate();
+    return 0;
 }
 
 } // namespace
@@ -35,6 +49,7 @@ int main(int argc, char **argv)
     gate = argv[3];
     fuse_operations operations = fuse_view::readOnlyView();
     operations.open = openFile;
+    operations.opendir = openFolder;
     // Many threads: every reader of the export waits at the gate at once.
     return fuse_view::serve(argv[0], argv[2], "ro,max_threads=64", operations);
 }
