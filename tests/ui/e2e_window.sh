@@ -240,7 +240,9 @@ for keys in Tab alt+t; do
   open_dialog
   xdotool windowfocus --sync "$dialog"
   xdotool type --delay 10 "$(native "$work/tabelle-${keys/+/-}.csv")"
-  xdotool key "$keys" Down Return
+  # Each key once the one before has acted, also in a slow build.
+  sleep 0.5
+  xdotool key --delay 300 "$keys" Down Return
   within 100 test -s "$work/tabelle-${keys/+/-}.csv" || fail "$keys, Down, Return in the save dialog wrote no list"
   head -n 1 "$work/tabelle-${keys/+/-}.csv" | cmp -s - <(head -n 1 "$work/erwartet-utf8.csv") \
     || fail "$keys, Down in the save dialog did not choose CSV (UTF-8): the list starts $(head -c 40 "$work/tabelle-${keys/+/-}.csv" | od -c | head -n 2)"
