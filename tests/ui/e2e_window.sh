@@ -3,7 +3,8 @@
 # double-click a file to see its tag, double-click a short file to see the
 # error box, press Enter on a file to see its tag, open a folder given on
 # the command line, make a list with Alt+L and compare it with
-# talvino-liste's, choose the CSV by keys alone, close the window with Alt+F4. Then the starts and ends:
+# talvino-liste's, choose the CSV by keys alone, the same of a tree of
+# folders by keyboard alone, close the window with Alt+F4. Then the starts and ends:
 # without standard input, output and error; keys pressed during a long
 # export act on nothing afterwards, Escape stops it; ended by SIGTERM, SIGHUP, SIGINT or the
 # X server going away, the program leaves nothing in TMPDIR or the home,
@@ -256,6 +257,30 @@ if [ "$wine" = yes ]; then
   exit 0
 fi
 left_nothing "after the save dialog and Alt+F4,"
+
+# The folder with its subfolders, by keyboard alone: Tab from the name to
+# the file type, twice down to the third, back, the name, Return (the file
+# type first: the name's completion would take the keys meant for it). The
+# list is what talvino-liste -r -f csv writes for that tree.
+mkdir -p "$work/baum/Alben/Zweite Ebene" "$work/baum/"$'\xc4'"ltere" "$work/baum/.versteckt"
+mp3 "$work/baum/eins.mp3" "Eins"
+mp3 "$work/baum/Alben/zwei.mp3" "Zwei"
+mp3 "$work/baum/Alben/Zweite Ebene/drei;vier.mp3" "Drei"
+mp3 "$work/baum/"$'\xc4'"ltere/f"$'\xfc'"nf.mp3" "F"$'\xfc'"nf"
+mp3 "$work/baum/.versteckt/sechs.mp3" "Sechs"
+start "$work/baum"
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
+open_dialog
+xdotool windowfocus --sync "$dialog"
+xdotool key Tab Down Down shift+Tab
+xdotool type --delay 10 "$work/baum.csv"
+xdotool key Return
+within 100 test -s "$work/baum.csv" || true
+"$liste" -r -f csv "$work/baum" > "$work/baum-erwartet.csv"
+[ "$(grep -c $'\r$' "$work/baum-erwartet.csv")" -eq 5 ] || fail "talvino-liste -r does not list the four files of the tree"
+cmp "$work/baum.csv" "$work/baum-erwartet.csv" || fail "the window's list of the tree differs from talvino-liste -r -f csv's"
+stop
 
 # Alt+L and Alt+F4 pressed while a list is made start nothing afterwards.
 # The list goes into a FIFO, where the export waits for a reader before it

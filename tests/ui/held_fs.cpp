@@ -1,7 +1,8 @@
 // A medium that holds every read for as long as a test wants, as a network
 // share that stalls would: a read-only view of a source folder whose opens
-// wait while the gate file exists. The test starts an export, acts on the
-// window while the export waits, then removes the gate.
+// wait while the gate file exists, and so do the opens of its folders below
+// the top one, which a walk of the tree makes. The test starts an export,
+// acts on the window while the export waits, then removes the gate.
 //   held_fs SOURCE MOUNTPOINT GATE
 
 #include "fuse_view.h"
@@ -28,16 +29,29 @@ int getAttr(const char *path, struct stat *st, fuse_file_info *)
     return ::lstat(sourcePath(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
-int openFile(const char *path, fuse_file_info *file)
+void waitAtTheGate()
 {
     while (::access(gate.c_str(), F_OK) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int openFile(const char *path, fuse_file_info *file)
+{
+    waitAtTheGate();
     if ((file->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
     const int fd = ::open(sourcePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
     file->fh = std::uint64_t(fd);
+    return 0;
+}
+
+// The top folder opens at once: the window lists it.
+int openFolder(const char *path, fuse_file_info *)
+{
+    if (std::string(path) != "/")
+        waitAtTheGate();
     return 0;
 }
 
@@ -73,6 +87,7 @@ int main(int argc, char **argv)
     operations.getattr = getAttr;
     operations.readdir = readDir;
     operations.open = openFile;
+    operations.opendir = openFolder;
     operations.read = readFile;
     operations.release = releaseFile;
     operations.init = initialise;
