@@ -14,6 +14,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -116,6 +117,11 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setWindowModality(Qt::ApplicationModal);
 
     setLocale(QLocale(QLocale::German, QLocale::Germany));
+    // The type box is reached by Tab from the name and, as the name field is
+    // by Alt+N, by a key of its own: Alt+T. Qt's label has none.
+    setLabelText(QFileDialog::FileType, QStringLiteral("Dateien des &Typs:"));
+    if (auto *typeLabel = findChild<QLabel *>(QStringLiteral("fileTypeLabel")))
+        typeLabel->setBuddy(findChild<QComboBox *>(QStringLiteral("fileTypeCombo")));
     setProxyModel(new GermanFileDetails(this));
     // Qt sizes the columns for English samples ("128.88 GB"); they grow to
     // what their header and the rows shown need, once the folder is read.
