@@ -6,60 +6,35 @@
 
 #include "fuse_view.h"
 
-#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using fuse_view::readDir;
-using fuse_view::sourcePath;
 std::chrono::microseconds delay{2000};
-
-int getAttr(const char *path, struct stat *st, fuse_file_info *)
-{
-    return ::lstat(sourcePath(path).c_str(), st) == 0 ? 0 : -errno;
-}
 
 int openFile(const char *path, fuse_file_info *file)
 {
     std::this_thread::sleep_for(delay);
-    if ((file->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
-    const int fd = ::open(sourcePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -errno;
-    file->fh = std::uint64_t(fd);
-    file->direct_io = 1;
-    return 0;
+    const int opened = fuse_view::openReadOnly(path, file);
+    if (opened == 0)
+        file->direct_io = 1;
+    return opened;
 }
 
-int readFile(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *file)
+int readFile(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
     std::this_thread::sleep_for(delay);
-    const ssize_t got = ::pread(int(file->fh), buffer, size, offset);
-    return got < 0 ? -errno : int(got);
+    return fuse_view::readFile(path, buffer, size, offset, file);
 }
 
-int releaseFile(const char *, fuse_file_info *file)
+void *initialise(fuse_conn_info *connection, fuse_config *config)
 {
-    ::close(int(file->fh));
-    return 0;
-}
-
-void *Init(fuse_conn_info *, fuse_config *config)
-{
-    config->use_ino = 1;
     config->kernel_cache = 0;
-    return nullptr;
+    return fuse_view::useSourceInodes(connection, config);
 }
 
 } // namespace
@@ -72,18 +47,12 @@ int main(int argc, char **argv)
     }
     fuse_view::source = argv[1];
     delay = std::chrono::microseconds(long(std::atof(argv[3]) * 1000));
-    fuse_operations operations{};
-    operations.getattr = getAttr;
-    operations.readdir = readDir;
+    fuse_operations operations = fuse_view::readOnlyView();
     operations.open = openFile;
     operations.read = readFile;
-    operations.release = releaseFile;
-    operations.init = Init;
+    operations.init = initialise;
     // Foreground, many threads: the mount answers as many requests at once
     // as the benchmark keeps in flight.
-    std::vector<char *> arguments{argv[0], argv[2], const_cast<char *>("-f"), const_cast<char *>("-o"),
-                                  const_cast<char *>("ro,max_threads=128,max_idle_threads=128")};
-    for (int i = 4; i < argc; ++i)
-        arguments.push_back(argv[i]);
-    return fuse_main(int(arguments.size()), arguments.data(), &operations, nullptr);
+    return fuse_view::serve(argv[0], argv[2], "ro,max_threads=128,max_idle_threads=128", operations,
+                            std::vector<char *>(argv + 4, argv + argc));
 }

@@ -31,9 +31,6 @@ qt_mingw_version() {
   dpkg-query -W -f='${Version}' qt6-base-dev
 }
 
-# fetch_qt_source VERSION: unpacks Debian's qt6-base source of VERSION into
-# the cache (once) and sets qt_src to its folder.
-#
 # apt-get source needs deb-src entries. They are written to a private sources
 # list built from the machine's own Debian entries (same archives, suites,
 # components and keys), with private lists and cache folders, so /etc/apt and
@@ -78,15 +75,25 @@ write_deb_src_lists() {
   grep -q . "$list" "$sources"
 }
 
-fetch_qt_source() {
-  local cache=$windows_cache version=$1
-  local upstream=${version#*:}
-  upstream=${upstream%-*}
-  qt_src=$cache/qt6-base-src/qt6-base-$upstream
-  if [ -f "$qt_src/.talvino-source" ] && [ "$(cat "$qt_src/.talvino-source")" = "$version" ]; then
+# debian_source_folder PACKAGE VERSION PARENT: the folder in PARENT that
+# apt-get source unpacks PACKAGE's source of VERSION into (the upstream
+# version, without epoch and Debian revision).
+debian_source_folder() {
+  local upstream=${2#*:}
+  printf '%s/%s-%s\n' "$3" "$1" "${upstream%-*}"
+}
+
+# fetch_debian_source PACKAGE VERSION PARENT: makes PARENT hold Debian's
+# source of PACKAGE in VERSION, unpacked once into its debian_source_folder
+# (which keeps the version in .talvino-source); a PARENT with another
+# version is emptied first.
+fetch_debian_source() {
+  local package=$1 version=$2 parent=$3 src
+  src=$(debian_source_folder "$package" "$version" "$parent")
+  if [ -f "$src/.talvino-source" ] && [ "$(cat "$src/.talvino-source")" = "$version" ]; then
     return 0
   fi
-  local apt=$cache/apt
+  local apt=$windows_cache/apt
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
   write_deb_src_lists "$apt/sources.list" "$apt/sources.list.d/debian-src.sources" || {
     echo "no Debian entry found in /etc/apt to derive a deb-src entry from" >&2; return 1; }
@@ -96,13 +103,20 @@ fetch_qt_source() {
     -o Dir::State::Lists="$apt/lists"
     -o Dir::Cache="$apt/cache"
   )
-  echo "[qt-source] fetching qt6-base $version source"
-  apt-get "${opts[@]}" update -qq
-  rm -rf "$cache/qt6-base-src"
-  mkdir -p "$cache/qt6-base-src"
-  (cd "$cache/qt6-base-src" && apt-get "${opts[@]}" source -qq "qt6-base=$version")
-  [ -d "$qt_src" ] || { echo "qt6-base source did not unpack into $qt_src" >&2; return 1; }
-  echo "$version" > "$qt_src/.talvino-source"
+  log "fetching $package $version source"
+  apt-get "${opts[@]}" update -qq || return 1
+  rm -rf "$parent"
+  mkdir -p "$parent"
+  (cd "$parent" && apt-get "${opts[@]}" source -qq "$package=$version") || return 1
+  [ -d "$src" ] || { echo "$package source did not unpack into $src" >&2; return 1; }
+  echo "$version" > "$src/.talvino-source"
+}
+
+# fetch_qt_source VERSION: unpacks Debian's qt6-base source of VERSION into
+# the cache (once) and sets qt_src to its folder.
+fetch_qt_source() {
+  qt_src=$(debian_source_folder qt6-base "$1" "$windows_cache/qt6-base-src")
+  fetch_debian_source qt6-base "$1" "$windows_cache/qt6-base-src"
 }
 
 # qt_stage_ready VERSION STAGE...: true when the prefix holds one of the

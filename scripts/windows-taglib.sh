@@ -24,28 +24,9 @@ build_taglib_mingw() {
     return 0
   fi
   started=$(date +%s)
-  local upstream=${version#*:}
-  upstream=${upstream%-*}
-  local src=$windows_cache/taglib-src/taglib-$upstream
-  if ! [ -f "$src/.talvino-source" ] || [ "$(cat "$src/.talvino-source")" != "$version" ]; then
-    local apt=$windows_cache/apt
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
-    write_deb_src_lists "$apt/sources.list" "$apt/sources.list.d/debian-src.sources" || {
-      echo "no Debian entry found in /etc/apt to derive a deb-src entry from" >&2; return 1; }
-    local opts=(
-      -o Dir::Etc::SourceList="$apt/sources.list"
-      -o Dir::Etc::SourceParts="$apt/sources.list.d"
-      -o Dir::State::Lists="$apt/lists"
-      -o Dir::Cache="$apt/cache"
-    )
-    log "fetching taglib $version source"
-    apt-get "${opts[@]}" update -qq
-    rm -rf "$windows_cache/taglib-src"
-    mkdir -p "$windows_cache/taglib-src"
-    (cd "$windows_cache/taglib-src" && apt-get "${opts[@]}" source -qq "taglib=$version")
-    [ -d "$src" ] || { echo "taglib source did not unpack into $src" >&2; return 1; }
-    echo "$version" > "$src/.talvino-source"
-  fi
+  local src
+  src=$(debian_source_folder taglib "$version" "$windows_cache/taglib-src")
+  fetch_debian_source taglib "$version" "$windows_cache/taglib-src" || return 1
   # utfcpp comes from Debian's libutfcpp-dev: 1.13 with Debian's patch
   # includes <utf8/checked.h>, 2.x looks for utf8cpp_INCLUDE_DIR. NDEBUG
   # keeps TagLib's debug messages out of the programs' output.

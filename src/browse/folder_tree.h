@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,10 @@ struct FolderTree {
 // found, where given, hears of the walk after each folder read: how many
 // folders and MP3 files so far. It is called one call at a time, but from
 // whichever thread read the folder, and must be quick and not throw.
+// A stop requested from another thread ends the walk with EAbort once the
+// folders being read are done; no further folder is opened.
 using TreeFound = std::function<void(std::size_t folders, std::size_t files)>;
-FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found = {});
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found = {},
+                          std::stop_token stop = {});
 
 } // namespace talvino

@@ -3,6 +3,7 @@
 #include "browse/hidden_name_posix.h"
 #include "browse/name_order.h"
 #include "common/descriptor_posix.h"
+#include "common/exception.h"
 #include "common/helper_threads.h"
 #include "common/io_error.h"
 #include "common/io_error_posix.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace talvino {
 
@@ -160,10 +162,11 @@ FolderRead readEntries(int fd, const struct stat &folder, bool subfolders)
 class TreeReader {
 public:
     // At most heldLimit descriptors are held open for subfolders to come.
-    TreeReader(bool subfolders, std::size_t heldLimit, const TreeFound &found)
+    TreeReader(bool subfolders, std::size_t heldLimit, const TreeFound &found, std::stop_token stop)
         : subfolders_(subfolders)
         , heldLimit_(heldLimit)
         , found_(found)
+        , stop_(std::move(stop))
     {}
     TreeReader(const TreeReader &) = delete;
     TreeReader &operator=(const TreeReader &) = delete;
@@ -257,6 +260,9 @@ private:
                 queue_.pop_front();
             }
             try {
+                // The folders still queued stay unread.
+                if (stop_.stop_requested())
+                    throw EAbort();
                 readFolder(item);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
@@ -425,6 +431,7 @@ private:
     const bool subfolders_;
     const std::size_t heldLimit_;
     const TreeFound &found_; // called under mutex_
+    const std::stop_token stop_;
     std::size_t foundFolders_ = 0;
     std::size_t foundFiles_ = 0;
     const std::string *rootPath_ = nullptr;
@@ -461,14 +468,14 @@ std::size_t heldDescriptorLimit(rlim_t limit)
 
 } // namespace
 
-FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found, std::stop_token stop)
 {
     if (root.empty())
         throw EInOutError(iocode::PathNotFound);
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         limit.rlim_cur = 0;
-    TreeReader reader(subfolders, heldDescriptorLimit(limit.rlim_cur), found);
+    TreeReader reader(subfolders, heldDescriptorLimit(limit.rlim_cur), found, std::move(stop));
     reader.run(root, limit.rlim_cur < TightDescriptorLimit ? 0 : FolderReaders - 1);
     return reader.takeTree(root);
 }

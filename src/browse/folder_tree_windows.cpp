@@ -2,6 +2,7 @@
 
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
+#include "common/exception.h"
 #include "common/io_error.h"
 #include "common/mp3_extension.h"
 #include "common/path.h"
@@ -101,7 +102,7 @@ DWORD readTreeFolder(const std::string &folder, FolderRead &read)
 // One folder after the other, each opened once and read from its handle,
 // which also tells every MP3 file's identity: the target check then opens
 // none of them again.
-FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found)
+FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFound &found, std::stop_token stop)
 {
     FolderTree tree;
     tree.identified = true;
@@ -114,6 +115,8 @@ FolderTree readFolderTree(const std::string &root, bool subfolders, const TreeFo
     };
     std::vector<Pending> stack{{root, std::string()}};
     while (!stack.empty()) {
+        if (stop.stop_requested())
+            throw EAbort();
         Pending folder = std::move(stack.back());
         stack.pop_back();
         const bool isRoot = folder.relative.empty();

@@ -13,12 +13,14 @@
 #include "common/io_error.h"
 #include "common/path.h"
 #include "listfile/list_errors.h"
+#include "listfile/listed_tree.h"
 #include "listfile/rows/make_list.h"
 #include "listfile/target/list_target.h"
 #include "listfile/write/list_writer.h"
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #ifndef _WIN32
 #include "common/descriptor_posix.h"
@@ -75,10 +77,10 @@ int writeList(const ListeArguments &arguments)
     // From the start: a dead share may already hang here.
     ProgressLine progress(arguments.progress);
     const std::string folder = resolveFolder(arguments.folder);
-    FolderTree tree;
+    std::optional<ListedTree> listed;
     try {
-        tree = readFolderTree(folder, arguments.recursive,
-                              [&progress](std::size_t folders, std::size_t files) { progress.found(folders, files); });
+        listed.emplace(folder, arguments.recursive,
+                       [&progress](std::size_t folders, std::size_t files) { progress.found(folders, files); });
     } catch (const Exception &e) {
         progress.end();
         return fail(folder, e.what());
@@ -86,7 +88,7 @@ int writeList(const ListeArguments &arguments)
     // A folder that cannot be read stops the list, or with --weiter is
     // named and left out.
     bool leftOut = false;
-    for (const TreeFolder &unread : tree.folders) {
+    for (const TreeFolder &unread : listed->tree().folders) {
         if (unread.error == 0)
             continue;
         const std::string message = EInOutError(unread.error).what();
@@ -99,7 +101,7 @@ int writeList(const ListeArguments &arguments)
     }
 
     // The target is checked before the long read, and never is an MP3.
-    const ListSource source(tree);
+    const ListSource &source = listed->source();
     const ListTarget target = checkListTarget(arguments.output, source);
 
     // A folder the read of the tree found, renamed or removed since: its

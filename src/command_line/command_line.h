@@ -9,8 +9,10 @@ namespace talvino {
 // Readies the standard streams; the first thing main does, before any file
 // is opened. Where the program was started with standard input, output or
 // error closed, that number is taken by /dev/null, never by a file the
-// program opens; output to a stream that was closed still fails. The list
-// must reach standard output unchanged.
+// program opens; output to a stream that was closed still fails. Standard
+// error that is an MP3 by the list targets' rule becomes the null device:
+// messages then go nowhere, and the exit status stays what it would be.
+// The list must reach standard output unchanged.
 void prepareStandardStreams();
 
 enum class StandardStream { output, error };

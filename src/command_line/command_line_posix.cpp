@@ -7,6 +7,7 @@
 #include "common/open_path_posix.h"
 #include "common/signals_posix.h"
 #include "common/standard_descriptors_posix.h"
+#include "listfile/target/list_target.h"
 
 #include <cerrno>
 #include <csignal>
@@ -33,6 +34,9 @@ void prepareStandardStreams()
                   path + ": " + errorBoxText(ioErrorMessage(posix::ioCodeFromErrno(errno, path))) + '\n');
         std::_Exit(EXIT_FAILURE);
     }
+    // No message ever goes into an MP3, whatever name standard error has.
+    if (standardErrorIsMp3() && !posix::writeToNullDevice(STDERR_FILENO))
+        std::_Exit(EXIT_FAILURE);
     // The streams write bytes as they are. SIGPIPE keeps its action: the
     // list writer holds it back and reports a reader gone, and a closed
     // standard error ends the program as it ends any shell tool.

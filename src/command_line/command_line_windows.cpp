@@ -1,6 +1,7 @@
 #include "command_line/command_line.h"
 
 #include "common/io_error.h"
+#include "listfile/target/list_target.h"
 #include "platform/windows/win32.h"
 
 #include <shellapi.h>
@@ -62,9 +63,23 @@ bool writeConsole(HANDLE console, std::wstring_view text)
 void prepareStandardStreams()
 {
     // List bytes reach standard output unchanged: in the C runtime's default
-    // text mode every LF would gain a CR.
+    // text mode every LF would gain a CR. The window started without a
+    // console has no standard output to set.
     std::fflush(stdout);
-    _setmode(_fileno(stdout), _O_BINARY);
+    if (_fileno(stdout) >= 0)
+        _setmode(_fileno(stdout), _O_BINARY);
+    // No message ever goes into an MP3, whatever name standard error has:
+    // the handle and the C runtime's stream both go to NUL.
+    if (standardErrorIsMp3()) {
+        const HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        SetStdHandle(STD_ERROR_HANDLE, null);
+        const int nullStream = _open("NUL", _O_WRONLY | _O_BINARY);
+        if (nullStream >= 0) {
+            _dup2(nullStream, 2);
+            _close(nullStream);
+        }
+    }
 }
 
 bool isTerminal(StandardStream stream)

@@ -23,4 +23,14 @@ bool openClosedStandardDescriptors()
     return true;
 }
 
+bool writeToNullDevice(int fd)
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return false;
+    const bool replaced = ::dup2(null, fd) == fd;
+    ::close(null);
+    return replaced;
+}
+
 } // namespace talvino::posix

@@ -11,4 +11,9 @@ namespace talvino::posix {
 // /dev/null could not be opened: the program must end at once.
 bool openClosedStandardDescriptors();
 
+// Makes the descriptor fd /dev/null, opened for writing, in place of what
+// it was: what is written there then goes nowhere. False when /dev/null
+// could not be opened; fd is then as it was.
+bool writeToNullDevice(int fd);
+
 } // namespace talvino::posix

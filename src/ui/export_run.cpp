@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -85,6 +86,14 @@ private:
 
 } // namespace
 
+// What a walk has found so far: the counts are kept here, and one queued
+// call at a time brings the latest to the bar.
+struct ExportWork::FoundSoFar {
+    std::atomic<std::size_t> folders{0};
+    std::atomic<std::size_t> files{0};
+    std::atomic<bool> queued{false};
+};
+
 ExportWork::ExportWork(TProgressBar *bar, std::stop_token stop)
     : bar_(bar)
     , stop_(std::move(stop))
@@ -92,6 +101,7 @@ ExportWork::ExportWork(TProgressBar *bar, std::stop_token stop)
     , maximum_(bar->maximum())
     , width_(bar->contentsRect().width())
     , lastDrawn_(TProgressBar::drawnLength(bar->value(), minimum_, maximum_, width_))
+    , found_(std::make_shared<FoundSoFar>())
 {}
 
 void ExportWork::progress(std::size_t row)
@@ -104,6 +114,41 @@ void ExportWork::progress(std::size_t row)
     // The bar is only named here: the call runs on its thread.
     QMetaObject::invokeMethod(
             bar_, [bar = bar_, position]() { bar->setPosition(position); }, Qt::QueuedConnection);
+}
+
+void ExportWork::beginWalk()
+{
+    QMetaObject::invokeMethod(bar_, &TProgressBar::startWalk, Qt::QueuedConnection);
+}
+
+void ExportWork::found(std::size_t folders, std::size_t files)
+{
+    found_->folders.store(folders, std::memory_order_relaxed);
+    found_->files.store(files, std::memory_order_relaxed);
+    if (found_->queued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+            bar_,
+            [bar = bar_, found = found_]() {
+                found->queued.store(false);
+                bar->showFound(found->folders.load(std::memory_order_relaxed),
+                               found->files.load(std::memory_order_relaxed));
+            },
+            Qt::QueuedConnection);
+}
+
+void ExportWork::setTotal(std::size_t total)
+{
+    minimum_ = 0;
+    maximum_ = int(total);
+    lastDrawn_ = 0;
+    QMetaObject::invokeMethod(
+            bar_,
+            [bar = bar_, maximum = maximum_]() {
+                bar->setRange(0, maximum);
+                bar->endWalk();
+            },
+            Qt::QueuedConnection);
 }
 
 void runExport(TProgressBar *bar, const std::function<void(ExportWork &)> &work)
@@ -139,6 +184,7 @@ void runExport(TProgressBar *bar, const std::function<void(ExportWork &)> &work)
         QCoreApplication::processEvents();
     }
     QGuiApplication::restoreOverrideCursor();
+    bar->endWalk();
     bar->setValue(0);
     if (failure)
         std::rethrow_exception(failure);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 namespace talvino {
@@ -17,6 +18,14 @@ public:
     // million files sends at most as many steps as the bar has pixels.
     void progress(std::size_t row);
 
+    // While a tree of folders is walked the total is not known: the bar is
+    // busy from beginWalk on, and found tells it the folders and files found
+    // so far; found may be called from any thread, one call at a time.
+    // setTotal ends the walk: the bar then counts rows up to total.
+    void beginWalk();
+    void found(std::size_t folders, std::size_t files);
+    void setTotal(std::size_t total);
+
     // Requested once Escape is pressed during the export.
     std::stop_token stop() const { return stop_; }
 
@@ -31,6 +40,8 @@ private:
     int maximum_;
     int width_;
     int lastDrawn_;
+    struct FoundSoFar;
+    std::shared_ptr<FoundSoFar> found_; // shared with the queued calls
 };
 
 // Runs work on a thread of its own while the GUI thread goes on: the window
@@ -38,7 +49,8 @@ private:
 // the wait cursor shows and no user input reaches any window of the program
 // (mouse, keys, wheel, touch, drag and drop, a request to close), neither
 // then nor once it is over; Escape requests work's stop. Returns when work
-// has ended, with the cursor restored and the bar back at 0; what work
+// has ended, with the cursor restored and the bar back at 0, no longer
+// busy with a walk; what work
 // threw is thrown here, on the GUI thread. Whatever work reads must not
 // change meanwhile: no input reaches what could change it.
 void runExport(TProgressBar *bar, const std::function<void(ExportWork &)> &work);

@@ -23,6 +23,7 @@
 #include "ui/screen_fit.h"
 #include "ui/shown_name.h"
 #include "ui/shown_path.h"
+#include "ui/tree_walk.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -299,8 +300,36 @@ void TFrmIdent::BtnErzeugenClick()
     const std::optional<std::string> target = DlgSpeichern->run(LstPfad->directory());
     if (!target)
         return;
+    if (DlgSpeichern->chosenSubfolders()) {
+        exportTreeTo(*target);
+        return;
+    }
     exportTo(*target, DlgSpeichern->chosenType());
 }
+
+namespace {
+
+// On work's thread: every file is read before the target is touched; the
+// first one that cannot be read ends the export and no list file is
+// written. Escape ends it the same way, before the list is written,
+// without a box.
+void makeAndWrite(ExportWork &work, const ListTarget &checked, const ListSource &source, ListFormat format)
+{
+    ListRequest request;
+    request.format = format;
+    request.progress = [&work](std::size_t row) { work.progress(row); };
+    request.stop = work.stop();
+    MadeList list;
+    try {
+        list = makeList(source, request);
+    } catch (const ListCancelled &) {
+        throw EAbort();
+    }
+    // A FIFO's wait for its reader is on this thread too.
+    writeListFile(checked, list.bytes, work.stop());
+}
+
+} // namespace
 
 void TFrmIdent::exportTo(const std::string &target, ListFormat format)
 {
@@ -309,30 +338,28 @@ void TFrmIdent::exportTo(const std::string &target, ListFormat format)
     const ListSource source(LstPfad->directory(), LstDatei->names());
     const ListTarget checked = checkListTarget(target, source);
     ScrDatei->setMaximum(int(source.rows()));
-    // Every file is read before the target is touched; the first one that
-    // cannot be read ends the export and no list file is written. That file
-    // is selected, so that the user finds it once the error box is closed.
-    // Escape ends it the same way, before the list is written, without a box.
+    // The file that cannot be read is selected, so that the user finds it
+    // once the error box is closed.
     try {
-        runExport(ScrDatei, [&](ExportWork &work) {
-            ListRequest request;
-            request.format = format;
-            request.progress = [&work](std::size_t row) { work.progress(row); };
-            request.stop = work.stop();
-            MadeList list;
-            try {
-                list = makeList(source, request);
-            } catch (const ListCancelled &) {
-                throw EAbort();
-            }
-            // A FIFO's wait for its reader is on this thread too.
-            writeListFile(checked, list.bytes, work.stop());
-        });
+        runExport(ScrDatei, [&](ExportWork &work) { makeAndWrite(work, checked, source, format); });
     } catch (const EListReadError &e) {
         LstDatei->selectRow(e.row());
         LstDatei->setFocus();
         throw;
     }
+}
+
+void TFrmIdent::exportTreeTo(const std::string &target)
+{
+    // Walked, checked and read in one run: Escape stops the walk as it stops
+    // the read. Read as talvino-liste -r reads it, and checked against all of
+    // it; a tree's rows are not the file list's, so no file is selected.
+    const std::string &folder = LstPfad->directory();
+    runExport(ScrDatei, [&](ExportWork &work) {
+        const ListedTree tree = walkTree(work, folder);
+        const ListTarget checked = checkListTarget(target, tree.source());
+        makeAndWrite(work, checked, tree.source(), ListFormat::csv);
+    });
 }
 
 void TFrmIdent::BtnHilfeClick()

@@ -54,6 +54,8 @@ public:
     // The export once a target is chosen: read every listed file, then
     // write the list. Public so that it can be measured without a dialog.
     void exportTo(const std::string &target, ListFormat format = ListFormat::fixedWidth);
+    // The same of the folder with every folder below it, as a CSV.
+    void exportTreeTo(const std::string &target);
 
     // The stored layout is the window's form as it was designed: every
     // control's position and size in pixels for a text height of 13 pixels,

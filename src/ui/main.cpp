@@ -31,11 +31,9 @@ int showText(const char *text)
 
 int main(int argc, char **argv)
 {
-#ifndef _WIN32
     // Before anything opens a file: a closed standard error must not become
-    // the X server's connection.
+    // the X server's connection, and none that is an MP3 takes Qt's messages.
     talvino::prepareStandardStreams();
-#endif
     // Help, version and wrong usage are answered before Qt looks for a
     // display: they work on a console without one.
     const talvino::WindowArguments arguments = talvino::readWindowArguments(talvino::commandLineWords(argc, argv));

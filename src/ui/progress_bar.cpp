@@ -27,13 +27,38 @@ void TProgressBar::setPosition(int position)
     setValue(position);
 }
 
+void TProgressBar::startWalk()
+{
+    if (!walking_)
+        description_ = accessibleDescription();
+    walking_ = true;
+    setRange(0, 0);
+    setValue(0);
+}
+
+void TProgressBar::showFound(std::size_t folders, std::size_t files)
+{
+    if (!walking_)
+        return;
+    setAccessibleDescription(QStringLiteral("Durchsucht: %1 Ordner, %2 Dateien").arg(folders).arg(files));
+}
+
+void TProgressBar::endWalk()
+{
+    if (!walking_)
+        return;
+    walking_ = false;
+    setAccessibleDescription(description_);
+    update();
+}
+
 void TProgressBar::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionProgressBar option;
     initStyleOption(&option);
     // Qt draws minimum == maximum as "busy"; an empty list is no work at all.
-    if (option.minimum == option.maximum) {
+    if (option.minimum == option.maximum && !walking_) {
         option.maximum = option.minimum + 1;
         option.progress = option.minimum;
     }

@@ -14,6 +14,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -98,22 +99,66 @@ CsvFileDialog::CsvFileDialog(QWidget *owner, TargetCheck check, const QString &s
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setNameFilters({QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("CSV (UTF-8) (*.csv)")});
+    // A tree goes only into the CSV: the fixed-width list names no file, and
+    // of a tree it would not say which line is which file. So the tree is a
+    // file type of its own, last, never chosen at the start.
+    setNameFilters({QStringLiteral("Comma Separated Values (*.csv)"), QStringLiteral("CSV (UTF-8) (*.csv)"),
+                    QStringLiteral("CSV mit Unterordnern (UTF-8) (*.csv)")});
     selectNameFilter(nameFilters().first());
+    // Where a screen reader names the box by its own name (Windows), the name
+    // is German, also without Qt's translation; the description says what
+    // the third type does.
+    if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        types->setAccessibleName(QStringLiteral("Dateityp"));
+        types->setAccessibleDescription(QStringLiteral("Das Format der Liste. „CSV mit Unterordnern“ listet auch die "
+                                                       "MP3-Dateien aller Unterordner des Ordners."));
+    }
     setDefaultSuffix(QStringLiteral("csv"));
     setWindowModality(Qt::ApplicationModal);
 
     setLocale(QLocale(QLocale::German, QLocale::Germany));
+    // The type box is reached by Tab from the name and, as the name field is
+    // by Alt+N, by a key of its own: Alt+T. Qt's label has none.
+    setLabelText(QFileDialog::FileType, QStringLiteral("Dateien des &Typs:"));
+    if (auto *typeLabel = findChild<QLabel *>(QStringLiteral("fileTypeLabel")))
+        typeLabel->setBuddy(findChild<QComboBox *>(QStringLiteral("fileTypeCombo")));
     setProxyModel(new GermanFileDetails(this));
     // Qt sizes the columns for English samples ("128.88 GB"); they grow to
     // what their header and the rows shown need, once the folder is read.
-    if (auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel()))
+    if (auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel())) {
+        connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::addLostEntries);
         connect(files, &QFileSystemModel::directoryLoaded, this, &CsvFileDialog::widenColumns);
+    }
 }
 
 ListFormat CsvFileDialog::selectedType() const
 {
-    return selectedNameFilter() == nameFilters().value(1) ? ListFormat::csv : ListFormat::fixedWidth;
+    return nameFilters().indexOf(selectedNameFilter()) > 0 ? ListFormat::csv : ListFormat::fixedWidth;
+}
+
+bool CsvFileDialog::selectedSubfolders() const
+{
+    return nameFilters().indexOf(selectedNameFilter()) == 2;
+}
+
+void CsvFileDialog::addLostEntries(const QString &folder)
+{
+    // Qt 6.8 reads a folder with one UTF-8 decoder whose error stays: after
+    // the first name that is not UTF-8 it drops every later one, so the view
+    // showed part of a folder with an old Latin-1 name, or none of it. Qt
+    // adds an entry asked for by its path, unfiltered; setting the same
+    // filters again filters it.
+    auto *files = qobject_cast<QFileSystemModel *>(proxyModel()->sourceModel());
+    const QStringList names = files ? textNamesBesideBytes(folder, TSaveDialog::MaxStartFolderEntries) : QStringList();
+    if (names.isEmpty())
+        return;
+    const QModelIndex parent = files->index(folder);
+    const int before = files->rowCount(parent);
+    const QDir dir(folder);
+    for (const QString &name : names)
+        files->index(dir.filePath(name));
+    if (files->rowCount(parent) != before)
+        files->setNameFilters(files->nameFilters());
 }
 
 void CsvFileDialog::widenColumns()
@@ -303,6 +348,7 @@ std::optional<std::string> TSaveDialog::run(const std::string &windowFolder)
     const int result = dialog.exec();
     reactivateAfterBox(owner_);
     chosenType_ = dialog.selectedType();
+    chosenSubfolders_ = dialog.selectedSubfolders();
     if (result != QDialog::Accepted)
         return std::nullopt;
     std::string chosen = dialog.selectedPath();

@@ -11,9 +11,9 @@
 
 namespace talvino {
 
-// Qt's own file dialog set up for the list file: two filters for CSV files,
-// one for each ListFormat in its order, the fixed-width list first and
-// chosen, default suffix "csv", a question before overwriting, a folder that must
+// Qt's own file dialog set up for the list file: three filters for CSV
+// files, one for each ListFormat in its order, the fixed-width list first
+// and chosen, then the CSV of the folder with its subfolders, default suffix "csv", a question before overwriting, a folder that must
 // exist, placed centred across the screen at a third of its free height;
 // sizes and dates in German whatever the system's language.
 // A target that the check refuses is named in a warning and the dialog
@@ -33,6 +33,8 @@ public:
 
     // The file type whose filter is chosen.
     ListFormat selectedType() const;
+    // Whether the chosen file type lists the subfolders too.
+    bool selectedSubfolders() const;
 
     // The remembered path, whose bytes are kept when it is chosen again.
     void setRememberedPath(const std::string &path);
@@ -51,6 +53,8 @@ private:
     // Makes each column of the file view as wide as its header and the rows
     // on show need; never narrower than it is.
     void widenColumns();
+    // Adds to the file view the entries of folder that Qt read and lost.
+    void addLostEntries(const QString &folder);
     // Where even its least size is larger than the screen on holds, all of
     // it shrinks, text and pictures, until it fits.
     void shrinkToFit(const QScreen *on);
@@ -79,6 +83,8 @@ public:
     // The file type chosen in the dialog's last run. Not remembered: every
     // run starts with the first.
     ListFormat chosenType() const { return chosenType_; }
+    // Whether it lists the folder with its subfolders; as little remembered.
+    bool chosenSubfolders() const { return chosenSubfolders_; }
 
     // Folders with more entries than this are not where the dialog starts:
     // its file view would read every one of them.
@@ -89,6 +95,7 @@ private:
     CsvFileDialog::TargetCheck check_;
     std::string lastFile_;
     ListFormat chosenType_ = ListFormat::fixedWidth;
+    bool chosenSubfolders_ = false;
 };
 
 } // namespace talvino

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <string>
@@ -63,5 +64,10 @@ private:
 
 // True when folder has more than limit entries; stops counting there.
 bool holdsMoreEntriesThan(const std::string &folder, std::size_t limit);
+
+// The names of folder (as the dialog names it) that are text, where it also
+// holds a name that is not (only on POSIX); else, and where it has more than
+// limit entries, none.
+QStringList textNamesBesideBytes(const QString &folder, std::size_t limit);
 
 } // namespace talvino

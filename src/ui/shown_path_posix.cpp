@@ -127,4 +127,27 @@ bool holdsMoreEntriesThan(const std::string &folder, std::size_t limit)
     return false;
 }
 
+QStringList textNamesBesideBytes(const QString &folder, std::size_t limit)
+{
+    const posix::FolderStream dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir)
+        return {};
+    QStringList names;
+    bool bytes = false;
+    std::size_t count = 0;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (++count > limit)
+            return {};
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString shown = QFile::decodeName(name);
+        if (QFile::encodeName(shown) == name)
+            names << shown;
+        else
+            bytes = true;
+    }
+    return bytes ? names : QStringList();
+}
+
 } // namespace talvino

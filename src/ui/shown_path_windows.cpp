@@ -56,4 +56,9 @@ bool holdsMoreEntriesThan(const std::string &folder, std::size_t limit)
     return false;
 }
 
+QStringList textNamesBesideBytes(const QString &, std::size_t)
+{
+    return {}; // every name is UTF-16 text
+}
+
 } // namespace talvino

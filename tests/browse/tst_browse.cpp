@@ -3,6 +3,7 @@
 #include "browse/folder_tree.h"
 #include "browse/mp3_folder.h"
 #include "browse/name_order.h"
+#include "common/exception.h"
 #include "common/io_error.h"
 #include "common/path.h"
 
@@ -19,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stop_token>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,6 +134,7 @@ private slots:
     void enterFolderFailures_data();
     void enterFolderFailures();
     void treeWalkReportsWhatItFound();
+    void treeWalkStopsWhenAsked();
     void treeDeeperThanDescriptors();
     void treeUnderDescriptorLimits_data();
     void treeUnderDescriptorLimits();
@@ -417,6 +420,38 @@ void TestBrowse::treeWalkReportsWhatItFound()
         listed += folder.mp3Files.size();
     QCOMPARE(listed, std::size_t(files));
     QCOMPARE(reports.back().second, std::size_t(files));
+}
+
+// A stop requested while the tree is walked ends it with EAbort: after the
+// top folder, which is read alone, no other folder is read.
+void TestBrowse::treeWalkStopsWhenAsked()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(::mkdir((root + "/Ordner " + QByteArray::number(i)).constData(), 0755), 0);
+    std::stop_source stop;
+    std::size_t reports = 0;
+    bool aborted = false;
+    try {
+        talvino::readFolderTree(
+                root.toStdString(), true,
+                [&](std::size_t, std::size_t) {
+                    ++reports;
+                    stop.request_stop();
+                },
+                stop.get_token());
+    } catch (const talvino::EAbort &) {
+        aborted = true;
+    }
+    QVERIFY(aborted);
+    QCOMPARE(reports, std::size_t(1));
+    // Without a stop the same tree is read whole.
+    reports = 0;
+    talvino::readFolderTree(
+            root.toStdString(), true, [&](std::size_t, std::size_t) { ++reports; }, std::stop_source().get_token());
+    QCOMPARE(reports, std::size_t(21));
 }
 
 void TestBrowse::treeDeeperThanDescriptors()

@@ -111,6 +111,8 @@ private slots:
     void targets();
     void standardOutputIntoAnMp3_data();
     void standardOutputIntoAnMp3();
+    void standardErrorIntoAnMp3_data();
+    void standardErrorIntoAnMp3();
     void foldersEndingInDotsAndBlanks();
     void deepFolder();
     void endedWriteLeavesNoTemporaryFile();
@@ -496,6 +498,45 @@ void TestListeWindows::standardOutputIntoAnMp3()
     // own removal misses it under wine.
     process.close();
     QTRY_VERIFY(QFile::remove(mp3) || !QFileInfo::exists(mp3));
+}
+
+void TestListeWindows::standardErrorIntoAnMp3_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a listed MP3, 2>>") << QStringLiteral("{music}\\Zebra.mp3");
+    QTest::newRow("an MP3 never listed, 2>>") << QStringLiteral("{other}\\Opfer.mp3");
+    QTest::newRow("a hard link of an MP3 never listed, 2>>") << QStringLiteral("{dir}\\Link.txt");
+    QTest::newRow("an ordinary file, 2>>") << QStringLiteral("{dir}\\Fehler.txt");
+}
+
+void TestListeWindows::standardErrorIntoAnMp3()
+{
+    QFETCH(QString, error);
+    const QString dir = QDir::toNativeSeparators(dir_->path());
+    error.replace(QStringLiteral("{music}"), music_).replace(QStringLiteral("{other}"), other_);
+    error.replace(QStringLiteral("{dir}"), dir);
+    const bool ordinary = error.endsWith(QStringLiteral("Fehler.txt"));
+    if (ordinary)
+        QVERIFY(writeFile(error, "alt\r\n"));
+    else if (!QFileInfo::exists(error))
+        QVERIFY(CreateHardLinkW(wide(error), wide(other_ + QStringLiteral("\\Opfer.mp3")), nullptr));
+    // The run fails, with a message it does not write.
+    QVERIFY(writeFile(music_ + QStringLiteral("\\track 95.mp3"), QByteArray(100, 'k')));
+    const QMap<QString, QByteArray> mp3s = mp3sIn({music_, other_});
+    const QByteArray before = readFile(error);
+
+    QProcess process;
+    process.setStandardErrorFile(error, QIODevice::Append);
+    const QString list = dir + QStringLiteral("\\liste.csv");
+    process.start(QStringLiteral(TALVINO_LISTE), {QStringLiteral("-o"), list, music_});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(list));
+    QCOMPARE(mp3sIn({music_, other_}), mp3s);
+    QCOMPARE(readFile(error),
+             ordinary ? before + (music_ + QStringLiteral("\\track 95.mp3: I/O-Fehler 131.\r\n")).toUtf8() : before);
+    process.close();
+    QTRY_VERIFY(QFile::remove(error) || !QFileInfo::exists(error));
 }
 
 void TestListeWindows::foldersEndingInDotsAndBlanks()

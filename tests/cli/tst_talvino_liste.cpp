@@ -5,6 +5,7 @@
 #include "without_root.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -138,6 +139,8 @@ private slots:
     void failedStandardOutput();
     void closedStandardDescriptors_data();
     void closedStandardDescriptors();
+    void standardErrorIntoAnMp3_data();
+    void standardErrorIntoAnMp3();
     void afterDoubleDashEveryWordIsTheFolder_data();
     void afterDoubleDashEveryWordIsTheFolder();
     void namesThatAreNotUtf8();
@@ -595,6 +598,79 @@ void TestTalvinoListe::closedStandardDescriptors()
         QVERIFY2(run.err.isEmpty(), run.err.constData());
     QCOMPARE(toFile ? fixtures::readFile(QFile::decodeName(target)) : run.out, expected_);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+}
+
+void TestTalvinoListe::standardErrorIntoAnMp3_data()
+{
+    QTest::addColumn<QByteArray>("error"); // standard error's file, in the test's folder
+    QTest::addColumn<QByteArray>("made"); // "", "hardLink" or "symlink" to anderes.mp3
+    QTest::addColumn<bool>("readWrite"); // 2<> rather than 2>>
+    QTest::addColumn<QByteArrayList>("arguments");
+    // What standard error gets as a pipe, the same run, the same status 1;
+    // empty where that run would differ.
+    QTest::addColumn<QString>("message");
+    const QString missing = "fehlt: Datei nicht gefunden.\n";
+    const QByteArrayList missingFolder{"-o", "liste.csv", "fehlt"};
+    const QByteArray empty;
+    QTest::newRow("2>> an MP3 never listed") << QByteArray("anderes.mp3") << empty << false << missingFolder << missing;
+    // A short file fails the run, its message is not written.
+    QTest::newRow("2>> a listed MP3") << QByteArray("musik/Track 10.mp3") << empty << false
+                                      << QByteArrayList{"-o", "liste.csv", "musik"}
+                                      << QString("{music}/track 95.mp3: I/O-Fehler 131.\n");
+    QTest::newRow("2>> a hard link of an MP3, named .log")
+            << QByteArray("fehler.log") << QByteArray("hardLink") << false << missingFolder << missing;
+    QTest::newRow("2>> a symlink to an MP3, named .log")
+            << QByteArray("fehler.log") << QByteArray("symlink") << false << missingFolder << missing;
+    // Named as the list, it is still refused as the MP3 it was, not taken
+    // for the null device it has become.
+    QTest::newRow("2<> an MP3, -o /dev/stderr")
+            << QByteArray("anderes.mp3") << empty << true << QByteArrayList{"-o", "/dev/stderr", "musik"} << QString();
+    QTest::newRow("2>> an ordinary file") << QByteArray("fehler.log") << empty << false << missingFolder << missing;
+}
+
+void TestTalvinoListe::standardErrorIntoAnMp3()
+{
+    QFETCH(QByteArray, error);
+    QFETCH(QByteArray, made);
+    QFETCH(bool, readWrite);
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QString, message);
+    message.replace("{music}", music_);
+    const QString dir = dir_->path();
+    if (!message.isEmpty())
+        QVERIFY(fixtures::writeFile(music_ + "/track 95.mp3", QByteArray(100, 'k')));
+    const QString other = dir + "/anderes.mp3";
+    QVERIFY(fixtures::writeMp3(other, first));
+    const QByteArray errorPath = QFile::encodeName(dir + '/' + QFile::decodeName(error));
+    const QByteArray otherPath = QFile::encodeName(other);
+    if (made == "hardLink")
+        QCOMPARE(::link(otherPath.constData(), errorPath.constData()), 0);
+    else if (made == "symlink")
+        QCOMPARE(::symlink("anderes.mp3", errorPath.constData()), 0);
+    const bool mp3 = error.endsWith(".mp3") || !made.isEmpty();
+    if (!mp3)
+        QVERIFY(fixtures::writeFile(QFile::decodeName(errorPath), "alt\n"));
+    const QByteArray before = fixtures::readFile(QFile::decodeName(errorPath));
+    const QMap<QString, QByteArray> mp3s{{other, fixtures::readFile(other)},
+                                         {music_ + "/Track 10.mp3", fixtures::readFile(music_ + "/Track 10.mp3")}};
+
+    const auto prepare = [&]() {
+        const int fd = ::open(errorPath.constData(), readWrite ? O_RDWR : O_WRONLY | O_APPEND);
+        return fd >= 0 && ::dup2(fd, STDERR_FILENO) == STDERR_FILENO && ::close(fd) == 0;
+    };
+    const RunResult run =
+            fixtures::runRaw(QFile::encodeName(dir), QByteArrayList{TALVINO_LISTE} + arguments, -1, prepare);
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir + "/liste.csv"));
+    for (auto file = mp3s.cbegin(); file != mp3s.cend(); ++file)
+        QCOMPARE(fixtures::readFile(file.key()), file.value());
+    QCOMPARE(fixtures::readFile(QFile::decodeName(errorPath)), mp3 ? before : before + message.toUtf8());
+    if (message.isEmpty())
+        return;
+    const RunResult piped = fixtures::runRaw(QFile::encodeName(dir), QByteArrayList{TALVINO_LISTE} + arguments);
+    QCOMPARE(piped.status, run.status);
+    QCOMPARE(QString::fromUtf8(piped.err), message);
 }
 
 void TestTalvinoListe::afterDoubleDashEveryWordIsTheFolder_data()

@@ -3,7 +3,8 @@
 # double-click a file to see its tag, double-click a short file to see the
 # error box, press Enter on a file to see its tag, open a folder given on
 # the command line, make a list with Alt+L and compare it with
-# talvino-liste's, close the window with Alt+F4. Then the starts and ends:
+# talvino-liste's, choose the CSV by keys alone, the same of a tree of
+# folders by keyboard alone, close the window with Alt+F4. Then the starts and ends:
 # without standard input, output and error; keys pressed during a long
 # export act on nothing afterwards, Escape stops it; ended by SIGTERM, SIGHUP, SIGINT or the
 # X server going away, the program leaves nothing in TMPDIR or the home,
@@ -233,12 +234,53 @@ within 100 test -s "$work/liste.csv" || true
 "$liste" "$work/-reverse" > "$work/erwartet.csv"
 cmp "$work/liste.csv" "$work/erwartet.csv" || fail "the window's list differs from talvino-liste's"
 [ "$(stat -c %s "$work/liste.csv")" -eq $((38 + 3 * 130)) ] || fail "the list has the wrong size"
+# The CSV by keys alone: the type box reached by Tab from the name, and by
+# its label's Alt+T; Down chooses "CSV (UTF-8)", Return saves.
+"$liste" -f csv "$work/-reverse" > "$work/erwartet-utf8.csv"
+for keys in Tab alt+t; do
+  open_dialog
+  xdotool windowfocus --sync "$dialog"
+  xdotool type --delay 10 "$(native "$work/tabelle-${keys/+/-}.csv")"
+  # Each key once the one before has acted, also in a slow build.
+  sleep 0.5
+  xdotool key --delay 300 "$keys" Down Return
+  within 100 test -s "$work/tabelle-${keys/+/-}.csv" || fail "$keys, Down, Return in the save dialog wrote no list"
+  head -n 1 "$work/tabelle-${keys/+/-}.csv" | cmp -s - <(head -n 1 "$work/erwartet-utf8.csv") \
+    || fail "$keys, Down in the save dialog did not choose CSV (UTF-8): the list starts $(head -c 40 "$work/tabelle-${keys/+/-}.csv" | od -c | head -n 2)"
+  [ "$wine" = yes ] || cmp "$work/tabelle-${keys/+/-}.csv" "$work/erwartet-utf8.csv" \
+    || fail "the window's CSV differs from talvino-liste's"
+  wait_dialog_gone
+done
 stop
 if [ "$wine" = yes ]; then
   echo "PASS: e2e_window"
   exit 0
 fi
 left_nothing "after the save dialog and Alt+F4,"
+
+# The folder with its subfolders, by keyboard alone: Tab from the name to
+# the file type, twice down to the third, back, the name, Return (the file
+# type first: the name's completion would take the keys meant for it). The
+# list is what talvino-liste -r -f csv writes for that tree.
+mkdir -p "$work/baum/Alben/Zweite Ebene" "$work/baum/"$'\xc4'"ltere" "$work/baum/.versteckt"
+mp3 "$work/baum/eins.mp3" "Eins"
+mp3 "$work/baum/Alben/zwei.mp3" "Zwei"
+mp3 "$work/baum/Alben/Zweite Ebene/drei;vier.mp3" "Drei"
+mp3 "$work/baum/"$'\xc4'"ltere/f"$'\xfc'"nf.mp3" "F"$'\xfc'"nf"
+mp3 "$work/baum/.versteckt/sechs.mp3" "Sechs"
+start "$work/baum"
+wait_for TALVINO 1 || fail "the main window did not appear"
+main="$(find_window TALVINO | head -n 1)"
+open_dialog
+xdotool windowfocus --sync "$dialog"
+xdotool key Tab Down Down shift+Tab
+xdotool type --delay 10 "$work/baum.csv"
+xdotool key Return
+within 100 test -s "$work/baum.csv" || true
+"$liste" -r -f csv "$work/baum" > "$work/baum-erwartet.csv"
+[ "$(grep -c $'\r$' "$work/baum-erwartet.csv")" -eq 5 ] || fail "talvino-liste -r does not list the four files of the tree"
+cmp "$work/baum.csv" "$work/baum-erwartet.csv" || fail "the window's list of the tree differs from talvino-liste -r -f csv's"
+stop
 
 # Alt+L and Alt+F4 pressed while a list is made start nothing afterwards.
 # The list goes into a FIFO, where the export waits for a reader before it

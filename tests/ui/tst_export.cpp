@@ -15,6 +15,9 @@
 #include "modal_widget.h"
 #include "run_program.h"
 
+#include <QAccessible>
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -327,6 +330,9 @@ private slots:
     void cleanup();
     void altLWritesWhatTheCommandWrites();
     void secondFileTypeWritesTheCsv();
+    void treeTypeWritesWhatTheCommandWritesForATree();
+    void walkShowsTheBarBusy();
+    void treeTargetIsCheckedAgainstTheTree();
     void secondExportProposesTheLastFile_data();
     void secondExportProposesTheLastFile();
     void cancelChangesNothing();
@@ -344,10 +350,12 @@ private slots:
     void folderThatIsNotUtf8();
     void lookAlikeNamesKeepTheirIdentity_data();
     void lookAlikeNamesKeepTheirIdentity();
+    void viewListsEveryNameBesideBytes();
     void persistsNothing();
     void dialogStartsOutsideAHugeFolder();
     void escapeStopsTheExport_data();
     void escapeStopsTheExport();
+    void escapeStopsTheWalk();
     void windowLivesDuringTheExport();
 
 private:
@@ -439,7 +447,8 @@ void TestExport::altLWritesWhatTheCommandWrites()
     const QRect screen = form_->screen()->geometry();
     QCOMPARE(dialog.position, QPoint(screen.x() + (screen.width() - dialog.size.width()) / 2,
                                      screen.y() + (screen.height() - dialog.size.height()) / 3));
-    QCOMPARE(dialog.filters, QStringList({"Comma Separated Values (*.csv)", "CSV (UTF-8) (*.csv)"}));
+    QCOMPARE(dialog.filters, QStringList({"Comma Separated Values (*.csv)", "CSV (UTF-8) (*.csv)",
+                                          "CSV mit Unterordnern (UTF-8) (*.csv)"}));
     QCOMPARE(dialog.chosenFilter, dialog.filters.first());
     QCOMPARE(dialog.suffix, QStringLiteral("csv"));
     QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
@@ -481,6 +490,153 @@ void TestExport::secondFileTypeWritesTheCsv()
     const QByteArray list = listeOutput(music_);
     QTRY_COMPARE(fixtures::readFile(csv), list);
     QCOMPARE(again.chosenFilter, QStringLiteral("Comma Separated Values (*.csv)"));
+}
+
+// The third file type lists the folder with its subfolders: what
+// talvino-liste -r -f csv writes. It is chosen by keyboard alone, a screen
+// reader names it, and the next run starts with the first type again.
+void TestExport::treeTypeWritesWhatTheCommandWritesForATree()
+{
+    const QByteArray root = fixtures::pathBytes(music_) + fixtures::separator;
+#ifdef _WIN32
+    const QByteArray oddFolder = "\xC3\x84ltere \xD0\x96";
+#else
+    const QByteArray oddFolder = "\xC4ltere";
+#endif
+    const QByteArray second = "Alben" + QByteArray(1, fixtures::separator) + "Zweite Ebene";
+    for (const QByteArray &folder :
+         {QByteArray("Alben"), second, oddFolder, QByteArray("leer"), QByteArray(".versteckt")})
+#ifdef _WIN32
+        QVERIFY(QDir().mkdir(fixtures::pathText(root + folder)));
+#else
+        QCOMPARE(::mkdir((root + folder).constData(), 0755), 0);
+#endif
+    QVERIFY(fixtures::hide(music_ + QStringLiteral("/.versteckt")));
+    QVERIFY(fixtures::writeMp3(root + "Alben" + fixtures::separator + "eins.mp3", lied));
+    QVERIFY(fixtures::writeMp3(root + second + fixtures::separator + "zwei.mp3", nul));
+    QVERIFY(fixtures::writeMp3(root + second + fixtures::separator + oddName, lied));
+    QVERIFY(fixtures::writeMp3(root + oddFolder + fixtures::separator + "drei.mp3", nul));
+    QVERIFY(fixtures::writeMp3(root + ".versteckt" + fixtures::separator + "vier.mp3", lied));
+    const QByteArray expected =
+            fixtures::runListe({QStringLiteral("-r"), QStringLiteral("-f"), QStringLiteral("csv"), music_}).out;
+    QCOMPARE(expected.count("\r\n"), 1 + 8);
+    QVERIFY(expected.contains("zwei.mp3;Null"));
+
+    openForm();
+    auto *bar = formChild<talvino::TProgressBar>(form_.get(), "ScrDatei");
+    QList<int> positions;
+    connect(bar, &QProgressBar::valueChanged, this, [&positions](int value) { positions << value; });
+    const QString target = dir_->filePath("baum.csv");
+    QString typeName, typeDescription, typeChosen;
+    bool typeReached = false;
+    const DialogAnswer dialog([&](CsvFileDialog *shown) {
+        auto *edit = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setText(target);
+        edit->setFocus();
+        // From the name to the file type by Tab, as a person without a mouse.
+        auto *types = shown->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        for (int tab = 0; tab < 10 && shown->focusWidget() != types; ++tab)
+            QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
+        typeReached = shown->focusWidget() == types;
+        if (!typeReached) {
+            QTest::keyClick(shown, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClick(types, Qt::Key_Down);
+        QTest::keyClick(types, Qt::Key_Down);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(types);
+        typeName = iface->text(QAccessible::Name);
+        typeDescription = iface->text(QAccessible::Description);
+        typeChosen = iface->text(QAccessible::Value);
+        QTest::keyClick(types, Qt::Key_Return);
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QVERIFY2(typeReached, "Tab does not reach the file type");
+    QTRY_VERIFY(QFile::exists(target));
+    // Qt names a box on Linux by its text (its label by a relation), on
+    // Windows by its own name.
+    QCOMPARE(typeChosen, QStringLiteral("CSV mit Unterordnern (UTF-8) (*.csv)"));
+#ifdef Q_OS_UNIX
+    QCOMPARE(typeName, typeChosen);
+#else
+    QCOMPARE(typeName, QStringLiteral("Dateityp"));
+#endif
+    QVERIFY2(typeDescription.contains(QStringLiteral("Unterordner")), qPrintable(typeDescription));
+    QCOMPARE(fixtures::readFile(target), expected);
+    // The progress counts the files of the whole tree.
+    QCOMPARE(bar->maximum(), 8);
+    QCOMPARE(positions, QList<int>({1, 2, 3, 4, 5, 6, 7, 0}));
+    QVERIFY(!bar->isWalking());
+    QVERIFY(bar->accessibleDescription().isEmpty());
+    QVERIFY2(!QGuiApplication::overrideCursor(), "the wait cursor must be gone");
+    QTest::qWait(50);
+
+    // Nothing of the choice is kept: the next dialog offers the default list.
+    const DialogAnswer again([](CsvFileDialog *shown) { QTest::keyClick(shown, Qt::Key_Escape); });
+    pressAltL();
+    QTRY_VERIFY(again.seen);
+    QCOMPARE(again.chosenFilter, QStringLiteral("Comma Separated Values (*.csv)"));
+    QCOMPARE(again.filters.size(), 3);
+}
+
+// While the tree is walked the total is not known: the bar is busy, not
+// idle as for an empty list, and a screen reader hears what is found.
+void TestExport::walkShowsTheBarBusy()
+{
+    talvino::TProgressBar bar;
+    bar.setTextVisible(false);
+    bar.setAccessibleDescription(QStringLiteral("eigene"));
+    bar.resize(153, 17);
+    bar.setRange(0, 0);
+    const auto look = [&bar]() { return bar.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage idle = look();
+    bar.startWalk();
+    QCOMPARE(bar.minimum(), 0);
+    QCOMPARE(bar.maximum(), 0);
+    QVERIFY(look() != idle);
+    bar.showFound(12, 345);
+    QCOMPARE(bar.accessibleDescription(), QStringLiteral("Durchsucht: 12 Ordner, 345 Dateien"));
+    bar.endWalk();
+    QCOMPARE(look(), idle);
+    QCOMPARE(bar.accessibleDescription(), QStringLiteral("eigene"));
+}
+
+// A list never goes into a file of the tree, also one deep in it under
+// another name and without an MP3's bytes, which the dialog, knowing only
+// the folder's files, lets pass.
+void TestExport::treeTargetIsCheckedAgainstTheTree()
+{
+#ifdef _WIN32
+    QSKIP("a file's other names are told by its inode, which Windows' folder read gives none");
+#else
+    const QByteArray deep = fixtures::pathBytes(music_) + "/Alben/tief";
+    QVERIFY(QDir().mkpath(fixtures::pathText(deep)));
+    const QByteArray mp3(200, 'k');
+    QVERIFY(fixtures::writeFile(deep + "/kein lied.mp3", mp3));
+    const QString target = dir_->filePath("liste.csv");
+    QCOMPARE(::link((deep + "/kein lied.mp3").constData(), fixtures::pathBytes(target).constData()), 0);
+    openForm();
+    bool closed = false;
+    const DialogAnswer dialog([&](CsvFileDialog *shown) {
+        shown->selectNameFilter(shown->nameFilters().value(2));
+        typeName(target)(shown);
+        closed = !shown->isVisible();
+        if (!closed)
+            shown->reject();
+    });
+    const BoxWatcher boxes;
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QVERIFY2(closed, "the dialog refused the target");
+    QTRY_COMPARE(boxes.boxes.size(), 2);
+    QVERIFY2(boxes.boxes[0].text.contains("already exists"), qPrintable(boxes.boxes[0].text));
+    QCOMPARE(boxes.boxes[1].text, QStringLiteral("Eine Liste wird nie in eine MP3-Datei geschrieben."));
+    QCOMPARE(fixtures::readFile(target), mp3);
+    QCOMPARE(fixtures::readFile(fixtures::pathText(deep + "/kein lied.mp3")), mp3);
+    QCOMPARE(formChild<QProgressBar>(form_.get(), "ScrDatei")->value(), 0);
+    QVERIFY(!QGuiApplication::overrideCursor());
+#endif
 }
 
 void TestExport::secondExportProposesTheLastFile_data()
@@ -983,7 +1139,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     QList<SeenBox> boxes;
     bool stillOpen = false;
     QString clickedShown;
-    bool viewEmpty = false;
     const DialogAnswer dialog([&](CsvFileDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (clicked) {
@@ -1003,7 +1158,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
             for (int i = 0; i < 500 && !row().isValid(); ++i)
                 QTest::qWait(10);
             if (!row().isValid()) {
-                viewEmpty = view->model()->rowCount(view->rootIndex()) == 0;
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
@@ -1025,8 +1179,6 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
     pressAltL();
     QTRY_VERIFY(dialog.seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    if (clicked && viewEmpty)
-        QSKIP("Qt's file dialog shows nothing of the folder here (so in a Debian 13 build chroot): no row to choose");
     if (clicked)
         QCOMPARE(clickedShown, chosen);
 
@@ -1054,6 +1206,48 @@ void TestExport::lookAlikeNamesKeepTheirIdentity()
         else if (entry != written)
             QCOMPARE(readBytes(root + entry), "alt " + entry);
     }
+#endif
+}
+
+void TestExport::viewListsEveryNameBesideBytes()
+{
+#ifdef _WIN32
+    QSKIP(namesAreText);
+#else
+    // A folder with an old Latin-1 name among many: the view shows every
+    // list file and folder whose name is text, wherever the system puts the
+    // Latin-1 one in its order, and still hides the MP3 files and the hidden.
+    const QByteArray root = QFile::encodeName(music_) + '/';
+    QVERIFY(fixtures::writeFile(root + "M\xFCller.csv", "alt"));
+    QStringList expected{QStringLiteral("unter")};
+    QCOMPARE(::mkdir((root + "unter").constData(), 0755), 0);
+    for (int i = 0; i < 24; ++i) {
+        const QString name = QStringLiteral("liste %1.csv").arg(i);
+        QVERIFY(fixtures::writeFile(root + name.toUtf8(), "alt"));
+        expected << name;
+    }
+    QVERIFY(fixtures::writeFile(root + ".alt.csv", "alt"));
+    std::sort(expected.begin(), expected.end());
+    openForm();
+    QStringList shown;
+    const DialogAnswer dialog([&](CsvFileDialog *d) {
+        auto *view = d->findChild<QListView *>(QStringLiteral("listView"));
+        const auto names = [&]() {
+            QStringList found;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        for (int i = 0; i < 500 && names() != expected; ++i)
+            QTest::qWait(10);
+        shown = names();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    pressAltL();
+    QTRY_VERIFY(dialog.seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(shown, expected);
 #endif
 }
 
@@ -1185,6 +1379,73 @@ void TestExport::escapeStopsTheExport()
     QTRY_VERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(fixtures::readFile(next), listeOutput(music_));
     QCOMPARE(boxes.boxes.size(), 1);
+#endif
+}
+
+// Escape while the tree is walked stops the walk: the bar is busy until
+// then and hears what the walk found, and afterwards nothing is written, no
+// box is shown, and the bar is idle again.
+void TestExport::escapeStopsTheWalk()
+{
+#ifdef _WIN32
+    QSKIP("no FUSE medium on Windows: nothing there keeps a walk busy for a test");
+#else
+    const QByteArray source = fixtures::pathBytes(music_);
+    for (const char *folder : {"/A", "/A/B", "/C"})
+        QCOMPARE(::mkdir((source + folder).constData(), 0755), 0);
+    QVERIFY(fixtures::writeMp3(source + "/A/B/tief.mp3", lied));
+    const QByteArray root = fixtures::pathBytes(dir_->path());
+    medium_ = std::make_unique<HeldMedium>(source, root + "/medium", root + "/tor");
+    if (!medium_->whyNot().isEmpty())
+        QSKIP(qPrintable(medium_->whyNot()));
+    QVERIFY(QDir::setCurrent(dir_->filePath("medium")));
+    openForm();
+    auto *bar = formChild<talvino::TProgressBar>(form_.get(), "ScrDatei");
+    const QString target = dir_->filePath("baum.csv");
+
+    const DialogAnswer dialog([&](CsvFileDialog *shown) {
+        shown->selectNameFilter(shown->nameFilters().value(2));
+        typeName(target)(shown);
+    });
+    const BoxWatcher boxes;
+    bool busy = false;
+    QString heard;
+    const DuringExport escape([&]() {
+        // The top folder is read; the walk waits at its subfolders.
+        QDeadlineTimer deadline(5000);
+        while (bar->accessibleDescription().isEmpty() && !deadline.hasExpired())
+            QTest::qWait(10);
+        busy = bar->isWalking() && bar->minimum() == 0 && bar->maximum() == 0;
+        heard = bar->accessibleDescription();
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form_.get(), Qt::Key_Escape);
+        QFile::remove(QFile::decodeName(root + "/tor"));
+    });
+    pressAltL();
+    QTRY_VERIFY(escape.done);
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY2(busy, "the bar was not busy while the tree was walked");
+    QCOMPARE(heard, QStringLiteral("Durchsucht: 1 Ordner, 4 Dateien"));
+    // Stopped, not failed: a box, had there been one, would be up by now.
+    QTest::qWait(100);
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!bar->isWalking());
+    QCOMPARE(bar->value(), 0);
+    // The walk ended there: the tree was never counted to its end.
+    QCOMPARE(bar->maximum(), 0);
+    QVERIFY(bar->accessibleDescription().isEmpty());
+
+    // The window goes on: the same tree, asked again, is listed whole.
+    const DialogAnswer again([&](CsvFileDialog *shown) {
+        shown->selectNameFilter(shown->nameFilters().value(2));
+        typeName(target)(shown);
+    });
+    pressAltL();
+    QTRY_VERIFY(QFile::exists(target));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(fixtures::readFile(target).contains("tief.mp3"));
+    QVERIFY(boxes.boxes.isEmpty());
 #endif
 }
 

@@ -149,7 +149,35 @@ std::string openingName(int fd, const struct stat &file)
     return name;
 }
 
+// Whether the regular file open as fd, whose stat is file, is an MP3 to
+// the rule: by the name the system gives it, by another name it has or, where
+// it has one, by its bytes (otherNames). A mount whose source the system does
+// not tell counts as one, as it does for a list.
+bool isMp3Descriptor(int fd, const struct stat &file, const std::string &path)
+{
+    if (hasMp3Extension(lastName(openingName(fd, file))))
+        return true;
+    try {
+        otherNames(fd, file, path);
+    } catch (const EMp3TargetError &) {
+        return true;
+    } catch (const EFCreateError &) {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool standardErrorIsMp3()
+{
+    static const bool mp3 = [] {
+        struct stat st {};
+        return ::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode)
+               && isMp3Descriptor(STDERR_FILENO, st, "/dev/stderr");
+    }();
+    return mp3;
+}
 
 int descriptorOnTheWay(const std::string &path)
 {
@@ -172,6 +200,10 @@ ListTarget descriptorTarget(ListTarget target, int fd, const ListedFiles &listed
         throw EFCreateError(target.path, cause::Folder);
     if (S_ISBLK(st.st_mode))
         throw EFCreateError(target.path, cause::BlockDevice);
+    // Standard error that was an MP3 at start is the null device now, and
+    // still refused as that MP3.
+    if (fd == STDERR_FILENO && standardErrorIsMp3())
+        throw EMp3TargetError(target.path);
     if (S_ISREG(st.st_mode)) {
         if (hasMp3Extension(lastName(openingName(fd, st))) || isListedFile(listed, st))
             throw EMp3TargetError(target.path);

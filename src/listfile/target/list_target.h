@@ -56,4 +56,14 @@ ListTarget checkListTarget(const std::string &path, const std::string &folder = 
 // listed file is looked at again.
 ListTarget checkListTarget(const std::string &path, const FolderTree &listed);
 
+// Whether standard error is a file this rule takes for an MP3, as it would
+// take it for a list's target: on POSIX by the name the system gives the
+// descriptor, by the names it has besides (hard links, bind mounts) and, where
+// it has such, by its bytes; on Windows by its handle's final path and the
+// names of its hard links. Asked once, before the program writes anything
+// there, so that it can write its messages nowhere instead; that first answer
+// holds, and standard error's names (/dev/stderr, /dev/fd/2) stay refused as
+// list targets as that MP3 was.
+bool standardErrorIsMp3();
+
 } // namespace talvino

@@ -124,6 +124,25 @@ void refuseMp3(HANDLE file, const OpenTarget &target, const ListedFiles &listed,
         throw EMp3TargetError(path);
 }
 
+// A standard stream that is a file: the same rule as for a file named,
+// asked of its handle (final path, volume and file index), whatever name
+// the shell opened.
+void refuseMp3Stream(HANDLE stream, const ListedFiles &listed, const std::string &path)
+{
+    if (stream == INVALID_HANDLE_VALUE || stream == nullptr || GetFileType(stream) != FILE_TYPE_DISK)
+        return;
+    // A handle the system cannot describe (wine's for a descriptor of its
+    // host) is written as it is: nothing tells what it is.
+    OpenTarget file;
+    if (!describe(stream, file))
+        return;
+    // The names of its links are asked of a handle opened for that.
+    windows::Handle named;
+    if (!file.final.empty())
+        named.reset(openForIdentity(file.final));
+    refuseMp3(named.isOpen() ? named.get() : stream, file, listed, path);
+}
+
 // The list may be written where it is: the existing file opened as the
 // replace needs it, and a file made in its folder, so that a refusal (the
 // folder's or the file's permissions, a medium that is read-only, another
@@ -159,24 +178,26 @@ std::wstring folderOf(const std::wstring &path)
 
 // Standard output is written as it is, unless it is a file: then the same
 // rule holds as for a file named, so that "talvino-liste >> Lied.mp3"
-// writes nothing. Its handle tells the file (final path, volume and file
-// index), whatever name the shell opened.
+// writes nothing.
 ListTarget checkStandardOutput(ListTarget target, const ListedFiles &listed)
 {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK)
-        return target;
-    // A handle the system cannot describe (wine's for a descriptor of its
-    // host) is written as it is: nothing tells what it is.
-    OpenTarget file;
-    if (!describe(out, file))
-        return target;
-    // The names of its links are asked of a handle opened for that.
-    windows::Handle named;
-    if (!file.final.empty())
-        named.reset(openForIdentity(file.final));
-    refuseMp3(named.isOpen() ? named.get() : out, file, listed, target.path);
+    refuseMp3Stream(GetStdHandle(STD_OUTPUT_HANDLE), listed, target.path);
     return target;
+}
+
+bool standardErrorIsMp3()
+{
+    static const bool mp3 = [] {
+        const std::string none;
+        const std::vector<std::string> names;
+        try {
+            refuseMp3Stream(GetStdHandle(STD_ERROR_HANDLE), ListSource(none, names), "-");
+        } catch (const EMp3TargetError &) {
+            return true;
+        }
+        return false;
+    }();
+    return mp3;
 }
 
 // Windows has no FIFOs or descriptor names among files. The rule refuses

@@ -17,30 +17,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-using fuse_view::readDir;
+using fuse_view::descriptor;
 using fuse_view::sourcePath;
 bool failClose = false;
 bool slowWrite = false;
 int writeError = 0;
 
-// A file made through the mount is marked in its handle.
+// A file made through the mount is marked in the high half of its handle.
 constexpr std::uint64_t MadeHere = std::uint64_t(1) << 32;
-
-int descriptor(const fuse_file_info *file)
-{
-    return int(file->fh & 0xFFFFFFFF);
-}
 
 int getAttr(const char *path, struct stat *st, fuse_file_info *)
 {
@@ -69,12 +62,6 @@ int createFile(const char *path, mode_t, fuse_file_info *file)
     return 0;
 }
 
-int readFile(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *file)
-{
-    const ssize_t got = ::pread(descriptor(file), buffer, size, offset);
-    return got < 0 ? -errno : int(got);
-}
-
 int writeFile(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
     if (slowWrite && (file->fh & MadeHere))
@@ -88,12 +75,6 @@ int writeFile(const char *, const char *buffer, size_t size, off_t offset, fuse_
 int flushFile(const char *, fuse_file_info *file)
 {
     return failClose && (file->fh & MadeHere) ? -EIO : 0;
-}
-
-int releaseFile(const char *, fuse_file_info *file)
-{
-    ::close(descriptor(file));
-    return 0;
 }
 
 int syncFile(const char *, int, fuse_file_info *file)
@@ -184,13 +165,13 @@ int main(int argc, char **argv)
     }
     fuse_operations operations{};
     operations.getattr = getAttr;
-    operations.readdir = readDir;
+    operations.readdir = fuse_view::readDir;
     operations.open = openFile;
     operations.create = createFile;
-    operations.read = readFile;
+    operations.read = fuse_view::readFile;
     operations.write = writeFile;
     operations.flush = flushFile;
-    operations.release = releaseFile;
+    operations.release = fuse_view::releaseFile;
     operations.fsync = syncFile;
     operations.truncate = truncateFile;
     operations.rename = renameFile;
@@ -204,7 +185,5 @@ int main(int argc, char **argv)
     operations.link = refuseLink;
     operations.symlink = refuseLink;
     operations.init = initialise;
-    std::vector<char *> arguments{argv[0], argv[2], const_cast<char *>("-f"), const_cast<char *>("-o"),
-                                  const_cast<char *>("fsname=refusing_fs,subtype=refusing,max_threads=8")};
-    return fuse_main(int(arguments.size()), arguments.data(), &operations, nullptr);
+    return fuse_view::serve(argv[0], argv[2], "fsname=refusing_fs,subtype=refusing,max_threads=8", operations);
 }

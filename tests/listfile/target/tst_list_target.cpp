@@ -215,6 +215,42 @@ QStringList hiddenFiles(const QByteArray &folder)
     return QDir(QFile::decodeName(folder)).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Waits up to ten seconds for a temporary file in the folder; its hidden
+// files then, none where none came.
+QStringList awaitHiddenFiles(const QByteArray &folder)
+{
+    QStringList hidden;
+    for (int tries = 0; tries < 1000 && hidden.isEmpty(); ++tries) {
+        hidden = hiddenFiles(folder);
+        if (hidden.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return hidden;
+}
+
+// Starts talvino-liste in the root folder writing the list of music to the
+// target, as a shell starts it: the signal it is to be sent has its
+// default action, none is held back, no core file is dumped, and it has
+// nothing to read and nowhere to show anything.
+pid_t startWrite(const QByteArray &root, const QByteArray &target, int signal)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+        ::dup2(null, fd);
+    if (::chdir(root.constData()) == 0)
+        ::execl(TALVINO_LISTE, TALVINO_LISTE, "-o", target.constData(), "music", static_cast<char *>(nullptr));
+    ::_exit(96);
+}
+
 bool becomeNobody()
 {
     return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
@@ -265,6 +301,9 @@ private:
     QString setUpRow(Row &row, Through through);
     // The same for steps and a target of the test's own.
     QString setUp(const Steps &steps, QByteArray &target, Run run, Through through);
+    // The same for talvino-liste about to write medium/alt.csv slowly, over
+    // an old list, on a medium without unnamed files.
+    QString setUpSlowWrite(QByteArray &target);
     // Why a row cannot run here; empty when it can.
     QString whyNot(const Steps &steps, Run run, const QByteArray &target, Through through) const;
     // Makes the steps; the target OpenDescriptor becomes the descriptor's
@@ -445,6 +484,13 @@ QString TestListTarget::setUp(const Steps &steps, QByteArray &target, Run run, T
         return why;
     prepare(steps, target);
     return QString::fromUtf8(skip_);
+}
+
+QString TestListTarget::setUpSlowWrite(QByteArray &target)
+{
+    target = "medium/alt.csv";
+    return setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
+                 Through::program);
 }
 
 QString TestListTarget::setUpRow(Row &row, Through through)
@@ -1104,39 +1150,17 @@ void TestListTarget::signalDuringWrite_data()
 void TestListTarget::signalDuringWrite()
 {
     QFETCH(int, signal);
-    QByteArray target = "medium/alt.csv";
-    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
-                              Through::program);
+    QByteArray target;
+    const QString why = setUpSlowWrite(target);
     if (QTest::currentTestFailed())
         return;
     if (!why.isEmpty())
         QSKIP(qPrintable(why));
     const QByteArray backing = root_ + "/backing";
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Started as a shell starts it: the signal's default action, none
-        // held back, and no core file where the action dumps one.
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::signal(signal, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd <= 2; ++fd)
-            ::dup2(null, fd);
-        if (::chdir(root_.constData()) == 0)
-            ::execl(TALVINO_LISTE, TALVINO_LISTE, "-o", target.constData(), "music", static_cast<char *>(nullptr));
-        ::_exit(96);
-    }
+    const pid_t child = startWrite(root_, target, signal);
     QVERIFY(child > 0);
-    bool writing = false;
-    for (int tries = 0; tries < 1000 && !writing; ++tries) {
-        writing = !hiddenFiles(backing).isEmpty();
-        if (!writing)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool writing = !awaitHiddenFiles(backing).isEmpty();
     ::kill(child, writing ? signal : SIGKILL);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
@@ -1156,30 +1180,16 @@ void TestListTarget::signalDuringWrite()
 // one of another list or of a name no write gives.
 void TestListTarget::killedWriteLeftoverGoesNextTime()
 {
-    QByteArray target = "medium/alt.csv";
-    const QString why = setUp({{Make::medium, "slow-write"}, {Make::oldList, "backing/alt.csv"}}, target, Run::asTest,
-                              Through::program);
+    QByteArray target;
+    const QString why = setUpSlowWrite(target);
     if (QTest::currentTestFailed())
         return;
     if (!why.isEmpty())
         QSKIP(qPrintable(why));
     const QByteArray backing = root_ + "/backing";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd <= 2; ++fd)
-            ::dup2(null, fd);
-        if (::chdir(root_.constData()) == 0)
-            ::execl(TALVINO_LISTE, TALVINO_LISTE, "-o", target.constData(), "music", static_cast<char *>(nullptr));
-        ::_exit(96);
-    }
+    const pid_t child = startWrite(root_, target, SIGKILL);
     QVERIFY(child > 0);
-    QStringList left;
-    for (int tries = 0; tries < 1000 && left.isEmpty(); ++tries) {
-        left = hiddenFiles(backing);
-        if (left.isEmpty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const QStringList left = awaitHiddenFiles(backing);
     ::kill(child, SIGKILL);
     QCOMPARE(::waitpid(child, nullptr, 0), child);
     QCOMPARE(hiddenFiles(backing), left);
