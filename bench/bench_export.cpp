@@ -7,6 +7,11 @@
 // --slow-medium reads 10,000 files through a mount that adds 2 ms to every
 // open and read; --readers FOLDER times the export's read alone for several
 // reader counts (add --cold to drop the cache before each).
+//   talvino_bench_export --long-rows TALVINO-LISTE
+// times the CSV of 60,000 files that each carry a 4 KB version 2 title, and
+// the CSV of the 100,000 ordinary files, with each run's peak memory against
+// the list's size: rows made faster than they are taken in list order must
+// not pile up beside the list.
 
 #include "bench_support.h"
 #include "slow_mount.h"
@@ -37,6 +42,8 @@ namespace {
 
 constexpr std::size_t FileCount = 100000;
 constexpr std::size_t SlowFileCount = 10000;
+constexpr std::size_t LongRowFileCount = 60000;
+constexpr std::size_t LongTitleBytes = 4096;
 constexpr int Runs = 5;
 constexpr int ColdRuns = 3;
 constexpr unsigned LoopThreads = 32;
@@ -259,6 +266,102 @@ int slowMedium(const std::string &liste)
     return kept ? 0 : 1;
 }
 
+// count files with an ID3v2.3 tag whose title is titleBytes of Latin-1
+// (numbered first, so that no two rows are alike) over 1 KB of audio bytes
+// and a version 1 tag, unless a previous run left them.
+void makeLongTitleFolder(const std::string &folder, std::size_t count, std::size_t titleBytes)
+{
+    const std::string marker = folder + "/.complete-" + std::to_string(count) + "-" + std::to_string(titleBytes);
+    struct stat st {};
+    if (::stat(marker.c_str(), &st) == 0)
+        return;
+    ::mkdir(folder.c_str(), 0755);
+    std::printf("making %zu files with %zu-byte titles in %s ...\n", count, titleBytes, folder.c_str());
+    const std::size_t frame = 1 + titleBytes; // encoding byte, text
+    const std::size_t tagSize = 10 + frame;
+    std::string head = "ID3";
+    head += '\x03';
+    head += '\0';
+    head += '\0';
+    for (const int shift : {21, 14, 7, 0})
+        head += char((tagSize >> shift) & 0x7F);
+    head += "TIT2";
+    for (const int shift : {24, 16, 8, 0})
+        head += char((frame >> shift) & 0xFF);
+    head += std::string(2, '\0');
+    head += '\0'; // ISO-8859-1
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string title = "Titel " + std::to_string(i) + " ";
+        title.resize(titleBytes, 'x');
+        char tag[129];
+        std::snprintf(tag, sizeof tag, "TAG%-30.30s%-30.30s%-30.30s%04zu%-30.30s", title.c_str(), "Interpret", "Album",
+                      1950 + i % 70, "Kommentar");
+        const std::string bytes = head + title + std::string(1024, '\xFF') + std::string(tag, 128);
+        char name[128];
+        std::snprintf(name, sizeof name, "%s/%05zu Titel.mp3", folder.c_str(), i);
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            std::perror(name);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// talvino-liste's time and peak memory for folder in format. What the run
+// holds beyond a run on the folder's first file alone (the program, its
+// libraries and threads) is to stay within twice the list and the names:
+// both are held whole, each name a string of its own, about twice its
+// bytes; the rows in flight are to add next to nothing.
+bool listMemory(const std::string &liste, const std::string &folder, const std::string &format)
+{
+    const std::string out = folder + "-out";
+    ::mkdir(out.c_str(), 0755);
+    const std::vector<std::string> names = listAndSort(folder);
+    std::size_t nameBytes = 0;
+    for (const std::string &name : names)
+        nameBytes += name.size();
+    const std::string one = folder + "-one";
+    ::mkdir(one.c_str(), 0755);
+    const std::string copy = "cp '" + folder + "/" + names.front() + "' '" + one + "/'";
+    if (std::system(copy.c_str()) != 0)
+        return false;
+    long baseKb = 0;
+    runProcess({liste, "-f", format, "-o", out + "/one-" + format, one}, &baseKb);
+    const std::string list = out + "/liste-" + format;
+    const std::vector<std::string> command{liste, "-f", format, "-o", list, folder};
+    runProcess(command);
+    std::vector<double> ms;
+    long peakKb = 0;
+    for (int i = 0; i < Runs; ++i) {
+        long runKb = 0;
+        ms.push_back(runProcess(command, &runKb));
+        peakKb = std::max(peakKb, runKb);
+    }
+    struct stat st {};
+    ::stat(list.c_str(), &st);
+    const double listMb = double(st.st_size) / (1 << 20);
+    const double namesMb = double(nameBytes) / (1 << 20);
+    std::printf("%s, -f %s: median %.1f ms; list %.1f MiB, names %.1f MiB; peak RSS %.1f MiB, with one file %.1f "
+                "MiB\n",
+                folder.c_str(), format.c_str(), median(ms), listMb, namesMb, peakKb / 1024.0, baseKb / 1024.0);
+    return bench::report(folder + ", -f " + format + ": peak RSS beyond one file / (list + names)",
+                         (peakKb - baseKb) / 1024.0 / (listMb + namesMb), 2.0, "x");
+}
+
+int longRows(const std::string &liste)
+{
+    const std::string longTitles = "/tmp/talvino-bench-long-titles";
+    makeLongTitleFolder(longTitles, LongRowFileCount, LongTitleBytes);
+    bench::makeMp3Folder("/tmp/talvino-bench-100k", FileCount);
+    bool kept = listMemory(liste, longTitles, "csv");
+    for (const char *format : {"liste", "csv"})
+        kept &= listMemory(liste, "/tmp/talvino-bench-100k", format);
+    return kept ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -275,6 +378,8 @@ int main(int argc, char **argv)
     while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
         if (std::strcmp(argv[1], "--readers") == 0 && argc > 2)
             return readerSweep(argv[2], cold);
+        if (std::strcmp(argv[1], "--long-rows") == 0 && argc > 2)
+            return longRows(argv[2]);
         cold |= std::strcmp(argv[1], "--cold") == 0;
         slow |= std::strcmp(argv[1], "--slow-medium") == 0;
         --argc;

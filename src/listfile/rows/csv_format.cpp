@@ -140,6 +140,8 @@ public:
         appendRow(rows_[row], name, tagsOf(record));
     }
 
+    std::size_t heldBytes(std::size_t row) const override { return rows_[row].capacity(); }
+
     void take(std::size_t row, bool) override
     {
         // A row never set (its file left out) adds nothing.

@@ -63,6 +63,11 @@ public:
     // listed). Rows come in any order, each from one thread at a time.
     virtual void setRow(std::size_t row, std::string_view name, const FileRecord &record) = 0;
 
+    // The bytes row's text holds until it is taken (beside the list), once
+    // it is set; on the thread that set it, or once it is done on the one
+    // that takes it.
+    virtual std::size_t heldBytes(std::size_t /*row*/) const { return 0; }
+
     // Row is done: called for every row in list order, on one thread,
     // after its setRow; leftOut where its file could not be read and the
     // list goes on without it, which gives it no line.

@@ -32,6 +32,8 @@ struct TagRows {
     std::function<std::string(std::size_t row)> pathOf;
     std::function<void(std::size_t row, FileRecord &&record)> keep;
     std::function<FileRecord(std::size_t row)> read;
+    // What row holds once kept, until it is taken (ListRows::heldBytes).
+    std::function<std::size_t(std::size_t row)> heldBytes;
 };
 
 // A row whose file cannot be read, when the read goes on past it: on the
@@ -41,6 +43,13 @@ using SkippedRow = std::function<void(std::size_t row, const std::string &path, 
 // What became of one row. How a row failed is kept apart (RowFailure): an
 // I/O code is any number the system gives, and never a state.
 enum class RowState : unsigned char { pending, read, failed };
+
+// What a reader found when it went for the next row.
+enum class Turn {
+    read, // it read a row
+    full, // the read-ahead is full: the next row waits for rows to be taken
+    none, // no row is left to take before a failure, or a stop is requested
+};
 
 constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
 
@@ -59,20 +68,33 @@ struct RowFailure {
 // row that is taken is always read to its end, so that waiting for it
 // always ends; once a stop is requested no row more is taken.
 //
+// The readers run ahead of the row the calling thread takes next by at most
+// aheadRows rows (ListRequest::aheadRows), and while the rows made but not taken hold less
+// than readers::AheadBytes: rows are made faster than one thread takes them
+// in order, and untaken rows would otherwise pile up beside the list. A
+// helper waits for room; the calling thread never does, as it makes the
+// room by taking rows: when the read-ahead is full, the row it takes next
+// is in flight already, and it waits for that row instead.
+//
 // The calling thread waits for a row only once nothing is left to take, so
 // a row's state is handed over without a lock, and a reader takes the lock
-// only for the row the calling thread waits for. Not std::atomic::wait:
-// some standard libraries (libstdc++ 12 for mingw) lose its wakeups.
+// only for the row the calling thread waits for; the calling thread takes
+// the read-ahead's lock only when a helper waits for room. Not
+// std::atomic::wait: some standard libraries (libstdc++ 12 for mingw) lose
+// its wakeups.
 class RowReader {
 public:
-    RowReader(const TagRows &rows, bool goOn, std::stop_token stop)
+    RowReader(const TagRows &rows, bool goOn, std::stop_token stop, std::size_t aheadRows)
         : rows_(rows)
         , goOn_(goOn)
+        , aheadRows_(std::max<std::size_t>(1, aheadRows))
         , stop_(std::move(stop))
         , states_(std::make_unique<std::atomic<RowState>[]>(rows.rows))
     {}
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
+    // Also when an exception leaves the read: helpers waiting for room wake.
+    ~RowReader() { stopHelpers(); }
 
     // Starts up to count helpers, which read rows until none is left to
     // take or they are asked to stop; with none, the calling thread reads
@@ -80,28 +102,33 @@ public:
     void startHelpers(std::size_t count)
     {
         helpers_.emplace(count, [this](std::stop_token stop) {
-            while (!stop.stop_requested() && readNextRow()) {}
+            while (!stop.stop_requested() && readNextRow(&stop) == Turn::read) {}
         });
     }
 
     // No helper is to take another row (none is left); returns at once.
     void stopTaking()
     {
-        if (helpers_)
+        if (helpers_) {
             helpers_->requestStop();
+            wakeWaiters();
+        }
     }
 
-    // Reads the row next in turn, when there is one before any failure.
-    bool readNextRow()
+    // Reads the row next in turn, when there is one before any failure and
+    // room for it. A helper (helperStop given) waits for the room, until
+    // its stop; the calling thread does not wait.
+    Turn readNextRow(const std::stop_token *helperStop)
     {
-        if (stop_.stop_requested())
-            return false;
-        const std::size_t row = next_.fetch_add(1, std::memory_order_relaxed);
-        if (row >= rows_.rows || row > firstFailure_.load(std::memory_order_acquire))
-            return false;
+        std::size_t row = 0;
+        const Turn turn = claimRow(row, helperStop);
+        if (turn != Turn::read)
+            return turn;
         RowState state = RowState::read;
         try {
             rows_.keep(row, rows_.read(row));
+            if (rows_.heldBytes)
+                held_.fetch_add(rows_.heldBytes(row), std::memory_order_seq_cst);
         } catch (const EInOutError &e) {
             state = RowState::failed;
             if (goOn_)
@@ -121,7 +148,20 @@ public:
             const std::lock_guard lock(waitMutex_);
             rowDone_.notify_one();
         }
-        return true;
+        return Turn::read;
+    }
+
+    // Row has been taken, and with it the bytes it held: the read-ahead
+    // moves on, and a helper waiting for room is woken once there is some.
+    void taken(std::size_t row, std::size_t bytes)
+    {
+        // Sequentially consistent, as a waiting helper's count and check:
+        // either it sees the room made here, or this thread sees it wait.
+        held_.fetch_sub(bytes, std::memory_order_seq_cst);
+        front_.store(row + 1, std::memory_order_seq_cst);
+        if (roomWaiters_.load(std::memory_order_seq_cst) != 0
+            && hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 2, readers::AheadBytes / 2))
+            wakeWaiters();
     }
 
     // The state of row; waits for it when wait is set and it is pending.
@@ -161,11 +201,66 @@ public:
 
     void stopHelpers()
     {
-        if (helpers_)
+        if (helpers_) {
+            helpers_->requestStop();
+            wakeWaiters();
             helpers_->stop();
+        }
     }
 
 private:
+    // Whether row may be started, with spareRows and spareBytes left.
+    bool hasRoom(std::size_t row, std::size_t spareRows, std::size_t spareBytes) const
+    {
+        return row + spareRows < front_.load(std::memory_order_seq_cst) + aheadRows_
+               && held_.load(std::memory_order_seq_cst) + spareBytes < readers::AheadBytes;
+    }
+
+    // Claims the row next in turn. Once the rows before it are taken, none
+    // is in flight and nothing is held: the calling thread always finds
+    // room for the row it takes next.
+    Turn claimRow(std::size_t &row, const std::stop_token *helperStop)
+    {
+        row = next_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (stop_.stop_requested() || row >= rows_.rows || row > firstFailure_.load(std::memory_order_acquire))
+                return Turn::none;
+            if (!hasRoom(row, 0, 0)) {
+                if (!helperStop)
+                    return Turn::full;
+                if (!waitForRoom(*helperStop))
+                    return Turn::none;
+                row = next_.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (next_.compare_exchange_weak(row, row + 1, std::memory_order_relaxed))
+                return Turn::read;
+        }
+    }
+
+    // Under the lock, the notification finds each waiting helper either
+    // asleep or not yet looking at what it waits for.
+    void wakeWaiters()
+    {
+        const std::lock_guard lock(roomMutex_);
+        roomMade_.notify_all();
+    }
+
+    // Waits until half of the read-ahead is free: waking every helper costs
+    // the thread that takes the rows, so it is done seldom; false once the helpers are to stop
+    // (they are woken after the stop is requested: no std::stop_callback,
+    // whose removal waits on a semaphore, an atomic wait in libstdc++).
+    bool waitForRoom(const std::stop_token &helperStop)
+    {
+        std::unique_lock lock(roomMutex_);
+        roomWaiters_.fetch_add(1, std::memory_order_seq_cst);
+        while (!helperStop.stop_requested() && !stop_.stop_requested()
+               && !hasRoom(next_.load(std::memory_order_seq_cst), aheadRows_ / 2, readers::AheadBytes / 2))
+            roomMade_.wait(lock);
+        roomWaiters_.fetch_sub(1, std::memory_order_seq_cst);
+        return !helperStop.stop_requested() && !stop_.stop_requested();
+    }
+
     // Short of memory even for that, the read stops at row after all.
     void keepSkipped(std::size_t row, int code)
     {
@@ -190,6 +285,7 @@ private:
 
     const TagRows &rows_;
     const bool goOn_;
+    const std::size_t aheadRows_;
     const std::stop_token stop_;
     // The rows gone past and their I/O codes, until the calling thread has
     // reported them: only those in flight, never the whole list.
@@ -200,6 +296,13 @@ private:
     std::mutex waitMutex_;
     std::condition_variable rowDone_;
     std::atomic<std::size_t> next_{0};
+    // The read-ahead: the row taken next, the bytes the rows made but not
+    // taken hold, and the helpers waiting for room.
+    std::atomic<std::size_t> front_{0};
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::size_t> roomWaiters_{0};
+    std::mutex roomMutex_;
+    std::condition_variable roomMade_;
     std::atomic<std::size_t> firstFailure_{NoRow};
     std::mutex failureMutex_;
     RowFailure failure_;
@@ -211,14 +314,15 @@ private:
 // order on the calling thread, after keep or skipped. Without skipped, the
 // first row in list order that cannot be read ends it with EListReadError.
 void readTagRows(std::size_t readers, const TagRows &source, const std::function<void(std::size_t)> &done,
-                 const SkippedRow &skipped, const std::stop_token &stop)
+                 const SkippedRow &skipped, const std::stop_token &stop, std::size_t aheadRows)
 {
-    RowReader rows(source, bool(skipped), stop);
+    RowReader rows(source, bool(skipped), stop, aheadRows);
     if (readers > 1)
         rows.startHelpers(readers - 1);
 
     // The calling thread reads too, and between its reads reports the rows
-    // done in list order; it waits only when nothing is left to take.
+    // done in list order; it waits only when nothing is left to take, or
+    // the read-ahead is full.
     bool more = true;
     const auto cancel = [&rows]() {
         rows.stopHelpers();
@@ -229,14 +333,15 @@ void readTagRows(std::size_t readers, const TagRows &source, const std::function
             cancel();
         RowState state = rows.stateOf(row, false);
         while (state == RowState::pending && more) {
-            more = rows.readNextRow();
+            const Turn turn = rows.readNextRow(nullptr);
+            more = turn != Turn::none;
             if (!more) {
                 rows.stopTaking();
                 // A stop leaves rows that nobody takes.
                 if (stop.stop_requested())
                     cancel();
             }
-            state = rows.stateOf(row, !more);
+            state = rows.stateOf(row, turn != Turn::read);
         }
         if (state == RowState::pending)
             state = rows.stateOf(row, true);
@@ -246,8 +351,10 @@ void readTagRows(std::size_t readers, const TagRows &source, const std::function
                 rows.throwFailure(row);
             skipped(row, source.pathOf(row), EInOutError(code));
         }
+        const std::size_t held = state == RowState::read && source.heldBytes ? source.heldBytes(row) : 0;
         if (done)
             done(row);
+        rows.taken(row, held);
     }
     rows.stopHelpers();
 }
@@ -372,7 +479,8 @@ MadeList makeList(const ListSource &source, const ListRequest &request)
                               else
                                   rows->setRow(row, joinPath(relative, source.nameOf(row)), record);
                           },
-                          [&records](std::size_t row) { return records.read(row); }};
+                          [&records](std::size_t row) { return records.read(row); },
+                          [&rows](std::size_t row) { return rows->heldBytes(row); }};
     std::size_t skippedRow = std::numeric_limits<std::size_t>::max();
     const SkippedRow skipped = [&](std::size_t row, const std::string &path, const EInOutError &error) {
         skippedRow = row;
@@ -387,7 +495,8 @@ MadeList makeList(const ListSource &source, const ListRequest &request)
                 if (request.progress)
                     request.progress(row);
             },
-            request.unreadable == UnreadableFile::leaveOut ? skipped : SkippedRow(), request.stop);
+            request.unreadable == UnreadableFile::leaveOut ? skipped : SkippedRow(), request.stop,
+            request.aheadRows != 0 ? request.aheadRows : readers::AheadRows);
     made.bytes = rows->takeBytes();
     made.rows = source.rows() - made.leftOut;
     made.withoutTag = withoutTag.load();

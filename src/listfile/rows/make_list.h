@@ -58,6 +58,9 @@ struct ListRequest {
     // How many files are read at once; 0: as many as suit the files and the
     // system (planReads).
     std::size_t readers = 0;
+    // How many rows the readers may run ahead of the row taken next; 0:
+    // readers::AheadRows.
+    std::size_t aheadRows = 0;
 };
 
 // A list made, ready to be written.
@@ -99,6 +102,14 @@ inline constexpr std::size_t InFlight = 32;
 inline constexpr std::size_t FilesPerReader = 16;
 // Descriptors left for the rest of the program while the readers run.
 inline constexpr std::size_t SpareDescriptors = 16;
+// How far the readers may run ahead of the row taken next: rows made but
+// not yet taken are held beside the list, so they are bounded in number
+// and in bytes (a version 2 title may be any length). The rows bridge the
+// while the one thread that takes them is not running (a time slice on a
+// busy machine): with 1,024 a tree of a million small files took half as
+// long again; short rows stay far below the bytes.
+inline constexpr std::size_t AheadRows = 16384;
+inline constexpr std::size_t AheadBytes = std::size_t(4) << 20;
 } // namespace readers
 
 // Descriptors this process may still open: the soft limit less those open.

@@ -69,7 +69,9 @@ void TestListReaders::everyRunEnds_data()
 // The rows go from the reading threads to the one that takes them in list
 // order; a wakeup lost on the way leaves that thread waiting for good (the
 // test's time-out then ends it). Each run has its own timing, so a thousand
-// files are read many times over, with many readers and with few.
+// files are read many times over, with many readers and with few; every
+// other run lets the readers run only a few rows ahead of the row taken
+// next, so that they wait for room and are woken all the time.
 void TestListReaders::everyRunEnds()
 {
     QFETCH(bool, goOn);
@@ -79,6 +81,7 @@ void TestListReaders::everyRunEnds()
         const std::size_t readers = runs % 3 == 2 ? 3 : 32;
         talvino::ListRequest request;
         request.readers = readers;
+        request.aheadRows = runs % 2 == 0 ? 4 : 0;
         if (!goOn) {
             const talvino::MadeList made = talvino::makeList(talvino::ListSource(folder_, tagged_), request);
             QCOMPARE(QByteArray::fromStdString(made.bytes), expected_);

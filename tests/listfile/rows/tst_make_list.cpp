@@ -79,6 +79,8 @@ private slots:
     void csvRows_data();
     void csvRows();
     void csvOfManyFiles();
+    void rowsBeyondTheReadAhead_data();
+    void rowsBeyondTheReadAhead();
     void listOfVersion2FilesIsVersion1();
     void rootFolderPaths();
     void unreadableFileEndsTheList_data();
@@ -252,6 +254,65 @@ void TestMakeList::csvOfManyFiles()
     QVERIFY(QByteArray::fromStdString(list.bytes) == expected);
     QCOMPARE(list.rows, std::size_t(300));
     QCOMPARE(list.withoutTag, std::size_t(3));
+}
+
+void TestMakeList::rowsBeyondTheReadAhead_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("one reader") << 1 << false;
+    QTest::newRow("32 at once") << 32 << false;
+    QTest::newRow("32 at once, unreadable files left out") << 32 << true;
+}
+
+// More rows than the readers may run ahead of the row taken next, and more
+// bytes in them than the rows in flight may hold: the CSV is the same
+// however far the readers got, whichever rows waited.
+void TestMakeList::rowsBeyondTheReadAhead()
+{
+    QFETCH(int, readers);
+    QFETCH(bool, goOn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    constexpr std::size_t aheadRows = 256;
+    const int files = 1000;
+    std::vector<std::string> names;
+    QByteArray expected = csvfixtures::head;
+    std::size_t leftOut = 0;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray name = QByteArray::number(10000 + i) + ".mp3";
+        names.push_back(name.toStdString());
+        // Every 61st file is too short for a tag, left out.
+        if (goOn && i % 61 == 30) {
+            QVERIFY(fixtures::writeFile(folder + '/' + name, QByteArray(100, 'k')));
+            ++leftOut;
+            continue;
+        }
+        // Titles of a few bytes to 12 KB, long and short in no order.
+        const QByteArray text = QByteArray::number(i) + QByteArray(i * 7919 % 12000, char('a' + i % 26));
+        const QByteArray content =
+                tagbytes::tag(3, 0, tagbytes::frame23("TIT2", tagbytes::utf8Text(text))) + tagbytes::cbrAudio(2);
+        QVERIFY(fixtures::writeFile(folder + '/' + name, content));
+        expected += name + ';' + text + ";;;;;;;;;0:00:00;128;ID3v2.3;\r\n";
+    }
+    QVERIFY(std::size_t(expected.size()) > talvino::readers::AheadBytes);
+
+    std::size_t done = 0;
+    bool inOrder = true;
+    talvino::ListRequest request;
+    request.format = talvino::ListFormat::csv;
+    request.readers = std::size_t(readers);
+    request.aheadRows = aheadRows;
+    request.progress = [&](std::size_t row) { inOrder = inOrder && row == done++; };
+    if (goOn)
+        request.unreadable = talvino::UnreadableFile::leaveOut;
+    const talvino::MadeList list = listFiles(folder.toStdString(), names, request);
+    QVERIFY(QByteArray::fromStdString(list.bytes) == expected);
+    QVERIFY(inOrder);
+    QCOMPARE(done, names.size());
+    QCOMPARE(list.leftOut, leftOut);
+    QCOMPARE(list.rows, names.size() - leftOut);
 }
 
 // Version 2 tags change nothing of the list: it is the last 128 bytes of
@@ -428,24 +489,30 @@ void TestMakeList::manyFilesKeepOrder()
 void TestMakeList::firstFailureInListOrderWins_data()
 {
     QTest::addColumn<int>("readers");
+    QTest::addColumn<int>("aheadRows");
     QTest::addColumn<QList<int>>("failing");
     for (const int readers : {1, 8, 32}) {
         const QByteArray at = " (" + QByteArray::number(readers) + " at once)";
-        QTest::newRow("first" + at) << readers << QList<int>{0};
-        QTest::newRow("middle" + at) << readers << QList<int>{250};
-        QTest::newRow("last" + at) << readers << QList<int>{499};
+        QTest::newRow("first" + at) << readers << 0 << QList<int>{0};
+        QTest::newRow("middle" + at) << readers << 0 << QList<int>{250};
+        QTest::newRow("last" + at) << readers << 0 << QList<int>{499};
         // Later files fail while an earlier one is still being read.
-        QTest::newRow("several" + at) << readers << QList<int>{3, 4, 40, 41, 42, 260, 499};
+        QTest::newRow("several" + at) << readers << 0 << QList<int>{3, 4, 40, 41, 42, 260, 499};
         QList<int> tail;
         for (int i = 120; i < 500; i += 2)
             tail << i;
-        QTest::newRow("every second from 120" + at) << readers << tail;
+        QTest::newRow("every second from 120" + at) << readers << 0 << tail;
     }
+    // With one row ahead, every helper but the failing row's waits for room
+    // when the failure ends the list: they are to stop all the same.
+    QTest::newRow("middle (32 at once, 1 row ahead)") << 32 << 1 << QList<int>{250};
+    QTest::newRow("several (32 at once, 4 rows ahead)") << 32 << 4 << QList<int>{3, 4, 40, 41, 42, 260, 499};
 }
 
 void TestMakeList::firstFailureInListOrderWins()
 {
     QFETCH(int, readers);
+    QFETCH(int, aheadRows);
     QFETCH(QList<int>, failing);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -457,6 +524,7 @@ void TestMakeList::firstFailureInListOrderWins()
     try {
         talvino::ListRequest request;
         request.readers = std::size_t(readers);
+        request.aheadRows = std::size_t(aheadRows);
         request.progress = [&progress](std::size_t i) { progress.push_back(i); };
         listFiles(QFile::encodeName(dir.path()).toStdString(), names, request);
         QFAIL("a short file must end the list");
@@ -533,13 +601,16 @@ void TestMakeList::stopEndsTheList_data()
 {
     QTest::addColumn<int>("readers");
     QTest::addColumn<int>("stopAt"); // the row after which the stop comes; -1: before the first
+    QTest::addColumn<int>("aheadRows");
     for (const int readers : {1, 8}) {
         const QByteArray at = " (" + QByteArray::number(readers) + " at once)";
-        QTest::newRow("before the first row" + at) << readers << -1;
-        QTest::newRow("after the first row" + at) << readers << 0;
-        QTest::newRow("in the middle" + at) << readers << 200;
-        QTest::newRow("after the last row" + at) << readers << 399;
+        QTest::newRow("before the first row" + at) << readers << -1 << 0;
+        QTest::newRow("after the first row" + at) << readers << 0 << 0;
+        QTest::newRow("in the middle" + at) << readers << 200 << 0;
+        QTest::newRow("after the last row" + at) << readers << 399 << 0;
     }
+    // The helpers wait for room when the stop comes.
+    QTest::newRow("in the middle (32 at once, 4 rows ahead)") << 32 << 200 << 4;
 }
 
 // A stop ends the list between two rows, with nothing made of it, also
@@ -548,6 +619,7 @@ void TestMakeList::stopEndsTheList()
 {
     QFETCH(int, readers);
     QFETCH(int, stopAt);
+    QFETCH(int, aheadRows);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::vector<std::string> names = makeFiles(dir.path(), 400);
@@ -559,6 +631,7 @@ void TestMakeList::stopEndsTheList()
     std::vector<std::size_t> progress;
     talvino::ListRequest request;
     request.readers = std::size_t(readers);
+    request.aheadRows = std::size_t(aheadRows);
     request.stop = stop.get_token();
     request.progress = [&](std::size_t row) {
         progress.push_back(row);
