@@ -8,6 +8,7 @@
 // test medium (refusing_fs), which fails each write with that error number.
 // POSIX only.
 
+#include "fuse_server.h"
 #include "private_mount.h"
 
 #include <QByteArray>
@@ -62,10 +63,10 @@ public:
     }
     ~FailingMedium()
     {
-        if (mounted_ && ::umount2(folder_.constData(), MNT_DETACH) != 0 && server_ > 0)
-            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(folder_)});
         if (server_ > 0)
-            ::waitpid(server_, nullptr, 0);
+            stopFuseServer(folder_, server_);
+        else if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
     }
     FailingMedium(const FailingMedium &) = delete;
     FailingMedium &operator=(const FailingMedium &) = delete;
@@ -98,45 +99,19 @@ private:
             skip_ = "libfuse3 was not found when the tests were built: no FUSE medium";
             return;
         }
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            skip_ = "/dev/fuse is missing or closed to this user: no FUSE medium";
-            return;
-        }
-        if (::geteuid() != 0 && QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()) {
-            skip_ = "fusermount3 is missing: no FUSE medium";
+        if (const char *missing = fuseUnavailable()) {
+            skip_ = missing;
             return;
         }
         const QByteArray backing = folder_ + ".backing";
-        struct stat before {};
-        if (::mkdir(backing.constData(), 0755) != 0 || ::stat(folder_.constData(), &before) != 0) {
+        if (::mkdir(backing.constData(), 0755) != 0) {
             skip_ = "the FUSE medium's folders cannot be made";
             return;
         }
-        server_ = ::fork();
-        if (server_ == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(program, program, backing.constData(), folder_.constData(), mode.constData(),
-                    static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        for (int tries = 0; server_ > 0 && tries < 250; ++tries) {
-            struct stat now {};
-            if (::stat(folder_.constData(), &now) == 0 && now.st_dev != before.st_dev) {
-                mounted_ = true;
-                return;
-            }
-            if (::waitpid(server_, nullptr, WNOHANG) == server_) {
-                server_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        server_ = startFuseServer(program, {backing.constData(), folder_.constData(), mode.constData()}, folder_);
         if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-            server_ = -1;
+            mounted_ = true;
+            return;
         }
         skip_ = "a FUSE file system cannot be mounted here";
     }

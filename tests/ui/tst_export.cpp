@@ -234,43 +234,18 @@ public:
         : mountPoint_(mountPoint)
     {
 #ifdef HELD_FS
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            why_ = "/dev/fuse is missing or closed to this user: no FUSE medium";
+        if (const char *missing = fixtures::fuseUnavailable()) {
+            why_ = QString::fromLatin1(missing);
             return;
         }
-        if (::geteuid() != 0 && QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()) {
-            why_ = "fusermount3 is missing: no FUSE medium";
-            return;
-        }
-        struct stat before {};
-        if (!fixtures::writeFile(gate, QByteArray()) || ::mkdir(mountPoint.constData(), 0755) != 0
-            || ::stat(mountPoint.constData(), &before) != 0) {
+        if (!fixtures::writeFile(gate, QByteArray()) || ::mkdir(mountPoint.constData(), 0755) != 0) {
             why_ = "the medium's folders cannot be made";
             return;
         }
-        server_ = ::fork();
-        if (server_ == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(HELD_FS, HELD_FS, source.constData(), mountPoint.constData(), gate.constData(),
-                    static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        for (int tries = 0; server_ > 0 && tries < 250; ++tries) {
-            struct stat now {};
-            if (::stat(mountPoint.constData(), &now) == 0 && now.st_dev != before.st_dev)
-                return;
-            if (::waitpid(server_, nullptr, WNOHANG) == server_)
-                server_ = -1;
-            else
-                QThread::msleep(20);
-        }
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-            server_ = -1;
-        }
+        server_ = fixtures::startFuseServer(HELD_FS, {source.constData(), mountPoint.constData(), gate.constData()},
+                                            mountPoint);
+        if (server_ > 0)
+            return;
         why_ = "a FUSE file system cannot be mounted here";
 #else
         Q_UNUSED(source);
@@ -280,12 +255,8 @@ public:
     }
     ~HeldMedium()
     {
-        if (server_ <= 0)
-            return;
-        if (::umount2(mountPoint_.constData(), MNT_DETACH) != 0)
-            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), QFile::decodeName(mountPoint_)});
-        ::kill(server_, SIGTERM);
-        ::waitpid(server_, nullptr, 0);
+        if (server_ > 0)
+            fixtures::stopFuseServer(mountPoint_, server_);
     }
     HeldMedium(const HeldMedium &) = delete;
     HeldMedium &operator=(const HeldMedium &) = delete;
